@@ -1,0 +1,45 @@
+// Test support: temporary directories and environment variables that are put back when the
+// test ends.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pallasite::testing {
+
+// A fresh directory under $PALLASITE_TEST_TMP (or /tmp), removed with its contents on
+// destruction.
+class TempDirectory {
+public:
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory &) = delete;
+    TempDirectory &operator=(const TempDirectory &) = delete;
+    const std::string &path() const { return path_; }
+    // path() + "/" + relative
+    std::string file(const std::string &relative) const;
+
+private:
+    std::string path_;
+};
+
+// Sets (or, with nullopt, unsets) an environment variable; restores the old state on
+// destruction.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// Writes a text file (making its directories).
+void WriteFile(const std::string &path, const std::string &text);
+std::string ReadFile(const std::string &path);
+
+}  // namespace pallasite::testing
