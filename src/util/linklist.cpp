@@ -6,10 +6,13 @@
 LinkList *LinkNew(void *data) { return new LinkList{data, nullptr}; }
 
 LinkList *LinkNewArray(int count) {
-    LinkList *head = nullptr;
-    for (int i = 0; i < count; ++i) head = new LinkList{nullptr, head};
-    return head;
+    if (count <= 0) return nullptr;
+    LinkList *array = new LinkList[static_cast<size_t>(count)]();
+    for (int i = 0; i + 1 < count; ++i) array[i].next = &array[i + 1];
+    return array;
 }
+
+void LinkFreeArray(LinkList *array) { delete[] array; }
 
 int LinkSetData(LinkList *node, void *data) {
     if (node) node->data = data;
@@ -143,8 +146,9 @@ LinkList *LinkRemoveCmp(LinkList *list, const void *key, LinkCompare compare) {
 }
 
 LinkList *LinkUnlink(LinkList *list, const void *data) {
-    // The node is taken out and released; the data stays with the caller.
-    delete Detach(&list, data, LinkCmpPtr);
+    // The node leaves the list intact as a one-node list; whoever holds it (found with
+    // LinkFindNode) owns it from now on.
+    Detach(&list, data, LinkCmpPtr);
     return list;
 }
 
