@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <limits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,9 +17,12 @@
 // Time triples
 
 int cmpTime(int year1, int day1, int msec1, int year2, int day2, int msec2) {
-    if (year1 != year2) return year1 < year2 ? -1 : 1;
-    if (day1 != day2) return day1 < day2 ? -1 : 1;
-    if (msec1 != msec2) return msec1 < msec2 ? -1 : 1;
+    if (year1 != year2)
+        return year1 < year2 ? -1 : 1;
+    if (day1 != day2)
+        return day1 < day2 ? -1 : 1;
+    if (msec1 != msec2)
+        return msec1 < msec2 ? -1 : 1;
     return 0;
 }
 
@@ -46,8 +49,10 @@ bool ReadFieldLine(FILE *stream, std::vector<char> &line) {
     bool any = false;
     while ((c = std::getc(stream)) != EOF) {
         any = true;
-        if (length < kMaxFieldLine) line[length++] = static_cast<char>(c);
-        if (c == '\n') break;
+        if (length < kMaxFieldLine)
+            line[length++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
     }
     return any;
 }
@@ -55,35 +60,47 @@ bool ReadFieldLine(FILE *stream, std::vector<char> &line) {
 // Value of a numeric field token as atoi reads it (0 for no value), without atoi's undefined
 // behaviour on numbers out of range: the low bits are kept, as glibc's atoi does.
 long TokenLong(const char *value) {
-    if (!value) return 0;
+    if (!value)
+        return 0;
     return std::strtol(value, nullptr, 10);
 }
 
-double TokenDouble(const char *value) { return value ? std::strtod(value, nullptr) : 0.0; }
+double TokenDouble(const char *value) {
+    return value ? std::strtod(value, nullptr) : 0.0;
+}
 
 // Rest of the line from the value token on, or "" when there is none.
-const char *RestOfLine(char *value) { return value ? untok(value) : ""; }
+const char *RestOfLine(char *value) {
+    return value ? untok(value) : "";
+}
 
 }  // namespace
 
-const char *const *ParseFieldsEndKeyword() { return &gEndKeyword; }
+const char *const *ParseFieldsEndKeyword() {
+    return &gEndKeyword;
+}
 
 int ParseFields(FILE *stream, void *base, const FieldDesc *table) {
     return ParseFieldsUntil(stream, base, table, gEndKeyword);
 }
 
 int ParseFieldsUntil(FILE *stream, void *base, const FieldDesc *table, const char *endKeyword) {
-    if (!stream) return 0;
+    if (!stream)
+        return 0;
     // Text, its terminator and a second zero byte for untok.
     std::vector<char> line(kMaxFieldLine + 2);
     while (ReadFieldLine(stream, line)) {
         char *save = nullptr;
         char *keyword = strtok_r(line.data(), kFieldSeparators, &save);
-        if (!keyword || keyword[0] == '#') continue;
-        if (endKeyword && std::strcmp(keyword, endKeyword) == 0) return 0;
+        if (!keyword || keyword[0] == '#')
+            continue;
+        if (endKeyword && std::strcmp(keyword, endKeyword) == 0)
+            return 0;
         const FieldDesc *row = table;
-        while (row && row->keyword && std::strcmp(row->keyword, keyword) != 0) ++row;
-        if (!row || !row->keyword || !row->setter) continue;
+        while (row && row->keyword && std::strcmp(row->keyword, keyword) != 0)
+            ++row;
+        if (!row || !row->keyword || !row->setter)
+            continue;
         char *value = strtok_r(nullptr, kFieldSeparators, &save);
         row->setter(stream, value, base, row->offset);
     }
@@ -158,22 +175,27 @@ void *ParseFieldText(FILE *, char *value, void *base, int offset) {
 // Lines and strings
 
 char *mfgets(char *buffer, int size, FILE *stream) {
-    if (!buffer || !stream || size <= 0) return nullptr;
-    if (!std::fgets(buffer, size, stream)) return nullptr;
+    if (!buffer || !stream || size <= 0)
+        return nullptr;
+    if (!std::fgets(buffer, size, stream))
+        return nullptr;
     size_t length = std::strlen(buffer);
-    if (length > 0 && buffer[length - 1] == '\n') buffer[length - 1] = '\0';
+    if (length > 0 && buffer[length - 1] == '\n')
+        buffer[length - 1] = '\0';
     return buffer;
 }
 
 char *strlast(char *s) {
-    if (!s || !*s) return nullptr;
+    if (!s || !*s)
+        return nullptr;
     return s + std::strlen(s) - 1;
 }
 
 namespace pallasite {
 
 const char *basename(const char *path) {
-    if (!path) return nullptr;
+    if (!path)
+        return nullptr;
     const char *slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
 }
@@ -185,33 +207,42 @@ char *basename(char *path) {
 }  // namespace pallasite
 
 char *PastWhite(char *s) {
-    if (!s) return nullptr;
-    while (*s && std::isspace(static_cast<unsigned char>(*s))) ++s;
+    if (!s)
+        return nullptr;
+    while (*s && std::isspace(static_cast<unsigned char>(*s)))
+        ++s;
     return s;
 }
 
 char *untok(char *token) {
-    if (!token) return nullptr;
+    if (!token)
+        return nullptr;
     char *end = token + std::strlen(token);
-    if (end[1] != '\0') *end = ' ';
+    if (end[1] != '\0')
+        *end = ' ';
     return token;
 }
 
 char *TrimEndNumber(char *s) {
-    if (!s) return nullptr;
+    if (!s)
+        return nullptr;
     const auto white = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     const auto numeric = [](char c) { return (c >= '0' && c <= '9') || c == '-'; };
     char *end = s + std::strlen(s);
     // Positions are kept as offsets; -1 means the scan reached the start of the string.
     long i = static_cast<long>(end - s) - 1;
-    while (i >= 0 && white(s[i])) --i;
+    while (i >= 0 && white(s[i]))
+        --i;
     const long numberEnd = i;
-    while (i >= 0 && numeric(s[i])) --i;
+    while (i >= 0 && numeric(s[i]))
+        --i;
     const long numberStart = i + 1;
-    while (i >= 0 && white(s[i])) --i;
+    while (i >= 0 && white(s[i]))
+        --i;
     // No number, or a number with no white space before it (a word ending in digits, or the
     // whole string): there is no separate trailing number; the string stays whole.
-    if (numberStart > numberEnd || i + 1 == numberStart) return end;
+    if (numberStart > numberEnd || i + 1 == numberStart)
+        return end;
     s[i + 1] = '\0';
     return s + i + 2;
 }
@@ -226,13 +257,16 @@ char *gEmptyStrArray[1] = {nullptr};
 }  // namespace
 
 char **MallocStrArray(int count, int length) {
-    if (count < 0 || length < 0 || count == INT_MAX || length == INT_MAX) return nullptr;
+    if (count < 0 || length < 0 || count == INT_MAX || length == INT_MAX)
+        return nullptr;
     if (count == 0) {
         gEmptyStrArray[0] = nullptr;
         return gEmptyStrArray;
     }
-    auto **array = static_cast<char **>(std::calloc(static_cast<size_t>(count) + 1, sizeof(char *)));
-    if (!array) return nullptr;
+    auto **array =
+        static_cast<char **>(std::calloc(static_cast<size_t>(count) + 1, sizeof(char *)));
+    if (!array)
+        return nullptr;
     for (int i = 0; i < count; ++i) {
         array[i] = static_cast<char *>(std::calloc(static_cast<size_t>(length) + 1, 1));
         if (!array[i]) {
@@ -244,15 +278,19 @@ char **MallocStrArray(int count, int length) {
 }
 
 void FreeStrArray(char **array, int count) {
-    if (!array || count <= 0 || array == gEmptyStrArray) return;
-    for (int i = 0; i <= count; ++i) std::free(array[i]);
+    if (!array || count <= 0 || array == gEmptyStrArray)
+        return;
+    for (int i = 0; i <= count; ++i)
+        std::free(array[i]);
     std::free(array);
 }
 
 int **MallocIntArrays(int count, int length) {
-    if (count < 0 || length < 0 || count == INT_MAX || length == INT_MAX) return nullptr;
+    if (count < 0 || length < 0 || count == INT_MAX || length == INT_MAX)
+        return nullptr;
     auto **array = static_cast<int **>(std::calloc(static_cast<size_t>(count) + 1, sizeof(int *)));
-    if (!array) return nullptr;
+    if (!array)
+        return nullptr;
     for (int i = 0; i < count; ++i) {
         array[i] = static_cast<int *>(std::calloc(static_cast<size_t>(length) + 1, sizeof(int)));
         if (!array[i]) {
@@ -264,8 +302,10 @@ int **MallocIntArrays(int count, int length) {
 }
 
 void FreeIntArrays(int **array, int count) {
-    if (!array) return;
-    for (int i = count; i >= 0; --i) std::free(array[i]);
+    if (!array)
+        return;
+    for (int i = count; i >= 0; --i)
+        std::free(array[i]);
     std::free(array);
 }
 
@@ -273,20 +313,25 @@ void FreeIntArrays(int **array, int count) {
 // Directories
 
 int MakeFileDir(const char *path) {
-    if (!path) return 0;
+    if (!path)
+        return 0;
     const char *slash = std::strrchr(path, '/');
     // A bare file name lives in the current directory: nothing to make.
-    if (!slash) return 1;
+    if (!slash)
+        return 1;
     // The directory is the path up to its last '/'; for "/name" it is the root.
     const size_t dirLength = slash == path ? 1 : static_cast<size_t>(slash - path);
     const std::string dir(path, dirLength);
-    if (access(dir.c_str(), R_OK | W_OK | X_OK) == 0) return 1;
+    if (access(dir.c_str(), R_OK | W_OK | X_OK) == 0)
+        return 1;
 
     // Each prefix of the directory that ends a component, from the start (a leading '/' kept).
     bool failed = false;
     for (size_t end = 1; end <= dir.size(); ++end) {
-        if (end < dir.size() && dir[end] != '/') continue;
-        if (dir[end - 1] == '/') continue;  // "//": no new component
+        if (end < dir.size() && dir[end] != '/')
+            continue;
+        if (dir[end - 1] == '/')
+            continue;  // "//": no new component
         const std::string built = dir.substr(0, end);
         if (access(built.c_str(), R_OK | X_OK) != 0 && mkdir(built.c_str(), 0755) != 0) {
             std::printf("Couldn't create directory %s. Using ./\n", built.c_str());
