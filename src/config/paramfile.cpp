@@ -3,6 +3,10 @@
 // taken occurrence by occurrence in file order.
 #include "config/paramfile.h"
 
+#include "config/config_testing.h"
+
+#include <algorithm>
+
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -21,6 +25,7 @@ constexpr size_t kCommandMax = 255;  // the preprocessor command is cut here
 
 struct Symbol {
     short used = 0;  // 0 = not yet bound
+    int order = 0;   // position in the file, for the test listing
     std::string name;
     std::string value;
 };
@@ -29,6 +34,7 @@ struct Symbol {
 
 struct ConfigFile {
     std::vector<Symbol> buckets[kBuckets];
+    int symbols = 0;
 };
 
 namespace {
@@ -192,7 +198,7 @@ void pc_add_symbol(ConfigFile *file, std::string name, std::string value) {
     auto &bucket = file->buckets[BucketOf(name)];
     if (bucket.size() == bucket.capacity())
         bucket.reserve(bucket.size() + 10);
-    bucket.push_back(Symbol{0, std::move(name), std::move(value)});
+    bucket.push_back(Symbol{0, file->symbols++, std::move(name), std::move(value)});
 }
 
 void pc_read_config(ConfigFile *file, FILE *stream) {
@@ -597,4 +603,19 @@ void FreeConfigList(char **list, int count) {
     for (int i = 0; i < count; ++i)
         delete[] list[i];
     delete[] list;
+}
+
+std::vector<std::pair<std::string, std::string>> ConfigSymbolsForTesting(const ConfigFile *file) {
+    std::vector<const Symbol *> all;
+    if (file) {
+        for (const auto &bucket : file->buckets)
+            for (const Symbol &s : bucket)
+                all.push_back(&s);
+    }
+    std::sort(all.begin(), all.end(),
+              [](const Symbol *a, const Symbol *b) { return a->order < b->order; });
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const Symbol *s : all)
+        pairs.emplace_back(s->name, s->value);
+    return pairs;
 }
