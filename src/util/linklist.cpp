@@ -3,39 +3,57 @@
 #include <cstdlib>
 #include <cstring>
 
-LinkList *LinkNew(void *data) { return new LinkList{data, nullptr}; }
+LinkList *LinkNew(void *data) {
+    return new LinkList{data, nullptr};
+}
 
 LinkList *LinkNewArray(int count) {
-    LinkList *head = nullptr;
-    for (int i = 0; i < count; ++i) head = new LinkList{nullptr, head};
-    return head;
+    if (count <= 0)
+        return nullptr;
+    LinkList *array = new LinkList[static_cast<size_t>(count)]();
+    for (int i = 0; i + 1 < count; ++i)
+        array[i].next = &array[i + 1];
+    return array;
+}
+
+void LinkFreeArray(LinkList *array) {
+    delete[] array;
 }
 
 int LinkSetData(LinkList *node, void *data) {
-    if (node) node->data = data;
+    if (node)
+        node->data = data;
     return 0;
 }
 
 static LinkList *LastNode(LinkList *list) {
-    while (list && list->next) list = list->next;
+    while (list && list->next)
+        list = list->next;
     return list;
 }
 
 LinkList *LinkAppend(LinkList *list, void *data) {
     LinkList *node = LinkNew(data);
-    if (!list) return node;
+    if (!list)
+        return node;
     LastNode(list)->next = node;
     return list;
 }
 
-LinkList *LinkPush(LinkList *list, void *data) { return new LinkList{data, list}; }
+LinkList *LinkPush(LinkList *list, void *data) {
+    return new LinkList{data, list};
+}
 
 LinkList *LinkInsertAt(LinkList *list, int position, void *data) {
-    if (!list) return LinkNew(data);
-    if (position == 0) return LinkPush(list, data);
-    if (position < 0) return LinkAppend(list, data);
+    if (!list)
+        return LinkNew(data);
+    if (position == 0)
+        return LinkPush(list, data);
+    if (position < 0)
+        return LinkAppend(list, data);
     LinkList *prev = list;
-    for (int i = 1; i < position && prev->next; ++i) prev = prev->next;
+    for (int i = 1; i < position && prev->next; ++i)
+        prev = prev->next;
     prev->next = new LinkList{data, prev->next};
     return list;
 }
@@ -64,14 +82,16 @@ LinkList *LinkInsertBefore(LinkList *list, const void *key, void *data) {
 
 LinkList *LinkInsertSorted(LinkList *list, void *data, LinkCompare compare) {
     LinkList **link = &list;
-    while (*link && compare(data, (*link)->data) > 0) link = &(*link)->next;
+    while (*link && compare(data, (*link)->data) > 0)
+        link = &(*link)->next;
     *link = new LinkList{data, *link};
     return list;
 }
 
 LinkList *LinkFindNode(LinkList *list, const void *key, LinkCompare compare) {
     for (LinkList *n = list; n; n = n->next)
-        if (compare(key, n->data) == 0) return n;
+        if (compare(key, n->data) == 0)
+            return n;
     return nullptr;
 }
 
@@ -82,15 +102,19 @@ void *LinkFind(LinkList *list, const void *key, LinkCompare compare) {
 
 void *LinkFindPtr(LinkList *list, const void *data) {
     for (LinkList *n = list; n; n = n->next)
-        if (n->data == data) return n->data;
+        if (n->data == data)
+            return n->data;
     return nullptr;
 }
 
-int LinkCmpPtr(const void *a, const void *b) { return a == b ? 0 : 1; }
+int LinkCmpPtr(const void *a, const void *b) {
+    return a == b ? 0 : 1;
+}
 
 int LinkCount(const LinkList *list) {
     int count = 0;
-    for (; list; list = list->next) ++count;
+    for (; list; list = list->next)
+        ++count;
     return count;
 }
 
@@ -111,7 +135,8 @@ LinkList *LinkCopyDeep(const LinkList *list, size_t size) {
         void *copy = nullptr;
         if (list->data) {
             copy = std::malloc(size ? size : 1);
-            if (copy) std::memcpy(copy, list->data, size);
+            if (copy)
+                std::memcpy(copy, list->data, size);
         }
         *tail = LinkNew(copy);
         tail = &(*tail)->next;
@@ -143,8 +168,9 @@ LinkList *LinkRemoveCmp(LinkList *list, const void *key, LinkCompare compare) {
 }
 
 LinkList *LinkUnlink(LinkList *list, const void *data) {
-    // The node is taken out and released; the data stays with the caller.
-    delete Detach(&list, data, LinkCmpPtr);
+    // The node leaves the list intact as a one-node list; whoever holds it (found with
+    // LinkFindNode) owns it from now on.
+    Detach(&list, data, LinkCmpPtr);
     return list;
 }
 

@@ -17,8 +17,10 @@ using LinkCompare = int (*)(const void *key, const void *data);
 using LinkDestructor = void (*)(void *data);
 
 LinkList *LinkNew(void *data);
-// count zeroed nodes, each linked to the next; released with LinkFree like any list.
+// count zeroed nodes in one block (array[i] is node i), each linked to the next; null for a count
+// of 0 or less. The block is released as a whole with LinkFreeArray, never node by node.
 LinkList *LinkNewArray(int count);
+void LinkFreeArray(LinkList *array);
 int LinkSetData(LinkList *node, void *data);
 LinkList *LinkAppend(LinkList *list, void *data);
 LinkList *LinkPush(LinkList *list, void *data);
@@ -36,6 +38,8 @@ LinkList *LinkCopy(const LinkList *list);
 LinkList *LinkCopyDeep(const LinkList *list, size_t size);
 LinkList *LinkRemove(LinkList *list, const void *data);
 LinkList *LinkRemoveCmp(LinkList *list, const void *key, LinkCompare compare);
+// Takes the first node holding data out of the list without freeing it (its next becomes null):
+// the caller, who found it with LinkFindNode, owns it and releases it with LinkFree.
 LinkList *LinkUnlink(LinkList *list, const void *data);
 void LinkFree(LinkList *list);
 void LinkFreeData(LinkList *list, LinkDestructor destructor);
