@@ -57,11 +57,13 @@ class VIDFOut {
     bool Zero(size_t offset, size_t n) {
         if (!Fits(offset, n))
             return false;
+        if (n == 0)
+            return true;
         if (grow_) {
             if (grow_->size() < base_ + offset + n)
                 grow_->resize(base_ + offset + n, 0);
             std::memset(grow_->data() + base_ + offset, 0, n);
-        } else if (n) {
+        } else {
             std::memset(data_ + base_ + offset, 0, n);
         }
         return true;

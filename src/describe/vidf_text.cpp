@@ -149,16 +149,16 @@ int CopySlice(const VIDFCachedArray &array, int64_t n, VIDFOut &out, uint32_t fi
         return 1;
     if (int64_t{first} + c > n)
         c = n - first;
-    size_t w = array.width;
-    size_t held = w ? array.bytes.size() / w : 0;
-    for (int64_t i = 0; i < c; ++i) {
-        size_t src = static_cast<size_t>(first + i);
-        bool ok = src < held
-                      ? out.Write(static_cast<size_t>(i) * w, array.bytes.data() + src * w, w)
-                      : out.Zero(static_cast<size_t>(i) * w, w);
-        if (!ok)
-            return -805;
-    }
+    const size_t w = array.width;
+    const size_t held = w ? array.bytes.size() / w : 0;
+    const size_t from = static_cast<size_t>(first);
+    const size_t total = static_cast<size_t>(c);
+    // Elements the key holds are copied in one piece; the rest read as zero.
+    size_t copied = from < held ? std::min(total, held - from) : 0;
+    if (copied && !out.Write(0, array.bytes.data() + from * w, copied * w))
+        return -805;
+    if (copied < total && !out.Zero(copied * w, (total - copied) * w))
+        return -805;
     return 1;
 }
 

@@ -223,6 +223,39 @@ TEST_F(VidfBinary, MalformedFiles) {
     EXPECT_EQ(ReadBinary(r, 4, 0, 1, 1).status, -805);
 }
 
+// Damaged files of either format load or fail, and every query on what loaded stays inside it
+// (the sanitizer build checks the reads).
+TEST_F(VidfBinary, DamagedFilesAnswerEveryCodeSafely) {
+    auto query_all = [](auto &&read) {
+        for (unsigned code = 0; code <= 130; ++code) {
+            for (int index : {-1, 0, 1, 2, 40})
+                for (int32_t count : {-1, 0, 1, 7})
+                    read(code, index, 1u, count), read(code, index, 0u, count);
+        }
+    };
+    const std::string good = VidfModel::Sample().ToBinary().Build();
+    vidf_str r;
+    for (size_t at = 8; at < good.size(); at += 3) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ 0x5A);
+        std::string path = dir_.file("damagedI");
+        pallasite::testing::WriteFile(path, bad);
+        if (ParseOldVIDF(&r, path.c_str()) != 1)
+            continue;
+        query_all([&](unsigned c, int i, uint32_t f, int32_t n) { ReadBinary(r, c, i, f, n); });
+    }
+    const std::string text = VidfModel::Sample().ToText().Text();
+    pallasite::testing::StdoutCapture quiet;
+    NewVIDFCache();
+    for (size_t at = 0; at < text.size(); at += text.size() / 23) {
+        std::string path = dir_.file("damagedV.v3");
+        pallasite::testing::WriteFile(path, text.substr(0, at) + "}" + text.substr(at + 1));
+        std::unique_ptr<VIDFTree> tree;
+        ASSERT_EQ(ParseVIDF(&tree, path.c_str()), 1);
+        query_all([&](unsigned c, int i, uint32_t f, int32_t n) { ReadText(*tree, c, i, f, n); });
+    }
+}
+
 // The same description as text and as binary answers alike, except where the formats differ
 // by design.
 TEST_F(VidfBinary, TextAndBinaryAnswerAlike) {

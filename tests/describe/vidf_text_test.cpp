@@ -246,6 +246,23 @@ TEST_F(VidfText, ArraysShorterOrLongerThanTheirCountAndLargeTables) {
     EXPECT_EQ(ReadText(*tree, 0).Texts(), std::vector<std::string>{""});
 }
 
+// Counts held in 16-bit fields are not signed: 40,000 sensors are 40,000 elements.
+TEST_F(VidfText, SixteenBitCountsDoNotWrap) {
+    const int n = 40000;
+    VidfTextWriter w;
+    w.Int("n_sensors", n);
+    std::vector<int32_t> offsets(n);
+    for (int i = 0; i < n; ++i)
+        offsets[static_cast<size_t>(i)] = i % 1000;
+    w.Ints("Table0.CriticalAction.offset", offsets);
+    auto tree = Load(w);
+    EXPECT_EQ(ReadText(*tree, 23).Numbers<int16_t>(), std::vector<int64_t>{n - 65536});
+    std::vector<int64_t> got = ReadText(*tree, 61, 0).Numbers<int16_t>();
+    ASSERT_EQ(got.size(), static_cast<size_t>(n));
+    EXPECT_EQ(got[39999], 999);
+    EXPECT_EQ(ReadText(*tree, 118, 0, 39990, -1).Numbers<int32_t>(), std::vector<int64_t>(10, 0));
+}
+
 TEST_F(VidfText, TableValuesAreCached) {
     auto tree = Load(VidfModel::Sample().ToText());
     ASSERT_NE(VIDFCache(), nullptr);
