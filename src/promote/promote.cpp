@@ -37,17 +37,6 @@ std::string Printf(const char *format, ...) {
     return text;
 }
 
-// A text between single quotes of an SQL statement.
-std::string SqlQuoted(const char *text) {
-    std::string quoted;
-    for (const char *p = text ? text : ""; *p; ++p) {
-        quoted += *p;
-        if (*p == '\'')
-            quoted += '\'';
-    }
-    return quoted;
-}
-
 std::uint32_t Column(char **row, int i) {
     return row[i] ? static_cast<std::uint32_t>(std::strtoul(row[i], nullptr, 10)) : 0;
 }
@@ -141,10 +130,9 @@ void Promote::AddSource(const char *project, const char *mission, const char *ex
                         const char *instrument, const char *virtualName) {
     QUARN_ULONG key = dbKeyFromNames(project, mission, experiment, instrument, virtualName);
     if (key == 0) {
-        const std::string statement = "INSERT INTO hierarchy VALUES (NULL, '" + SqlQuoted(project) +
-                                      "', '" + SqlQuoted(mission) + "', '" + SqlQuoted(experiment) +
-                                      "', '" + SqlQuoted(instrument) + "', '" +
-                                      SqlQuoted(virtualName) + "');";
+        const std::string statement = "INSERT INTO hierarchy VALUES (NULL, " + dbQuote(project) +
+                                      ", " + dbQuote(mission) + ", " + dbQuote(experiment) + ", " +
+                                      dbQuote(instrument) + ", " + dbQuote(virtualName) + ");";
         if (!dbQueryExec(statement.c_str())) {
             const std::string text =
                 Printf("failed to insert %s, %s, %s, %s, %s\nPromote::AddSource - error: %s\n",
@@ -239,7 +227,7 @@ int Promote::MakeListForSource(int types, int filter, int limit, ListQuery query
     return added;
 }
 
-DbResult *Promote::QueryEntryTimes(const char *table, int limit) {
+DbResult Promote::QueryEntryTimes(const char *table, int limit) {
     const std::string query = Printf(
         "SELECT b_yr, b_day, b_msec, e_yr, e_day, e_msec FROM %s WHERE data_key=%ld AND "
         "BETWEEN_TIMES(b_yr, b_day, b_msec, e_yr, e_day, e_msec, %d, %d, %ld, %d, %d, %ld) > 0 "
@@ -251,7 +239,7 @@ DbResult *Promote::QueryEntryTimes(const char *table, int limit) {
     return dbQueryStore(query.c_str());
 }
 
-DbResult *Promote::QueryCommonTimes(const char *table, int limit) {
+DbResult Promote::QueryCommonTimes(const char *table, int limit) {
     const size_t count = _sources.size();
     for (size_t i = 0; i < count; ++i) {
         dbQueryExec(
@@ -284,7 +272,7 @@ DbResult *Promote::QueryCommonTimes(const char *table, int limit) {
         dbQueryExec(Printf("DROP TABLE t%d", t).c_str());
     }
     dbQueryExec("DROP TABLE t0");
-    DbResult *result = dbQueryStore("SELECT b_yr, b_day, b_msec, e_yr, e_day, e_msec FROM answer;");
+    DbResult result = dbQueryStore("SELECT b_yr, b_day, b_msec, e_yr, e_day, e_msec FROM answer;");
     dbQueryExec("DROP TABLE answer");
     dbQueryExec("DROP INDEX index_answer");
     return result;
@@ -306,7 +294,7 @@ int Promote::MakeList(int type, int filter, int limit, ListQuery query) {
     const std::string name = dbVirtualName(key);
     int added = 0;
     for (int pass = 0;; ++pass) {
-        DbResult *result = (this->*query)(table, limit);
+        DbResult result = (this->*query)(table, limit);
         if (!result) {
             std::fprintf(stderr, "Promote::MakeList: %s\n", dbErrorMsg());
             return added;

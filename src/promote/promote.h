@@ -13,7 +13,7 @@
 #include "promote/promote_types.h"
 #include "promote/server_list.h"
 
-struct DbResult;
+struct DbResultHandle;
 
 // List status after BuildDBList.
 enum PromoteListStatus {
@@ -88,12 +88,12 @@ class Promote {
   private:
     // One source's pass of the SQL list builders; the query is QueryEntryTimes or the
     // common-range query.
-    using ListQuery = DbResult *(Promote::*)(const char *table, int limit);
+    using ListQuery = DbResultHandle *(Promote::*)(const char *table, int limit);
     int MakeListSQL(int types, int filter, int limit);
     int MakeListForSource(int types, int filter, int limit, ListQuery query);
     int MakeList(int type, int filter, int limit, ListQuery query);
-    DbResult *QueryEntryTimes(const char *table, int limit);
-    DbResult *QueryCommonTimes(const char *table, int limit);
+    DbResultHandle *QueryEntryTimes(const char *table, int limit);
+    DbResultHandle *QueryCommonTimes(const char *table, int limit);
     int MakeListDbf(int types, int filter, int limit);
 
     void SetError(const std::string &text);
