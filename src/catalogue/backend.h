@@ -10,20 +10,20 @@
 #include "catalogue/catalogue.h"
 
 class DbBackend {
-public:
+  public:
     virtual ~DbBackend() = default;
 
-    virtual int isDefaultDatabase() { return 1; }  // 0
-    virtual int isReadOnly() { return 0; }         // 1
-    virtual int open() { return unsupported("dbOpen"); }  // 2
-    virtual int pack() { return unsupported("dbPack"); }  // 3
+    virtual int isDefaultDatabase() { return 1; }                                         // 0
+    virtual int isReadOnly() { return 0; }                                                // 1
+    virtual int open() { return unsupported("dbOpen"); }                                  // 2
+    virtual int pack() { return unsupported("dbPack"); }                                  // 3
     virtual int createDatabase(const char *) { return unsupported("dbCreateDatabase"); }  // 4
-    virtual int initialize() { return 0; }         // 5
+    virtual int initialize() { return 0; }                                                // 5
     virtual bool keepsDatabaseName() const { return false; }  // slots 6 and 7 offered
-    virtual void setDatabaseName(const char *) {}  // 6
-    virtual const char *getDatabaseName() { return ""; }  // 7
-    virtual void close() {}                        // 8
-    virtual DbResult query(const char *) {         // 9
+    virtual void setDatabaseName(const char *) {}             // 6
+    virtual const char *getDatabaseName() { return ""; }      // 7
+    virtual void close() {}                                   // 8
+    virtual DbResult query(const char *) {                    // 9
         unsupported("dbQuery");
         return nullptr;
     }
@@ -48,9 +48,9 @@ public:
         return nullptr;
     }
     virtual int queryExec(const char *) { return unsupported("dbQueryExec"); }  // 16
-    virtual int badQuery() { return 0; }                                     // 17
-    virtual void freeResult(DbResult) {}                                     // 18
-    virtual DbRow fetchRow(DbResult) {                                        // 19
+    virtual int badQuery() { return 0; }                                        // 17
+    virtual void freeResult(DbResult) {}                                        // 18
+    virtual DbRow fetchRow(DbResult) {                                          // 19
         unsupported("dbFetchRow");
         return nullptr;
     }
@@ -60,7 +60,7 @@ public:
         unsupported("dbFieldName");
         return nullptr;
     }
-    virtual const char *errorMsg() { return dbErrorText(); }  // 23
+    virtual const char *errorMsg() { return dbErrorText(); }                            // 23
     virtual int connect(const char *, const char *, const char *, const char *, int) {  // 24
         return unsupported("dbConnect");
     }
@@ -78,7 +78,7 @@ public:
     // Back to the state of a new process (tests only).
     virtual void resetForTesting() {}
 
-protected:
+  protected:
     // Leaves "ERROR: <operation> - not offered by the <name> catalogue!" and returns 0.
     int unsupported(const char *operation);
     virtual const char *backendName() const = 0;

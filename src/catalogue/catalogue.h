@@ -51,37 +51,37 @@ constexpr size_t kDbPathSize = 4096;
 constexpr size_t kDbErrorSize = 1024;
 
 // ---- the 27 operations, in slot order ----
-int dbIsDefaultDatabase();                    // 0
-int dbIsReadOnly();                           // 1
-int dbOpen();                                 // 2: selects the back end, then opens it
-int dbPack();                                 // 3
-int dbCreateDatabase(const char *name);       // 4 (then keeps the name on success)
-int dbInitialize();                           // 5: selects the back end, then initialises it
-void dbSetDatabaseName(const char *name);     // 6
-const char *dbGetDatabaseName();              // 7 ("" when the back end keeps none)
-void dbClose();                               // 8
-DbResult dbQuery(const char *sql);            // 9: rows read one by one
+int dbIsDefaultDatabase();                 // 0
+int dbIsReadOnly();                        // 1
+int dbOpen();                              // 2: selects the back end, then opens it
+int dbPack();                              // 3
+int dbCreateDatabase(const char *name);    // 4 (then keeps the name on success)
+int dbInitialize();                        // 5: selects the back end, then initialises it
+void dbSetDatabaseName(const char *name);  // 6
+const char *dbGetDatabaseName();           // 7 ("" when the back end keeps none)
+void dbClose();                            // 8
+DbResult dbQuery(const char *sql);         // 9: rows read one by one
 uint32_t dbKeyFromNames(const char *project, const char *mission, const char *experiment,
                         const char *instrument, const char *virt);  // 10: 0 when unknown
-const char *dbVirtualName(uint32_t key);      // 11: process-wide text, cached
-int dbGetVirtualName(uint32_t key, char *buffer, int size);  // 12
+const char *dbVirtualName(uint32_t key);                            // 11: process-wide text, cached
+int dbGetVirtualName(uint32_t key, char *buffer, int size);         // 12
 // 13 (cached) and 14: buffers of kDbNameSize (four upper levels) and kDbVirtualNameSize bytes.
-int dbHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
-                     char *instrument, char *virt);
+int dbHierarchyNames(uint32_t key, char *project, char *mission, char *experiment, char *instrument,
+                     char *virt);
 int dbGetHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
                         char *instrument, char *virt);
-DbResult dbQueryStore(const char *sql);       // 15: all rows fetched at once
-int dbQueryExec(const char *sql);             // 16
-int dbBadQuery();                             // 17
-void dbFreeResult(DbResult result);           // 18
-DbRow dbFetchRow(DbResult result);            // 19
-int dbNumRows(DbResult result);               // 20
-int dbNumFields(DbResult result);             // 21
+DbResult dbQueryStore(const char *sql);                // 15: all rows fetched at once
+int dbQueryExec(const char *sql);                      // 16
+int dbBadQuery();                                      // 17
+void dbFreeResult(DbResult result);                    // 18
+DbRow dbFetchRow(DbResult result);                     // 19
+int dbNumRows(DbResult result);                        // 20
+int dbNumFields(DbResult result);                      // 21
 const char *dbFieldName(DbResult result, int column);  // 22
-const char *dbErrorMsg();                     // 23
+const char *dbErrorMsg();                              // 23
 int dbConnect(const char *host, const char *user, const char *password, const char *database,
-              int port);                      // 24
-int dbIsOpen();                               // 25
+              int port);  // 24
+int dbIsOpen();           // 25
 // 26: the file of `kind` that covers the period. Codes: 1 found (path, and for kind 0 the data
 // path, filled), 1200 no file covers the period, -1002 bad key, -1010 query failed, -1170 no
 // directory configured. path and dataPath hold kDbPathSize bytes; dataPath may be null unless

@@ -27,7 +27,9 @@ char KindLetter(unsigned kind) {
 }
 
 // Copies a path into a caller's kDbPathSize buffer; false when it does not fit.
-bool PathFits(const std::string &path) { return path.size() < kDbPathSize; }
+bool PathFits(const std::string &path) {
+    return path.size() < kDbPathSize;
+}
 
 void PutPath(char *buffer, const std::string &path) {
     std::memcpy(buffer, path.c_str(), path.size() + 1);
@@ -42,11 +44,12 @@ int Fail(int code, const char *text) {
 
 char *dbMakeFileName(const char *virt, uint16_t year, uint16_t day, int32_t msec, char letter,
                      char *buffer, size_t size) {
-    if (!buffer || size == 0) return buffer;
+    if (!buffer || size == 0)
+        return buffer;
     const short hour = static_cast<short>(msec / 3600000);
     const short minute = static_cast<short>((msec % 3600000) / 60000);
-    std::snprintf(buffer, size, "%s%04d%03d%02hd%02hd%c", virt ? virt : "", year, day, hour,
-                  minute, letter);
+    std::snprintf(buffer, size, "%s%04d%03d%02hd%02hd%c", virt ? virt : "", year, day, hour, minute,
+                  letter);
     return buffer;
 }
 
@@ -75,7 +78,8 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
                   static_cast<unsigned long>(key), beginYear, beginDay,
                   static_cast<long>(beginMsec), endYear, endDay, static_cast<long>(endMsec));
     DbResult result = dbQueryStore(sql);
-    if (!result) return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - Query failed!");
+    if (!result)
+        return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - Query failed!");
     long year = 0, day = 0, msec = 0;
     while (DbRow row = dbFetchRow(result)) {
         year = std::strtol(row[0] ? row[0] : "0", nullptr, 10);
@@ -99,7 +103,8 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
     const std::string tail = suffix ? suffix : "";
     if (!tail.empty()) {
         const char *base = std::getenv("USER_DATA");
-        if (!base) base = std::getenv("HOME");
+        if (!base)
+            base = std::getenv("HOME");
         if (!base)
             return Fail(DB_NO_PATH,
                         "ERROR - dbORVEGetFile - Neither USER_DATA nor HOME is set for the "
@@ -121,7 +126,8 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
     if (!PathFits(headerPath) || (kind == _H_AND_D_ && !PathFits(dataPathText)))
         return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - File path too long!");
     PutPath(path, headerPath);
-    if (kind == _H_AND_D_) PutPath(dataPath, dataPathText);
+    if (kind == _H_AND_D_)
+        PutPath(dataPath, dataPathText);
     return DB_FOUND;
 }
 
@@ -152,22 +158,29 @@ int dbORVEGetRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char 
     if (!PathFits(headerPath) || (kind == _H_AND_D_ && !PathFits(dataPathText)))
         return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetRealTimeFile - File path too long!");
     PutPath(path, headerPath);
-    if (kind == _H_AND_D_) PutPath(dataPath, dataPathText);
+    if (kind == _H_AND_D_)
+        PutPath(dataPath, dataPathText);
     return DB_FOUND;
 }
 
 int dbGetVidfBeginTime(uint32_t key, uint16_t *year, uint16_t *day, uint32_t *msec) {
-    if (dbIsNaloStore()) return Nalo_dbGetVidfBeginTime(key, year, day, msec);
+    if (dbIsNaloStore())
+        return Nalo_dbGetVidfBeginTime(key, year, day, msec);
     // The first VIDF of the source: ordered by begin time.
-    const std::string sql = "SELECT b_yr, b_day, b_msec FROM v_entries WHERE data_key=" +
-                            std::to_string(key) + " ORDER BY b_yr, b_day, b_msec LIMIT 1;";
+    const std::string sql =
+        "SELECT b_yr, b_day, b_msec FROM v_entries WHERE data_key=" + std::to_string(key) +
+        " ORDER BY b_yr, b_day, b_msec LIMIT 1;";
     DbResult result = dbQueryStore(sql.c_str());
-    if (!result) return -1;
+    if (!result)
+        return -1;
     bool found = false;
     while (DbRow row = dbFetchRow(result)) {
-        if (year) *year = static_cast<uint16_t>(std::strtoul(row[0] ? row[0] : "0", nullptr, 10));
-        if (day) *day = static_cast<uint16_t>(std::strtoul(row[1] ? row[1] : "0", nullptr, 10));
-        if (msec) *msec = static_cast<uint32_t>(std::strtoul(row[2] ? row[2] : "0", nullptr, 10));
+        if (year)
+            *year = static_cast<uint16_t>(std::strtoul(row[0] ? row[0] : "0", nullptr, 10));
+        if (day)
+            *day = static_cast<uint16_t>(std::strtoul(row[1] ? row[1] : "0", nullptr, 10));
+        if (msec)
+            *msec = static_cast<uint32_t>(std::strtoul(row[2] ? row[2] : "0", nullptr, 10));
         found = true;
     }
     dbFreeResult(result);

@@ -15,9 +15,8 @@ namespace {
 constexpr int kLevels = 5;
 // Largest position that each field holds, top level first.
 constexpr uint16_t kFieldMax[kLevels] = {511, 15, 63, 63, 127};
-constexpr int kLevelCode[kLevels] = {SERVER_BAD_PROJECT, SERVER_BAD_MISSION,
-                                     SERVER_BAD_EXPERIMENT, SERVER_BAD_INSTRUMENT,
-                                     SERVER_BAD_VIRTUAL};
+constexpr int kLevelCode[kLevels] = {SERVER_BAD_PROJECT, SERVER_BAD_MISSION, SERVER_BAD_EXPERIMENT,
+                                     SERVER_BAD_INSTRUMENT, SERVER_BAD_VIRTUAL};
 constexpr size_t kNaloErrorSize = 125;
 
 char g_naloError[kNaloErrorSize] = "";
@@ -30,7 +29,8 @@ char g_hierarchyPath[1024] = "";
 // Node of the first `depth` names, walked one level further than the previous call.
 StrHier *NodeByNames(const char *const names[kLevels], int depth) {
     LinkList *projects = CfgGetProjects();
-    if (!projects) return nullptr;
+    if (!projects)
+        return nullptr;
     switch (depth) {
         case 1:
             return SourceByStr(projects, names[0], nullptr);
@@ -41,16 +41,17 @@ StrHier *NodeByNames(const char *const names[kLevels], int depth) {
         case 4:
             return SourceByStr(projects, names[0], names[1], names[2], names[3], nullptr);
         default:
-            return SourceByStr(projects, names[0], names[1], names[2], names[3], names[4],
-                               nullptr);
+            return SourceByStr(projects, names[0], names[1], names[2], names[3], names[4], nullptr);
     }
 }
 
 StrHier *NodeByNumbers(const uint16_t numbers[kLevels], int depth) {
     LinkList *projects = CfgGetProjects();
-    if (!projects) return nullptr;
+    if (!projects)
+        return nullptr;
     int n[kLevels];
-    for (int i = 0; i < kLevels; ++i) n[i] = numbers[i];
+    for (int i = 0; i < kLevels; ++i)
+        n[i] = numbers[i];
     switch (depth) {
         case 1:
             return SourceByNum(projects, n[0], 0);
@@ -69,7 +70,8 @@ StrHier *NodeByNumbers(const uint16_t numbers[kLevels], int depth) {
 int WalkNames(const char *const names[kLevels], uint16_t numbers[kLevels]) {
     for (int level = 0; level < kLevels; ++level) {
         StrHier *node = names[level] ? NodeByNames(names, level + 1) : nullptr;
-        if (!node) return kLevelCode[level];
+        if (!node)
+            return kLevelCode[level];
         numbers[level] = static_cast<uint16_t>(node->number);
     }
     return 0;
@@ -94,17 +96,20 @@ void SetNaloCodeError(int code) {
 int DataKeyEncode(uint16_t project, uint16_t mission, uint16_t experiment, uint16_t instrument,
                   uint16_t virt, uint32_t *key) {
     const uint16_t numbers[kLevels] = {project, mission, experiment, instrument, virt};
-    if (key) *key = 0;
+    if (key)
+        *key = 0;
     for (int level = 0; level < kLevels; ++level) {
         // A position outside its field would pack into a neighbour's bits: another source.
-        if (numbers[level] == 0 || numbers[level] > kFieldMax[level]) return kLevelCode[level];
+        if (numbers[level] == 0 || numbers[level] > kFieldMax[level])
+            return kLevelCode[level];
     }
     uint32_t packed = project;
     packed = packed * 16 + mission;
     packed = packed * 64 + experiment;
     packed = packed * 64 + instrument;
     packed = packed * 128 + virt;
-    if (key) *key = packed;
+    if (key)
+        *key = packed;
     return 1;
 }
 
@@ -149,9 +154,11 @@ int nalo_get_data_key(const char *project, const char *mission, const char *expe
                       const char *instrument, const char *virt, uint32_t *key) {
     const char *names[kLevels] = {project, mission, experiment, instrument, virt};
     uint16_t n[kLevels] = {};
-    if (key) *key = 0;
+    if (key)
+        *key = 0;
     int code = WalkNames(names, n);
-    if (code != 0) return code;
+    if (code != 0)
+        return code;
     return DataKeyEncode(n[0], n[1], n[2], n[3], n[4], key);
 }
 
@@ -159,12 +166,12 @@ int DataKeyNames(uint16_t project, uint16_t mission, uint16_t experiment, uint16
                  uint16_t virt, char *projectName, char *missionName, char *experimentName,
                  char *instrumentName, char *virtName) {
     const uint16_t numbers[kLevels] = {project, mission, experiment, instrument, virt};
-    char *buffers[kLevels] = {projectName, missionName, experimentName, instrumentName,
-                              virtName};
+    char *buffers[kLevels] = {projectName, missionName, experimentName, instrumentName, virtName};
     for (int level = 0; level < kLevels; ++level) {
         // A 0 would end the walk early and answer the level above.
         StrHier *node = numbers[level] ? NodeByNumbers(numbers, level + 1) : nullptr;
-        if (!node) return kLevelCode[level];
+        if (!node)
+            return kLevelCode[level];
         dbCopyText(buffers[level], level == 4 ? kDbVirtualNameSize : kDbNameSize,
                    node->name.c_str());
     }
@@ -178,7 +185,8 @@ int DataKeyNumbers(const char *project, const char *mission, const char *experim
     const char *names[kLevels] = {project, mission, experiment, instrument, virt};
     uint16_t n[kLevels] = {};
     int code = WalkNames(names, n);
-    if (code != 0) return code;
+    if (code != 0)
+        return code;
     *projectNum = n[0];
     *missionNum = n[1];
     *experimentNum = n[2];
@@ -247,15 +255,19 @@ const char *Nalo_dbHierarchyPath(uint32_t key) {
 
 const char *Nalo_dbCfgGetItem(uint32_t key, const char *item, int index) {
     char n[kLevels][kDbVirtualNameSize] = {};
-    if (Nalo_dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1) return nullptr;
-    if (!CfgGetProjects()) return nullptr;
+    if (Nalo_dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
+        return nullptr;
+    if (!CfgGetProjects())
+        return nullptr;
     return CfgGetItem(item, index, n[0], n[1], n[2], n[3], n[4], nullptr);
 }
 
 const char *Nalo_dbCfgGetPath(uint32_t key, const char *item) {
     char n[kLevels][kDbVirtualNameSize] = {};
-    if (Nalo_dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1) return nullptr;
-    if (!CfgGetProjects()) return nullptr;
+    if (Nalo_dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
+        return nullptr;
+    if (!CfgGetProjects())
+        return nullptr;
     return CfgGetPath(item, n[0], n[1], n[2], n[3], n[4], nullptr);
 }
 
@@ -263,11 +275,13 @@ char **Nalo_dbListChildren(const char *const *names) {
     LinkList *level = CfgGetProjects();
     for (int i = 0; names && i < kLevels && names[i]; ++i) {
         auto *node = static_cast<StrHier *>(LinkFind(level, names[i], StrHierCmpName));
-        if (!node) return nullptr;
+        if (!node)
+            return nullptr;
         level = node->children;
     }
     int count = LinkCount(level);
-    if (count == 0) return nullptr;
+    if (count == 0)
+        return nullptr;
     char **list = new char *[count + 1];
     int i = 0;
     for (LinkList *item = level; item; item = item->next) {
@@ -281,35 +295,46 @@ char **Nalo_dbListChildren(const char *const *names) {
 }
 
 void Nalo_dbFreeList(char **list) {
-    if (!list) return;
-    for (char **p = list; *p; ++p) delete[] *p;
+    if (!list)
+        return;
+    for (char **p = list; *p; ++p)
+        delete[] * p;
     delete[] list;
 }
 
-void NaloSetError(const char *text) { dbCopyText(g_naloError, sizeof g_naloError, text); }
+void NaloSetError(const char *text) {
+    dbCopyText(g_naloError, sizeof g_naloError, text);
+}
 
-const char *Nalo_dbErrorText() { return g_naloError; }
+const char *Nalo_dbErrorText() {
+    return g_naloError;
+}
 
 // ---- through the active back end ----
 
 int dbGetDataKey(const char *project, const char *mission, const char *experiment,
                  const char *instrument, const char *virt, uint32_t *key) {
     uint32_t found = dbKeyFromNames(project, mission, experiment, instrument, virt);
-    if (key) *key = found;
+    if (key)
+        *key = found;
     return found != 0 ? 1 : SERVER_BAD_VIRTUAL;
 }
 
 const char *dbCfgGetItem(uint32_t key, const char *item, int index) {
     char n[kLevels][kDbVirtualNameSize] = {};
-    if (dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1) return nullptr;
-    if (!CfgGetProjects()) return nullptr;
+    if (dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
+        return nullptr;
+    if (!CfgGetProjects())
+        return nullptr;
     return CfgGetItem(item, index, n[0], n[1], n[2], n[3], n[4], nullptr);
 }
 
 const char *dbCfgGetPath(uint32_t key, const char *item) {
     char n[kLevels][kDbVirtualNameSize] = {};
-    if (dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1) return nullptr;
-    if (!CfgGetProjects()) return nullptr;
+    if (dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
+        return nullptr;
+    if (!CfgGetProjects())
+        return nullptr;
     return CfgGetPath(item, n[0], n[1], n[2], n[3], n[4], nullptr);
 }
 
@@ -323,8 +348,7 @@ const char *dbHierarchyPath(uint32_t key) {
         if (DbRow row = dbFetchRow(result)) {
             if (dbNumFields(result) >= kLevels) {
                 for (int i = 0; i < kLevels; ++i)
-                    dbCopyText(g_pathNames[i], i == 4 ? kDbVirtualNameSize : kDbNameSize,
-                               row[i]);
+                    dbCopyText(g_pathNames[i], i == 4 ? kDbVirtualNameSize : kDbNameSize, row[i]);
             }
         }
         dbFreeResult(result);

@@ -24,7 +24,8 @@ DbBackend &Active() {
 // Chooses the back end from QUARN_DB_TYPE; an unknown word keeps the current one.
 void SelectType() {
     const char *type = GetEnv("QUARN_DB_TYPE");
-    if (!type) return;
+    if (!type)
+        return;
     if (strcasecmp(type, "Nalo") == 0)
         g_dbType = DB_TYPE_NALO;
     else if (strcasecmp(type, "MySQL") == 0)
@@ -40,10 +41,13 @@ void SelectType() {
 // ---- shared helpers ----
 
 void dbCopyText(char *buffer, size_t size, const char *text) {
-    if (!buffer || size == 0) return;
-    if (!text) text = "";
+    if (!buffer || size == 0)
+        return;
+    if (!text)
+        text = "";
     size_t n = std::strlen(text);
-    if (n > size - 1) n = size - 1;
+    if (n > size - 1)
+        n = size - 1;
     std::memcpy(buffer, text, n);
     buffer[n] = '\0';
 }
@@ -51,7 +55,8 @@ void dbCopyText(char *buffer, size_t size, const char *text) {
 std::string DbBackend::quote(const char *text) {
     std::string out = "'";
     for (const char *p = text ? text : ""; *p; ++p) {
-        if (*p == '\'') out += '\'';
+        if (*p == '\'')
+            out += '\'';
         out += *p;
     }
     out += '\'';
@@ -83,31 +88,49 @@ const char *dbSetError(const char *text) {
     return g_errorText;
 }
 
-const char *dbErrorText() { return g_errorText; }
+const char *dbErrorText() {
+    return g_errorText;
+}
 
-std::string dbQuote(const char *text) { return Active().quote(text); }
+std::string dbQuote(const char *text) {
+    return Active().quote(text);
+}
 
 // ---- type ----
 
-int dbGetType() { return g_dbType; }
-int dbIsNaloStore() { return g_dbType == DB_TYPE_NALO; }
-int dbIsSQLite() { return g_dbType == DB_TYPE_SQLITE; }
-int dbIsMySQL() { return g_dbType == DB_TYPE_MYSQL; }
+int dbGetType() {
+    return g_dbType;
+}
+int dbIsNaloStore() {
+    return g_dbType == DB_TYPE_NALO;
+}
+int dbIsSQLite() {
+    return g_dbType == DB_TYPE_SQLITE;
+}
+int dbIsMySQL() {
+    return g_dbType == DB_TYPE_MYSQL;
+}
 
 // ---- slots ----
 
 int dbIsDefaultDatabase() {
-    if (g_dbType == DB_TYPE_NALO) return 1;
+    if (g_dbType == DB_TYPE_NALO)
+        return 1;
     return Active().isDefaultDatabase();
 }
-int dbIsReadOnly() { return Active().isReadOnly(); }
+int dbIsReadOnly() {
+    return Active().isReadOnly();
+}
 int dbOpen() {
     SelectType();
     return Active().open();
 }
-int dbPack() { return Active().pack(); }
+int dbPack() {
+    return Active().pack();
+}
 int dbCreateDatabase(const char *name) {
-    if (Active().createDatabase(name) == 0) return 0;
+    if (Active().createDatabase(name) == 0)
+        return 0;
     dbSetDatabaseName(name);
     return 1;
 }
@@ -116,49 +139,77 @@ int dbInitialize() {
     return Active().initialize();
 }
 void dbSetDatabaseName(const char *name) {
-    if (Active().keepsDatabaseName()) Active().setDatabaseName(name);
+    if (Active().keepsDatabaseName())
+        Active().setDatabaseName(name);
 }
 const char *dbGetDatabaseName() {
-    if (!Active().keepsDatabaseName()) return "";
+    if (!Active().keepsDatabaseName())
+        return "";
     return Active().getDatabaseName();
 }
-void dbClose() { Active().close(); }
-DbResult dbQuery(const char *sql) { return Active().query(sql); }
+void dbClose() {
+    Active().close();
+}
+DbResult dbQuery(const char *sql) {
+    return Active().query(sql);
+}
 uint32_t dbKeyFromNames(const char *project, const char *mission, const char *experiment,
                         const char *instrument, const char *virt) {
     return Active().keyFromNames(project, mission, experiment, instrument, virt);
 }
-const char *dbVirtualName(uint32_t key) { return Active().virtualName(key); }
+const char *dbVirtualName(uint32_t key) {
+    return Active().virtualName(key);
+}
 int dbGetVirtualName(uint32_t key, char *buffer, int size) {
     return Active().getVirtualName(key, buffer, size);
 }
-int dbHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
-                     char *instrument, char *virt) {
+int dbHierarchyNames(uint32_t key, char *project, char *mission, char *experiment, char *instrument,
+                     char *virt) {
     return Active().hierarchyNames(key, project, mission, experiment, instrument, virt);
 }
 int dbGetHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
                         char *instrument, char *virt) {
     return Active().getHierarchyNames(key, project, mission, experiment, instrument, virt);
 }
-DbResult dbQueryStore(const char *sql) { return Active().queryStore(sql); }
-int dbQueryExec(const char *sql) { return Active().queryExec(sql); }
-int dbBadQuery() { return Active().badQuery(); }
-void dbFreeResult(DbResult result) { Active().freeResult(result); }
-DbRow dbFetchRow(DbResult result) { return Active().fetchRow(result); }
-int dbNumRows(DbResult result) { return Active().numRows(result); }
-int dbNumFields(DbResult result) { return Active().numFields(result); }
-const char *dbFieldName(DbResult result, int column) { return Active().fieldName(result, column); }
-const char *dbErrorMsg() { return Active().errorMsg(); }
+DbResult dbQueryStore(const char *sql) {
+    return Active().queryStore(sql);
+}
+int dbQueryExec(const char *sql) {
+    return Active().queryExec(sql);
+}
+int dbBadQuery() {
+    return Active().badQuery();
+}
+void dbFreeResult(DbResult result) {
+    Active().freeResult(result);
+}
+DbRow dbFetchRow(DbResult result) {
+    return Active().fetchRow(result);
+}
+int dbNumRows(DbResult result) {
+    return Active().numRows(result);
+}
+int dbNumFields(DbResult result) {
+    return Active().numFields(result);
+}
+const char *dbFieldName(DbResult result, int column) {
+    return Active().fieldName(result, column);
+}
+const char *dbErrorMsg() {
+    return Active().errorMsg();
+}
 int dbConnect(const char *host, const char *user, const char *password, const char *database,
               int port) {
     return Active().connect(host, user, password, database, port);
 }
-int dbIsOpen() { return Active().isOpen(); }
+int dbIsOpen() {
+    return Active().isOpen();
+}
 int dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
                   int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
                   const char *suffix, char *path, char *dataPath) {
-    return Active().orveGetFile(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec,
-                                kind, suffix, path, dataPath);
+    return Active().orveGetFile(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec, kind,
+                                suffix, path, dataPath);
 }
 
 // ---- further operations ----
@@ -178,7 +229,9 @@ int dbSwitchDatabase(int type, const char *name) {
     return next->open();
 }
 
-const char *dbGetErrorMessage() { return dbErrorMsg(); }
+const char *dbGetErrorMessage() {
+    return dbErrorMsg();
+}
 
 void dbResetForTesting() {
     for (int type : {DB_TYPE_SQLITE, DB_TYPE_MYSQL, DB_TYPE_NALO}) {

@@ -12,15 +12,17 @@
 namespace {
 
 class MySQLBackend : public SqlBackend {
-public:
+  public:
     int isDefaultDatabase() override { return 1; }
     int open() override {
-        if (name_.empty()) getDatabaseName();
+        if (name_.empty())
+            getDatabaseName();
         dbSetError("dbInitialize - this build has no MySQL client library!");
         return 0;
     }
     int initialize() override {
-        if (open()) return 1;
+        if (open())
+            return 1;
         std::printf("dbInitialize: %s\n", dbErrorText());
         std::fflush(stdout);
         std::exit(-1);
@@ -36,10 +38,10 @@ public:
     }
     void resetForTesting() override { name_.clear(); }
 
-protected:
+  protected:
     const char *backendName() const override { return "MySQL"; }
 
-private:
+  private:
     std::string name_;
 };
 

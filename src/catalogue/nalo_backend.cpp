@@ -17,7 +17,7 @@ int Nalo_dbInitialize() {
 }
 
 class NaloBackend : public DbBackend {
-public:
+  public:
     int isReadOnly() override { return 0; }
     int open() override { return Nalo_dbInitialize(); }
     int initialize() override { return Nalo_dbInitialize(); }
@@ -29,7 +29,8 @@ public:
     }
     const char *virtualName(uint32_t key) override { return Nalo_dbVirtualName(key); }
     int getVirtualName(uint32_t key, char *buffer, int size) override {
-        if (!buffer || size <= 0) return 0;
+        if (!buffer || size <= 0)
+            return 0;
         return Nalo_dbGetVirtualName(key, buffer, static_cast<size_t>(size));
     }
     int hierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
@@ -54,7 +55,7 @@ public:
     void setError(const char *text) override { NaloSetError(text); }
     void resetForTesting() override { g_initialised = false; }
 
-protected:
+  protected:
     const char *backendName() const override { return "own dBase"; }
 };
 

@@ -3,4 +3,6 @@
 
 #include "catalogue/schema_sql.h"
 
-const char *dbCatalogueSchema() { return kCatalogueSchemaSql; }
+const char *dbCatalogueSchema() {
+    return kCatalogueSchemaSql;
+}

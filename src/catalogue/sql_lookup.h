@@ -22,7 +22,7 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
 
 // Base of the SQL back ends: the shared slots 10 to 14 and 26.
 class SqlBackend : public DbBackend {
-public:
+  public:
     uint32_t keyFromNames(const char *project, const char *mission, const char *experiment,
                           const char *instrument, const char *virt) override {
         return SQL_dbKeyFromNames(project, mission, experiment, instrument, virt);

@@ -41,8 +41,10 @@ struct ResultRecord {
     std::vector<char *> row;
 
     ~ResultRecord() {
-        if (table) sqlite3_free_table(table);
-        if (statement) sqlite3_finalize(statement);
+        if (table)
+            sqlite3_free_table(table);
+        if (statement)
+            sqlite3_finalize(statement);
     }
 };
 
@@ -78,7 +80,7 @@ void CloseConnection() {
 }
 
 class SQLiteBackend : public SqlBackend {
-public:
+  public:
     int isDefaultDatabase() override { return State().defaultDatabase; }
     int isReadOnly() override { return State().readOnly; }
     int open() override { return SQLite_dbOpen(); }
@@ -92,9 +94,7 @@ public:
     DbResult query(const char *sql) override { return SQLite_dbQuery(sql); }
     DbResult queryStore(const char *sql) override { return SQLite_dbQueryStore(sql); }
     int queryExec(const char *sql) override { return SQLite_dbQueryExec(sql); }
-    int badQuery() override {
-        return State().connection ? sqlite3_errcode(State().connection) : 0;
-    }
+    int badQuery() override { return State().connection ? sqlite3_errcode(State().connection) : 0; }
     void freeResult(DbResult result) override { SQLite_dbFreeResult(result); }
     DbRow fetchRow(DbResult result) override { return SQLite_dbFetchRow(result); }
     int numRows(DbResult result) override { return SQLite_dbNumRows(result); }
@@ -117,7 +117,7 @@ public:
         s.filePath[0] = '\0';
     }
 
-protected:
+  protected:
     const char *backendName() const override { return "SQLite"; }
 };
 
@@ -129,25 +129,26 @@ DbBackend &SQLiteBackendInstance() {
 }
 
 const char *dbDefaultName(const char *name) {
-    if (name) return name;
-    if (const char *env = GetEnv("QUARN_DB_NAME")) return env;
+    if (name)
+        return name;
+    if (const char *env = GetEnv("QUARN_DB_NAME"))
+        return env;
     return "orve";
 }
 
 const char *SQLite_dbFilePath(const char *name) {
     SQLiteState &s = State();
     const char *data = GetEnv("QUARN_DATA");
-    std::snprintf(s.filePath, sizeof s.filePath, "%s/%s.db3", data ? data : "",
-                  name ? name : "");
+    std::snprintf(s.filePath, sizeof s.filePath, "%s/%s.db3", data ? data : "", name ? name : "");
     return s.filePath;
 }
 
 void SQLite_dbReportError(const char *operation, const char *message) {
     SQLiteState &s = State();
     const char *detail = message;
-    if (!detail) detail = s.connection ? sqlite3_errmsg(s.connection) : "no database is open";
-    std::string text = std::string("ERROR: ") + (operation ? operation : "") + " - " + detail +
-                       "!";
+    if (!detail)
+        detail = s.connection ? sqlite3_errmsg(s.connection) : "no database is open";
+    std::string text = std::string("ERROR: ") + (operation ? operation : "") + " - " + detail + "!";
     dbSetError(text.c_str());
 }
 
@@ -156,7 +157,8 @@ namespace {
 // Reports a failing call with the message that SQLite returned, then releases the message.
 void ReportWithMessage(const char *operation, char *message) {
     SQLite_dbReportError(operation, message);
-    if (message) sqlite3_free(message);
+    if (message)
+        sqlite3_free(message);
 }
 
 }  // namespace
@@ -168,7 +170,8 @@ int SQLite_dbRegisterFunctions() {
 
 int SQLite_dbOpen() {
     SQLiteState &s = State();
-    if (s.connection) return 1;
+    if (s.connection)
+        return 1;
     const std::string name = s.name.empty() ? dbDefaultName(nullptr) : s.name;
     const std::string path = SQLite_dbFilePath(name.c_str());
     if (access(path.c_str(), F_OK) != 0) {
@@ -185,9 +188,9 @@ int SQLite_dbOpen() {
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
-        const std::string detail =
-            path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        if (db) sqlite3_close(db);
+        const std::string detail = path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        if (db)
+            sqlite3_close(db);
         SQLite_dbReportError("Can not open ORVE database - sqlite3_open", detail.c_str());
         return 0;
     }
@@ -197,7 +200,8 @@ int SQLite_dbOpen() {
 }
 
 int SQLite_dbInitialize() {
-    if (SQLite_dbOpen()) return 0;
+    if (SQLite_dbOpen())
+        return 0;
     std::printf("SQLite_dbInitialize: %s\n", dbErrorText());
     std::printf(
         "\nCheck to make sure QUARN_DATA is set correctly and that the file (orve.db3) is "
@@ -215,28 +219,30 @@ int SQLite_dbCreateDatabase(const char *name) {
     }
     const std::string path = SQLite_dbFilePath(name);
     MakeFileDir(path.c_str());
-    {
-        // A connection that is open belongs to another database: close it first.
-        std::lock_guard<std::mutex> lock(s.mutex);
-        CloseConnection();
-    }
     sqlite3 *db = nullptr;
     int rc = sqlite3_open(path.c_str(), &db);
     if (rc != SQLITE_OK) {
         const std::string detail = path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        if (db) sqlite3_close(db);
+        if (db)
+            sqlite3_close(db);
         SQLite_dbReportError("Can not open database - sqlite3_open", detail.c_str());
         return 0;
     }
-    s.connection = db;
-    s.name = name;
-    s.readOnly = access(path.c_str(), W_OK) != 0 ? 1 : 0;
     if (sqlite3_enable_shared_cache(0) != SQLITE_OK) {
-        SQLite_dbReportError("Can not share database - sqlite3_enable_shared_cache", nullptr);
+        const std::string detail = sqlite3_errmsg(db);
         sqlite3_close(db);
-        s.connection = nullptr;
+        SQLite_dbReportError("Can not share database - sqlite3_enable_shared_cache",
+                             detail.c_str());
         return 0;
     }
+    {
+        // The connection that was open (another database) gives way to the new one.
+        std::lock_guard<std::mutex> lock(s.mutex);
+        CloseConnection();
+        s.connection = db;
+    }
+    s.name = name;
+    s.readOnly = access(path.c_str(), W_OK) != 0 ? 1 : 0;
     SQLite_dbRegisterFunctions();
     return 1;
 }
@@ -247,11 +253,14 @@ void SQLite_dbClose() {
     CloseConnection();
 }
 
-void SQLite_dbSetDatabaseName(const char *name) { State().name = name ? name : ""; }
+void SQLite_dbSetDatabaseName(const char *name) {
+    State().name = name ? name : "";
+}
 
 const char *SQLite_dbGetDatabaseName() {
     SQLiteState &s = State();
-    if (s.name.empty()) s.name = dbDefaultName(nullptr);
+    if (s.name.empty())
+        s.name = dbDefaultName(nullptr);
     return s.name.c_str();
 }
 
@@ -265,7 +274,8 @@ DbResult SQLite_dbQuery(const char *sql) {
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(s.connection, sql ? sql : "", -1, &statement, nullptr) != SQLITE_OK) {
         SQLite_dbReportError("SQLite_dbQuery - sqlite3_prepare_v2", nullptr);
-        if (statement) sqlite3_finalize(statement);
+        if (statement)
+            sqlite3_finalize(statement);
         return nullptr;
     }
     if (!statement) {  // the text holds no statement
@@ -291,11 +301,13 @@ DbResult SQLite_dbQueryStore(const char *sql) {
     char *message = nullptr;
     if (sqlite3_get_table(s.connection, sql ? sql : "", &table, &rows, &columns, &message) !=
         SQLITE_OK) {
-        if (table) sqlite3_free_table(table);
+        if (table)
+            sqlite3_free_table(table);
         ReportWithMessage("SQLite_dbQueryStore - sqlite3_get_table", message);
         return nullptr;
     }
-    if (message) sqlite3_free(message);
+    if (message)
+        sqlite3_free(message);
     auto record = std::make_unique<ResultRecord>();
     record->stored = true;
     record->columns = columns;
@@ -317,7 +329,8 @@ DbRow SQLite_dbFetchRow(DbResult result) {
         return nullptr;
     }
     if (r->stored) {
-        if (r->columns <= 0 || r->next / r->columns > r->rows) return nullptr;
+        if (r->columns <= 0 || r->next / r->columns > r->rows)
+            return nullptr;
         for (int i = 0; i < r->columns; ++i) {
             char *text = r->table[r->next + i];
             r->handle[i] = text ? text : g_emptyText;
@@ -332,7 +345,8 @@ DbRow SQLite_dbFetchRow(DbResult result) {
     }
     r->texts.clear();
     r->row.clear();
-    if (rc == SQLITE_DONE) return nullptr;
+    if (rc == SQLITE_DONE)
+        return nullptr;
     const int n = sqlite3_data_count(r->statement);
     r->columns = n;
     r->texts.reserve(n);
@@ -340,7 +354,8 @@ DbRow SQLite_dbFetchRow(DbResult result) {
         const unsigned char *text = sqlite3_column_text(r->statement, i);
         r->texts.emplace_back(text ? reinterpret_cast<const char *>(text) : "");
     }
-    for (std::string &text : r->texts) r->row.push_back(text.data());
+    for (std::string &text : r->texts)
+        r->row.push_back(text.data());
     r->row.push_back(nullptr);
     return r->row.data();
 }
@@ -349,12 +364,14 @@ void SQLite_dbFreeResult(DbResult result) {
     SQLiteState &s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     auto it = s.registry.find(result);
-    if (it == s.registry.end()) return;
+    if (it == s.registry.end())
+        return;
     ResultRecord *r = it->second.get();
     if (r->statement) {
         const int rc = sqlite3_finalize(r->statement);
         r->statement = nullptr;
-        if (rc != SQLITE_OK) SQLite_dbReportError("SQLite_dbFreeResult - sqlite3_finalize", nullptr);
+        if (rc != SQLITE_OK)
+            SQLite_dbReportError("SQLite_dbFreeResult - sqlite3_finalize", nullptr);
     }
     s.registry.erase(it);
 }
@@ -363,8 +380,10 @@ int SQLite_dbNumRows(DbResult result) {
     SQLiteState &s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     ResultRecord *r = Find(result);
-    if (!r) return 0;
-    if (r->stored) return r->rows;
+    if (!r)
+        return 0;
+    if (r->stored)
+        return r->rows;
     // Count the rows that are left, then start again at the first row.
     int count = 0;
     int busy = 0;
@@ -387,7 +406,8 @@ int SQLite_dbNumFields(DbResult result) {
     SQLiteState &s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     ResultRecord *r = Find(result);
-    if (!r) return 0;
+    if (!r)
+        return 0;
     return r->stored ? r->columns : sqlite3_column_count(r->statement);
 }
 
@@ -395,8 +415,10 @@ const char *SQLite_dbFieldName(DbResult result, int column) {
     SQLiteState &s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     ResultRecord *r = Find(result);
-    if (!r || column < 0) return nullptr;
-    if (r->stored) return column < r->columns ? r->table[column] : nullptr;
+    if (!r || column < 0)
+        return nullptr;
+    if (r->stored)
+        return column < r->columns ? r->table[column] : nullptr;
     return sqlite3_column_name(r->statement, column);
 }
 
@@ -412,7 +434,8 @@ int SQLite_dbQueryExec(const char *sql) {
         ReportWithMessage("SQLite_dbQueryExec - sqlite3_exec", message);
         return 0;
     }
-    if (message) sqlite3_free(message);
+    if (message)
+        sqlite3_free(message);
     return 1;
 }
 
@@ -428,6 +451,7 @@ int SQLite_dbPack() {
         ReportWithMessage("SQLite_dbPack - vacuum", message);
         return 0;
     }
-    if (message) sqlite3_free(message);
+    if (message)
+        sqlite3_free(message);
     return 1;
 }

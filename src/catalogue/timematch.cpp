@@ -16,9 +16,11 @@ __int128 WideCount(int year, int day, int msec) {
 }
 
 int Matches(__int128 p, __int128 q, __int128 r, __int128 s) {
-    if (r > p && r >= q) return 0;  // starts after the row's begin, at or after its end
-    if (r >= p) return 1;           // starts at the row's begin or inside the row
-    return p > s ? 0 : 1;           // starts before the row: must reach its begin
+    if (r > p && r >= q)
+        return 0;  // starts after the row's begin, at or after its end
+    if (r >= p)
+        return 1;          // starts at the row's begin or inside the row
+    return p > s ? 0 : 1;  // starts before the row: must reach its begin
 }
 
 void BetweenTimesSql(sqlite3_context *context, int argc, sqlite3_value **argv) {
@@ -27,17 +29,20 @@ void BetweenTimesSql(sqlite3_context *context, int argc, sqlite3_value **argv) {
         return;
     }
     int v[12];
-    for (int i = 0; i < 12; ++i) v[i] = sqlite3_value_int(argv[i]);
-    sqlite3_result_int(context, between_times(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
-                                              v[8], v[9], v[10], v[11]));
+    for (int i = 0; i < 12; ++i)
+        v[i] = sqlite3_value_int(argv[i]);
+    sqlite3_result_int(context, between_times(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
+                                              v[9], v[10], v[11]));
 }
 
 }  // namespace
 
 int64_t TimeToCount(int year, int day, int msec) {
     const __int128 count = WideCount(year, day, msec);
-    if (count > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
-    if (count < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
+    if (count > std::numeric_limits<int64_t>::max())
+        return std::numeric_limits<int64_t>::max();
+    if (count < std::numeric_limits<int64_t>::min())
+        return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(count);
 }
 
