@@ -485,3 +485,47 @@ TEST_F(PromoteTest, MissingPostTimePathIsACatalogueError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PromoteTest, MultiSourceListsThePeriodsCommonToTheSources) {
+    MakeWorld({"srv1"}, [](ConfigFixture &cfg) { cfg.AddSource({"P", "M", "E", "I", "XYZ"}); });
+    source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+    source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
+    const QUARN_ULONG second = source_->catalogue().AddHierarchy("P", "M", "E", "I", "XYZ");
+    source_->catalogue().AddHdEntry(second, {2001, 5, 10 * kHour}, {2001, 5, 12 * kHour});
+    auto promote = NewPromote();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->MakeListMultiSource(kEntryHeader, 2, 1000), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "You must choose more than one source!\n");
+    promote->AddSource(second);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->MakeListMultiSource(kEntryHeader, 2, 1000), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Paths(*promote), std::vector<std::string>{DataFile("ABC20010050800H")});
+    // The temporary tables are gone: the same list can be built again.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->MakeListMultiSource(kEntryHeader, 2, 1000), 1);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(PromoteTest, MetaPromotionOfAllSourcesUsesEachSourcesServers) {
+    MakeWorld({"srvA"}, [](ConfigFixture &cfg) {
+        cfg.AddSource({"P", "M", "E", "I", "XYZ"})
+            .SetItem({"P", "M", "E", "I", "XYZ"}, "NetID", {"srvB"});
+    });
+    const QUARN_ULONG second = source_->catalogue().AddHierarchy("P", "M", "E", "I", "XYZ");
+    Promote empty("t", 0);
+    EXPECT_EQ(empty.PromoteMetaAll(), 0);
+    auto promote = NewPromote();
+    promote->AddSource(second);
+    EXPECT_EQ(promote->PromoteMetaAll(), 1);
+    const auto calls = standins_.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0][1], "srvA");
+    EXPECT_EQ(calls[0][8], "ABC");
+    EXPECT_EQ(calls[1][1], "srvB");
+    EXPECT_EQ(calls[1][8], "XYZ");
+}
+
+}  // namespace
