@@ -53,6 +53,22 @@ char *dbMakeFileName(const char *virt, uint16_t year, uint16_t day, int32_t msec
     return buffer;
 }
 
+std::string SQL_dbORVEGetFileQuery(uint32_t key, int16_t beginYear, int16_t beginDay,
+                                   int32_t beginMsec, int16_t endYear, int16_t endDay,
+                                   int32_t endMsec, unsigned kind) {
+    // Ordered by begin time, so that of several files that match, the one that holds the start
+    // of the period comes back; the primary key's order makes this free.
+    char sql[400];
+    std::snprintf(sql, sizeof sql,
+                  "SELECT b_yr, b_day, b_msec FROM %s WHERE data_key=%lu AND "
+                  "BETWEEN_TIMES(b_yr, b_day, b_msec, e_yr, e_day, e_msec, %d, %d, %ld, %d, "
+                  "%d, %ld) > 0 ORDER BY b_yr, b_day, b_msec LIMIT 1;",
+                  kind == DB_KIND_VIDF ? "v_entries" : "hd_entries",
+                  static_cast<unsigned long>(key), beginYear, beginDay,
+                  static_cast<long>(beginMsec), endYear, endDay, static_cast<long>(endMsec));
+    return sql;
+}
+
 int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
                       int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
                       const char *suffix, char *path, char *dataPath) {
@@ -67,17 +83,9 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
     if (!path || (kind == _H_AND_D_ && !dataPath))
         return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - No buffer for the path!");
 
-    // Ordered by begin time, so that of several files that match, the one that holds the start
-    // of the period comes back; the primary key's order makes this free.
-    char sql[400];
-    std::snprintf(sql, sizeof sql,
-                  "SELECT b_yr, b_day, b_msec FROM %s WHERE data_key=%lu AND "
-                  "BETWEEN_TIMES(b_yr, b_day, b_msec, e_yr, e_day, e_msec, %d, %d, %ld, %d, "
-                  "%d, %ld) > 0 ORDER BY b_yr, b_day, b_msec LIMIT 1;",
-                  kind == DB_KIND_VIDF ? "v_entries" : "hd_entries",
-                  static_cast<unsigned long>(key), beginYear, beginDay,
-                  static_cast<long>(beginMsec), endYear, endDay, static_cast<long>(endMsec));
-    DbResult result = dbQueryStore(sql);
+    const std::string sql =
+        SQL_dbORVEGetFileQuery(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec, kind);
+    DbResult result = dbQueryStore(sql.c_str());
     if (!result)
         return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - Query failed!");
     long year = 0, day = 0, msec = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "catalogue/backend.h"
 
@@ -16,6 +17,11 @@ int SQL_dbGetHierarchyNames(uint32_t key, char *project, char *mission, char *ex
 // Cached; falls back to the configuration tree for a packed key; "" when unknown.
 const char *SQL_dbVirtualName(uint32_t key);
 int SQL_dbGetVirtualName(uint32_t key, char *buffer, int size);
+// The statement of the data-file look-up: the earliest catalogued file of the key that
+// matches the period (kinds 0-2 in hd_entries, 3 in v_entries).
+std::string SQL_dbORVEGetFileQuery(uint32_t key, int16_t beginYear, int16_t beginDay,
+                                   int32_t beginMsec, int16_t endYear, int16_t endDay,
+                                   int32_t endMsec, unsigned kind);
 int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
                       int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
                       const char *suffix, char *path, char *dataPath);

@@ -6,6 +6,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_testing.h"
+#include "catalogue/sql_lookup.h"
 #include "catalogue_fixture.h"
 #include "config_fixture.h"
 #include "test_env.h"
@@ -291,6 +292,29 @@ TEST(GetFileOwnStoreTest, DbaseFilesAreNotReadYet) {
     // Real-time names need no dBase files.
     EXPECT_EQ(dbORVEGetRealTimeFile(key, 1, "", path, data), DB_BAD_VIRTUAL);  // no item
     dbResetForTesting();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GetFileTest, LookUpSearchesThePrimaryKeyWithoutSorting) {
+    // The look-up must stay one indexed search on data_key that stops at the first match; the
+    // order by begin time must come from the key, not from a sort of all matching rows.
+    for (unsigned kind : {1u, 3u}) {
+        SCOPED_TRACE(kind);
+        const std::string sql = "EXPLAIN QUERY PLAN " +
+                                SQL_dbORVEGetFileQuery(src_.key(), 2007, 45, 0, 2007, 46, 0, kind);
+        DbResult result = dbQueryStore(sql.c_str());
+        ASSERT_NE(result, nullptr) << dbErrorMsg();
+        std::string plan;
+        while (DbRow row = dbFetchRow(result))
+            plan += std::string(row[3]) + "\n";
+        dbFreeResult(result);
+        EXPECT_NE(plan.find("SEARCH"), std::string::npos) << plan;
+        EXPECT_NE(plan.find("(data_key=?)"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    }
 }
 
 }  // namespace
