@@ -1,0 +1,142 @@
+#include "promote/promote_api.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue_fixture.h"
+#include "promote/promote.h"
+#include "promote/promote_testing.h"
+#include "promote_standins.h"
+#include "test_env.h"
+
+namespace {
+
+using pallasite::testing::CataloguedSource;
+using pallasite::testing::ConfigFixture;
+using pallasite::testing::DataPromoteBehaviour;
+using pallasite::testing::PromoteStandins;
+using pallasite::testing::TempDirectory;
+using pallasite::testing::WriteFile;
+
+constexpr int kHour = 3600000;
+
+bool Exists(const std::string &path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// A catalogued source P/M/E/I/ABC with one VIDF row and one header/data row on 2001/005, and
+// a stand-in data-promotion program for server "srv1".
+class PromoteApiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PromoteResetForTesting();
+        CataloguedSource::Options o;
+        o.postTimePath = files_.file("data");
+        o.configure = [this](ConfigFixture &cfg) {
+            cfg.AddItem("PidfPath", {files_.file("pidf")})
+                .AddItem("DataPromote", {files_.file("data-promote.sh")})
+                .SetItem({"P"}, "NetID", {"srv1"});
+        };
+        source_ = std::make_unique<CataloguedSource>(o);
+        source_->AddV({2001, 1, 0}, {2002, 1, 0});
+        source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+        DataPromoteBehaviour b;
+        b.dataDir = files_.file("data");
+        b.pidfDir = files_.file("pidf");
+        standins_.WriteDataPromote(b);
+    }
+    void TearDown() override {
+        source_.reset();
+        PromoteResetForTesting();
+    }
+    std::string DataFile(const std::string &name) const {
+        return files_.file("data") + "/P/M/E/I/" + name;
+    }
+    std::string PidfFile() const { return files_.file("pidf") + "/P/M/E/I/ABC.pidf.v2"; }
+
+    TempDirectory files_;
+    PromoteStandins standins_{files_.path()};
+    std::unique_ptr<CataloguedSource> source_;
+};
+
+TEST_F(PromoteApiTest, PidfFileIsFetchedOnceMissingAndNotListedWhenPresent) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(PromotePidfFile(source_->key()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Promoting " + PidfFile() + " from srv1...\n");
+    EXPECT_TRUE(Exists(PidfFile())) << "one-shot promotion leaves the file in place";
+    ASSERT_EQ(standins_.Calls().size(), 1u);
+    EXPECT_EQ(standins_.Calls()[0][2], "P");
+    EXPECT_EQ(standins_.Calls()[0][14], "UNKNOWN");
+    EXPECT_EQ(standins_.Calls()[0][15], "0");
+    // Already readable: nothing listed, so 0, and nothing run.
+    EXPECT_EQ(PromotePidfFile(source_->key()), 0);
+    EXPECT_EQ(standins_.Calls().size(), 1u);
+}
+
+TEST_F(PromoteApiTest, VidfFilesOfTheRangeAreFetched) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(PromoteVidfFiles(source_->key(), 2001, 5, 0, 2001, 5, 23 * kHour), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(Exists(DataFile("ABC20010010000I")));
+    ASSERT_EQ(standins_.Calls().size(), 1u);
+    EXPECT_EQ(standins_.Calls()[0][2], "V");
+    // A range that no VIDF row covers lists nothing.
+    EXPECT_EQ(PromoteVidfFiles(source_->key(), 1990, 1, 0, 1990, 2, 0), 0);
+}
+
+TEST_F(PromoteApiTest, ObjectLifecycleThroughThePlainFunctions) {
+    Promote *promote = PromoteNew(2001, 5, 0, 2001, 5, 23 * kHour, 0, "caller", 1);
+    ASSERT_NE(promote, nullptr);
+    EXPECT_EQ(promote->StatusWindow(), 0);
+    EXPECT_STREQ(promote->Name(), "caller");
+    EXPECT_EQ(promote->Option(), 1);
+    PromoteAddSource(promote, 0);
+    PromoteAddSource(promote, source_->key());
+    EXPECT_EQ(promote->Sources().size(), 1u);
+    PromoteSetMetaPromotion(promote, 0);
+    EXPECT_EQ(promote->MetaPromotion(), 0);
+    // VIDF, header, data and PIDF files, all missing.
+    EXPECT_EQ(PromoteBuildList(promote), 1);
+    EXPECT_EQ(promote->EntryCount(), 4u);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(PromoteRun(promote), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(Exists(DataFile("ABC20010050000D")));
+    // Clean-up reports success as 0 and a failed removal as 1.
+    EXPECT_EQ(PromoteCleanUp(promote), 0);
+    EXPECT_FALSE(Exists(DataFile("ABC20010050000D")));
+    EXPECT_EQ(PromoteCleanUp(promote), 1);
+    PromoteDelete(promote);
+}
+
+TEST_F(PromoteApiTest, DefaultsAndNullObjects) {
+    Promote *promote = PromoteNewDefault(2001, 5, 0, 2001, 5, 1, 1);
+    EXPECT_STREQ(promote->Name(), "UNKNOWN");
+    EXPECT_EQ(promote->Option(), 0);
+    EXPECT_EQ(promote->StatusWindow(), 1);
+    PromoteSetStatusWindow(promote, 0);
+    EXPECT_EQ(promote->StatusWindow(), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PromoteBuildList(promote), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "libPromote/BuildDBList: Invalid source!\n");
+    PromoteDelete(promote);
+
+    Promote *other = PromoteNew(0, 0, 0, 0, 0, 0, 2, nullptr, 0);
+    EXPECT_EQ(other->StatusWindow(), 0) << "only 1 selects the status window";
+    PromoteDelete(other);
+
+    EXPECT_EQ(PromoteRun(nullptr), 0);
+    EXPECT_EQ(PromoteCleanUp(nullptr), 0);
+    EXPECT_EQ(PromoteBuildList(nullptr), 0);
+    PromoteAddSource(nullptr, 5);
+    PromoteSetStatusWindow(nullptr, 1);
+    PromoteSetMetaPromotion(nullptr, 1);
+    PromoteDelete(nullptr);
+}
+
+}  // namespace

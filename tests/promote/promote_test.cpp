@@ -1,0 +1,531 @@
+#include "promote/promote.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue_fixture.h"
+#include "child_output.h"
+#include "promote/promote_mirror.h"
+#include "promote/promote_testing.h"
+#include "promote_standins.h"
+#include "test_env.h"
+
+namespace {
+
+using pallasite::testing::CataloguedSource;
+using pallasite::testing::CatalogueTime;
+using pallasite::testing::ClosedLoopbackPort;
+using pallasite::testing::ConfigFixture;
+using pallasite::testing::DataPromoteBehaviour;
+using pallasite::testing::LoopbackListener;
+using pallasite::testing::MetaPromoteBehaviour;
+using pallasite::testing::PromoteStandins;
+using pallasite::testing::RunInChild;
+using pallasite::testing::ScopedEnv;
+using pallasite::testing::TempDirectory;
+using pallasite::testing::WriteFile;
+using Args = std::vector<std::string>;
+
+constexpr int kHour = 3600000;
+
+bool Exists(const std::string &path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// A catalogued source P/M/E/I/ABC over a SQLite catalogue, with stand-in promotion programs,
+// for the range 2001/005 00:00 to 23:00. Its catalogue rows (added by the tests):
+//   v_entries  2001/001 00:00 - 2002/001         file ABC20010010000I
+//   hd_entries 2001/005 00:00 - 08:00 (row 1)    files ABC20010050000H/D
+//              2001/005 08:00 - 16:00 (row 2)    files ABC20010050800H/D
+//              2001/005 16:00 - 2001/006 (row 3) files ABC20010051600H/D
+class PromoteTest : public ::testing::Test {
+  protected:
+    void SetUp() override { PromoteResetForTesting(); }
+    void TearDown() override {
+        source_.reset();
+        PromoteResetForTesting();
+    }
+
+    // servers: the "NetID" values of every source; configure: more of the configuration.
+    void MakeWorld(std::vector<std::string> servers = {"srv1"},
+                   std::function<void(ConfigFixture &)> configure = nullptr,
+                   bool postTimePath = true) {
+        CataloguedSource::Options o;
+        o.postTimePath = postTimePath ? files_.file("data") : "";
+        o.configure = [this, servers, configure](ConfigFixture &cfg) {
+            cfg.AddItem("PidfPath", {pidfDir()})
+                .AddItem("DataPromote", {files_.file("data-promote.sh")})
+                .AddItem("MetaPromote", {files_.file("meta-promote.sh")})
+                .SetItem({"P"}, "NetID", servers);
+            if (configure)
+                configure(cfg);
+        };
+        source_ = std::make_unique<CataloguedSource>(o);
+        WriteData();
+        WriteMeta();
+    }
+    // The data-promotion stand-in, failing for the servers given.
+    void WriteData(std::set<std::string> failServers = {}) {
+        DataPromoteBehaviour b;
+        b.failServers = std::move(failServers);
+        b.dataDir = files_.file("data");
+        b.pidfDir = pidfDir();
+        standins_.WriteDataPromote(b);
+    }
+    // The meta-promotion stand-in, running sql on the catalogue, failing for the servers given.
+    void WriteMeta(std::string sql = "", std::set<std::string> failServers = {}) {
+        MetaPromoteBehaviour b;
+        b.sql = std::move(sql);
+        b.failServers = std::move(failServers);
+        b.catalogue = source_->catalogue().path();
+        standins_.WriteMetaPromote(b);
+    }
+    void AddStandardRows() {
+        source_->AddV({2001, 1, 0}, {2002, 1, 0});
+        source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+        source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
+        source_->AddHd({2001, 5, 16 * kHour}, {2001, 6, 0});
+    }
+    std::unique_ptr<Promote> NewPromote(const char *name = "Pallasite test", int option = 1) {
+        auto promote = std::make_unique<Promote>(name, option);
+        promote->SetStartTime(2001, 5, 0);
+        promote->SetEndTime(2001, 5, 23 * kHour);
+        promote->AddSource(source_->key());
+        return promote;
+    }
+
+    std::string pidfDir() const { return files_.file("pidf"); }
+    std::string DataFile(const std::string &name) const {
+        return files_.file("data") + "/P/M/E/I/" + name;
+    }
+    std::string PidfFile() const { return pidfDir() + "/P/M/E/I/ABC.pidf.v2"; }
+    std::vector<std::string> Paths(const Promote &promote) const {
+        std::vector<std::string> paths;
+        for (unsigned i = 0; i < promote.EntryCount(); ++i)
+            paths.emplace_back(promote.GetEntry(i)->Path());
+        return paths;
+    }
+    // Servers named in the data-promotion calls, in order.
+    std::vector<std::string> DataServers() const {
+        std::vector<std::string> servers;
+        for (const Args &call : standins_.Calls())
+            if (call.size() > 1 && call[0] == "data")
+                servers.push_back(call[1]);
+        return servers;
+    }
+
+    TempDirectory files_;
+    PromoteStandins standins_{files_.path()};
+    std::unique_ptr<CataloguedSource> source_;
+};
+
+TEST_F(PromoteTest, ListsExactlyTheMissingFilesPidfFirstAndPairs) {
+    MakeWorld();
+    AddStandardRows();
+    for (const char *on : {"ABC20010050000H", "ABC20010050000D", "ABC20010051600H"})
+        WriteFile(DataFile(on), "on line");
+    auto promote = NewPromote();
+    EXPECT_EQ(promote->BuildDBList(15, 1, 1000), 5);
+    EXPECT_EQ(promote->ListStatus(), kListOk);
+    EXPECT_EQ(Paths(*promote),
+              (std::vector<std::string>{PidfFile(), DataFile("ABC20010010000I"),
+                                        DataFile("ABC20010050800H"), DataFile("ABC20010050800D"),
+                                        DataFile("ABC20010051600D")}));
+    const int types[] = {kEntryPidf, kEntryVidf, kEntryHeader, kEntryData, kEntryData};
+    for (unsigned i = 0; i < promote->EntryCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(promote->GetEntry(i)->Type(), types[i]);
+        EXPECT_EQ(promote->GetEntry(i)->State(), kEntryOffLine);
+        EXPECT_EQ(promote->EntrySource(i), 0);
+    }
+    // Filter 2 lists everything; header and data of a row follow each other, header first.
+    auto all = NewPromote();
+    EXPECT_EQ(all->BuildDBList(15, 2, 1000), 8);
+    EXPECT_EQ(Paths(*all)[2], DataFile("ABC20010050000H"));
+    EXPECT_EQ(Paths(*all)[3], DataFile("ABC20010050000D"));
+    // Filter 0 lists only what is on line; type 2 alone lists only header files.
+    auto online = NewPromote();
+    EXPECT_EQ(online->BuildDBList(kEntryHeader, 0, 1000), 2);
+    EXPECT_EQ(Paths(*online),
+              (std::vector<std::string>{DataFile("ABC20010050000H"), DataFile("ABC20010051600H")}));
+    EXPECT_TRUE(standins_.Calls().empty()) << "listing runs no program";
+}
+
+TEST_F(PromoteTest, PromotesWithTheExactArgumentsAndCleansUpWhatItFetched) {
+    MakeWorld();
+    AddStandardRows();
+    for (const char *on : {"ABC20010050000H", "ABC20010050000D", "ABC20010051600H"})
+        WriteFile(DataFile(on), "on line");
+    auto promote = NewPromote("Pallasite test", 1);
+    promote->SetStatusWindow(0);
+    ASSERT_EQ(promote->BuildDBList(15, 1, 1000), 5);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(promote->PromoteFiles(), 1);
+    testing::internal::GetCapturedStdout();
+
+    const auto base = [](const char *type, const char *year, const char *day, const char *msec,
+                         const char *flag) {
+        return Args{
+            "data", "srv1",           type, "P", "M", "E", "I", "ABC", year, day, msec, "0", flag,
+            "xxx",  "Pallasite test", "1"};
+    };
+    EXPECT_EQ(standins_.Calls(),
+              (std::vector<Args>{base("P", "0", "0", "0", "0"), base("V", "2001", "1", "0", "4"),
+                                 base("H", "2001", "5", "28800000", "2"),
+                                 base("D", "2001", "5", "28800000", "2"),
+                                 base("D", "2001", "5", "57600000", "2")}));
+    for (const std::string &path : Paths(*promote))
+        EXPECT_TRUE(Exists(path)) << path;
+
+    // Clean-up removes what was fetched and leaves the files that were on line before.
+    EXPECT_EQ(promote->CleanUp(0), 1);
+    for (const std::string &path : Paths(*promote))
+        EXPECT_FALSE(Exists(path)) << path;
+    for (const char *on : {"ABC20010050000H", "ABC20010050000D", "ABC20010051600H"})
+        EXPECT_TRUE(Exists(DataFile(on))) << on;
+}
+
+TEST_F(PromoteTest, OptionFlagZeroAndUnnamedCallerReachTheProgram) {
+    MakeWorld();
+    source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+    auto promote = std::make_unique<Promote>(nullptr, 0);
+    promote->SetStartTime(2001, 5, 0);
+    promote->SetEndTime(2001, 5, 23 * kHour);
+    promote->AddSource(source_->key());
+    promote->SetStatusWindow(0);
+    ASSERT_EQ(promote->BuildDBList(kEntryHeader, 1, 1000), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(promote->PromoteFiles(), 1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(standins_.Calls().size(), 1u);
+    EXPECT_EQ(standins_.Calls()[0][14], "UNKNOWN");
+    EXPECT_EQ(standins_.Calls()[0][15], "0");
+}
+
+TEST_F(PromoteTest, ProgressLinesGoToStandardOutputWithoutTheWindow) {
+    MakeWorld();
+    source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
+    const auto out = RunInChild([&] {
+        auto promote = NewPromote();
+        promote->SetStatusWindow(0);
+        if (promote->BuildDBList(6, 1, 1000) != 2)
+            return 10;
+        return promote->PromoteFiles() == 1 ? 0 : 11;
+    });
+    EXPECT_EQ(out.exitStatus, 0);
+    EXPECT_EQ(out.out, "Promoting " + DataFile("ABC20010050800H") + " from srv1...\n" +
+                           "Promoting " + DataFile("ABC20010050800D") + " from srv1...\n");
+}
+
+TEST_F(PromoteTest, StatusLinesArriveAtTheWindowByteForByte) {
+    MakeWorld();
+    source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
+    TempDirectory temp;
+    ScopedEnv tempEnv("TEMP", temp.path());
+    ScopedEnv userEnv("USER", "tester");
+    LoopbackListener window;
+    WriteFile(temp.file("tester.NamedPipe"), std::to_string(window.port()) + "\n");
+    std::vector<unsigned> waits;
+    PromoteSetWaitForTesting([&](unsigned s) { waits.push_back(s); });
+
+    auto promote = NewPromote();
+    ASSERT_EQ(promote->BuildDBList(6, 1, 1000), 2);
+    // The first file appears before promotion: it counts as promoted without a run.
+    WriteFile(DataFile("ABC20010050800H"), "arrived");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(promote->PromoteFiles(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the window takes the progress";
+    ASSERT_TRUE(window.WaitForConnections(1));
+
+    char pid[16];
+    std::snprintf(pid, sizeof pid, "%8ld", static_cast<long>(getpid()));
+    const std::string h = DataFile("ABC20010050800H"), d = DataFile("ABC20010050800D");
+    const std::string expected = std::string("PercentSetup   2\n") +  //
+                                 "List + " + pid + "   0 P - " + h + " from srv1\n" + "List - " +
+                                 pid + "   0 C - " + h + " from srv1\n" + "PercentDec\n" +  //
+                                 "List + " + pid + "   1 P - " + d + " from srv1\n" + "List - " +
+                                 pid + "   1 C - " + d + " from srv1\n" + "PercentDec\n";
+    EXPECT_EQ(window.Received(), std::vector<std::string>{expected});
+    EXPECT_EQ(standins_.Calls().size(), 1u) << "only the missing data file is fetched";
+    EXPECT_EQ(waits, std::vector<unsigned>{2});
+}
+
+TEST_F(PromoteTest, UnreachableWindowPrintsNothing) {
+    MakeWorld();
+    source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
+    TempDirectory temp;
+    ScopedEnv tempEnv("TEMP", temp.path());
+    ScopedEnv userEnv("USER", "tester");
+    WriteFile(temp.file("tester.NamedPipe"), std::to_string(ClosedLoopbackPort()) + "\n");
+    PromoteSetWaitForTesting([](unsigned) {});
+    const auto out = RunInChild([&] {
+        auto promote = NewPromote();
+        if (promote->BuildDBList(6, 1, 1000) != 2)
+            return 10;
+        return promote->PromoteFiles() == 1 ? 0 : 11;
+    });
+    EXPECT_EQ(out.exitStatus, 0);
+    EXPECT_EQ(out.out, "");
+    EXPECT_EQ(standins_.Calls().size(), 2u);
+}
+
+TEST_F(PromoteTest, FailingServerMovesOnToTheNext) {
+    MakeWorld({"bad", "good"});
+    source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
+    WriteData({"bad"});
+    auto promote = NewPromote();
+    promote->SetStatusWindow(0);
+    ASSERT_EQ(promote->BuildDBList(6, 1, 1000), 2);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(promote->PromoteFiles(), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // The second entry starts at the server that worked.
+    EXPECT_EQ(DataServers(), (std::vector<std::string>{"bad", "good", "good"}));
+    EXPECT_EQ(out, "Promoting " + DataFile("ABC20010050800H") + " from bad...\n" + "Promoting " +
+                       DataFile("ABC20010050800H") + " from good...\n" + "Promoting " +
+                       DataFile("ABC20010050800D") + " from good...\n");
+    EXPECT_EQ(promote->Servers(0)->Failures(0), 1);
+}
+
+TEST_F(PromoteTest, EntryFailingOnEveryServerStopsPromotion) {
+    MakeWorld({"s1", "s2"});
+    source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+    source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
+    auto promote = NewPromote();
+    promote->SetStatusWindow(0);
+    ASSERT_EQ(promote->BuildDBList(6, 1, 1000), 4);
+    // The first header exists; nothing can be fetched.
+    WriteFile(DataFile("ABC20010050000H"), "here");
+    WriteData({"s1", "s2"});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(promote->PromoteFiles(), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(DataServers(), (std::vector<std::string>{"s1", "s2"}));
+    EXPECT_EQ(promote->ErrorText(),
+              "Could not promote " + DataFile("ABC20010050000D") + " from s2");
+    EXPECT_EQ(promote->Servers(0)->Current(), 0) << "after the last server the first is current";
+    // Clean-up removes what was fetched before the failure and stops at the first missing file.
+    EXPECT_EQ(promote->CleanUp(0), 0);
+    EXPECT_FALSE(Exists(DataFile("ABC20010050000H")));
+}
+
+TEST_F(PromoteTest, SourceWithoutServersCannotBePromoted) {
+    MakeWorld();
+    // A catalogued source that the configuration does not know has no "NetID" servers.
+    const QUARN_ULONG orphan = source_->catalogue().AddHierarchy("Q", "Q", "Q", "Q", "ORPHAN");
+    auto promote = NewPromote();
+    promote->SetStatusWindow(0);
+    promote->AddSource(orphan);
+    EXPECT_EQ(promote->Servers(1)->Current(), -1);
+    Entry entry;
+    entry.SetDataKey(orphan);
+    entry.SetName("ORPHAN");
+    EXPECT_EQ(promote->PromoteEntry(0, &entry, 1), 0);
+    EXPECT_STREQ(promote->ErrorText(), "Config files do not have a server defined for ORPHAN!");
+    EXPECT_TRUE(standins_.Calls().empty());
+}
+
+TEST_F(PromoteTest, NoRowsTriggerOneMetaPromotionAndARetry) {
+    MakeWorld({"srv1"});
+    WriteMeta("INSERT INTO hd_entries VALUES (" + std::to_string(source_->key()) +
+              ", 2001, 5, 0, 2001, 5, 28800000, NULL, NULL, NULL);");
+    auto promote = NewPromote();
+    EXPECT_EQ(promote->BuildDBList(6, 1, 1000), 2);
+    EXPECT_EQ(promote->ListStatus(), kListOk);
+    EXPECT_EQ(Paths(*promote),
+              (std::vector<std::string>{DataFile("ABC20010050000H"), DataFile("ABC20010050000D")}));
+    EXPECT_EQ(standins_.Calls(),
+              (std::vector<Args>{{"meta", "srv1", "2001:005:00:00:00", "2001:005:23:00:00", "P",
+                                  "M", "E", "I", "ABC"}}));
+}
+
+TEST_F(PromoteTest, MetaPromotionThatFindsNothingMeansNoData) {
+    MakeWorld({"m1", "m2"});
+    WriteMeta("DELETE FROM hd_entries WHERE 0;", {"m1"});
+    auto promote = NewPromote();
+    EXPECT_EQ(promote->BuildDBList(6, 1, 1000), 0);
+    EXPECT_EQ(promote->ListStatus(), kListNoData);
+    // The failing server is passed over for the next.
+    const auto calls = standins_.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0][1], "m1");
+    EXPECT_EQ(calls[1][1], "m2");
+}
+
+TEST_F(PromoteTest, MetaPromotionFailedOrNotAllowedIsAnError) {
+    MakeWorld();
+    auto promote = NewPromote();
+    promote->SetMetaPromotion(0);
+    EXPECT_EQ(promote->BuildDBList(6, 1, 1000), 0);
+    EXPECT_EQ(promote->ListStatus(), kListError);
+    EXPECT_EQ(std::string(promote->ErrorText()).rfind("ERROR (no data, trying to promote it): ", 0),
+              0u);
+    EXPECT_TRUE(standins_.Calls().empty());
+
+    WriteMeta("", {"srv1"});
+    auto failing = NewPromote();
+    EXPECT_EQ(failing->BuildDBList(6, 1, 1000), 0);
+    EXPECT_EQ(failing->ListStatus(), kListError);
+    EXPECT_EQ(standins_.Calls().size(), 1u);
+}
+
+TEST_F(PromoteTest, MetaPromotionUsesTheSourcesOwnServers) {
+    MakeWorld({"srvA"}, [](ConfigFixture &cfg) {
+        cfg.AddSource({"P", "M", "E", "I", "XYZ"})
+            .SetItem({"P", "M", "E", "I", "XYZ"}, "NetID", {"srvB"});
+    });
+    source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+    const QUARN_ULONG second = source_->catalogue().AddHierarchy("P", "M", "E", "I", "XYZ");
+    auto promote = NewPromote();
+    promote->AddSource(second);
+    EXPECT_EQ(promote->BuildDBList(6, 1, 1000), 2);
+    EXPECT_EQ(promote->ListStatus(), kListNoData);
+    const auto calls = standins_.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (Args{"meta", "srvB", "2001:005:00:00:00", "2001:005:23:00:00", "P", "M",
+                              "E", "I", "XYZ"}));
+}
+
+TEST_F(PromoteTest, InstalledMirrorIsTriedBeforeTheProgram) {
+    MakeWorld();
+    static int mirrored = 0;
+    mirrored = 0;
+    PromoteSetMirror([](Promote &, const char *server, QUARN_ULONG) {
+        ++mirrored;
+        return std::string(server) == "srv1" ? 1 : 2;
+    });
+    auto promote = NewPromote();
+    EXPECT_EQ(promote->BuildDBList(6, 1, 1000), 0);
+    EXPECT_EQ(mirrored, 1);
+    EXPECT_EQ(promote->ListStatus(), kListNoData);
+    EXPECT_TRUE(standins_.Calls().empty()) << "a mirror that copied rows replaces the program";
+}
+
+TEST_F(PromoteTest, SourcesAreUniqueAndNonZero) {
+    MakeWorld();
+    auto promote = NewPromote();
+    promote->AddSource(0);
+    promote->AddSource(source_->key());
+    EXPECT_EQ(promote->Sources(), std::vector<QUARN_ULONG>{source_->key()});
+    EXPECT_EQ(promote->Servers(0)->Count(), 1);
+}
+
+TEST_F(PromoteTest, AddingASourceByNamesInsertsAnUnknownSource) {
+    MakeWorld();
+    Promote promote("t", 0);
+    promote.AddSource("P", "M", "E", "I", "ABC");
+    EXPECT_EQ(promote.Sources(), std::vector<QUARN_ULONG>{source_->key()});
+    // Neither the catalogue nor the configuration knows this one: it gets a hierarchy row.
+    ASSERT_EQ(dbKeyFromNames("P", "M", "E", "I", "FRESH"), 0u);
+    promote.AddSource("P", "M", "E", "I", "FRESH");
+    const QUARN_ULONG fresh = dbKeyFromNames("P", "M", "E", "I", "FRESH");
+    EXPECT_NE(fresh, 0u);
+    EXPECT_EQ(promote.Sources(), (std::vector<QUARN_ULONG>{source_->key(), fresh}));
+}
+
+TEST_F(PromoteTest, WithoutSourcesTheListIsInvalid) {
+    MakeWorld();
+    Promote promote("t", 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote.BuildDBList(15, 1, 1000), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "libPromote/BuildDBList: Invalid source!\n");
+    EXPECT_STREQ(promote.ErrorText(), "The data sources are not valid!");
+    EXPECT_EQ(promote.PromoteFiles(), 1) << "an empty list is promoted";
+}
+
+TEST_F(PromoteTest, LimitIsCheckedPerQueryAndBetweenSources) {
+    MakeWorld({"srv1"}, [](ConfigFixture &cfg) { cfg.AddSource({"P", "M", "E", "I", "XYZ"}); });
+    AddStandardRows();
+    const QUARN_ULONG second = source_->catalogue().AddHierarchy("P", "M", "E", "I", "XYZ");
+    source_->catalogue().AddHdEntry(second, {2001, 5, 0}, {2001, 6, 0});
+    auto promote = NewPromote();
+    promote->AddSource(second);
+    // One row per type of the first source (VIDF, one header/data pair) and its PIDF entry; the
+    // second source is skipped.
+    EXPECT_EQ(promote->BuildDBList(15, 1, 1), 4);
+    for (unsigned i = 0; i < promote->EntryCount(); ++i)
+        EXPECT_EQ(promote->EntrySource(i), 0);
+}
+
+TEST_F(PromoteTest, PidfEntriesOfAllSourcesStandFirstLastSourceFirst) {
+    MakeWorld({"srv1"}, [](ConfigFixture &cfg) { cfg.AddSource({"P", "M", "E", "I", "XYZ"}); });
+    source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+    const QUARN_ULONG second = source_->catalogue().AddHierarchy("P", "M", "E", "I", "XYZ");
+    source_->catalogue().AddHdEntry(second, {2001, 5, 0}, {2001, 6, 0});
+    auto promote = NewPromote();
+    promote->AddSource(second);
+    EXPECT_EQ(promote->BuildDBList(kEntryHeader | kEntryPidf, 1, 1000), 4);
+    EXPECT_EQ(Paths(*promote),
+              (std::vector<std::string>{pidfDir() + "/P/M/E/I/XYZ.pidf.v2", PidfFile(),
+                                        DataFile("ABC20010050000H"), DataFile("XYZ20010050000H")}));
+    EXPECT_EQ(promote->EntrySource(0), 1);
+    EXPECT_EQ(promote->EntrySource(1), 0);
+}
+
+TEST_F(PromoteTest, MissingPostTimePathIsACatalogueError) {
+    MakeWorld({"srv1"}, nullptr, false);
+    source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+    auto promote = NewPromote();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->BuildDBList(6, 1, 1000), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(promote->ListStatus(), kListError);
+    EXPECT_NE(err.find("ERROR: PostTimePath for this project is not in the DB.cfg!"),
+              std::string::npos);
+    EXPECT_NE(err.find("P/M/E/I/ABC"), std::string::npos) << err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PromoteTest, MultiSourceListsThePeriodsCommonToTheSources) {
+    MakeWorld({"srv1"}, [](ConfigFixture &cfg) { cfg.AddSource({"P", "M", "E", "I", "XYZ"}); });
+    source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+    source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
+    const QUARN_ULONG second = source_->catalogue().AddHierarchy("P", "M", "E", "I", "XYZ");
+    source_->catalogue().AddHdEntry(second, {2001, 5, 10 * kHour}, {2001, 5, 12 * kHour});
+    auto promote = NewPromote();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->MakeListMultiSource(kEntryHeader, 2, 1000), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "You must choose more than one source!\n");
+    promote->AddSource(second);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->MakeListMultiSource(kEntryHeader, 2, 1000), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Paths(*promote), std::vector<std::string>{DataFile("ABC20010050800H")});
+    // The temporary tables are gone: the same list can be built again.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->MakeListMultiSource(kEntryHeader, 2, 1000), 1);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(PromoteTest, MetaPromotionOfAllSourcesUsesEachSourcesServers) {
+    MakeWorld({"srvA"}, [](ConfigFixture &cfg) {
+        cfg.AddSource({"P", "M", "E", "I", "XYZ"})
+            .SetItem({"P", "M", "E", "I", "XYZ"}, "NetID", {"srvB"});
+    });
+    const QUARN_ULONG second = source_->catalogue().AddHierarchy("P", "M", "E", "I", "XYZ");
+    Promote empty("t", 0);
+    EXPECT_EQ(empty.PromoteMetaAll(), 0);
+    auto promote = NewPromote();
+    promote->AddSource(second);
+    EXPECT_EQ(promote->PromoteMetaAll(), 1);
+    const auto calls = standins_.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0][1], "srvA");
+    EXPECT_EQ(calls[0][8], "ABC");
+    EXPECT_EQ(calls[1][1], "srvB");
+    EXPECT_EQ(calls[1][8], "XYZ");
+}
+
+}  // namespace
