@@ -1,0 +1,28 @@
+// Test support: collects what the code under test writes to standard output (file descriptor 1,
+// through stdio or write) while the object lives.
+//
+//   StdoutCapture capture;
+//   RunSomething();
+//   EXPECT_EQ(capture.Finish(), "expected text");
+#pragma once
+
+#include <string>
+
+namespace pallasite::testing {
+
+class StdoutCapture {
+  public:
+    StdoutCapture();
+    ~StdoutCapture();  // restores standard output if Finish was not called
+    StdoutCapture(const StdoutCapture &) = delete;
+    StdoutCapture &operator=(const StdoutCapture &) = delete;
+    // Restores standard output and returns what was written meanwhile.
+    std::string Finish();
+
+  private:
+    int saved_fd_ = -1;
+    std::string path_;
+    bool finished_ = false;
+};
+
+}  // namespace pallasite::testing
