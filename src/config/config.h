@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "util/linklist.h"
 #include "util/strhier.h"
@@ -36,7 +37,14 @@ LinkList *CfgHierarchy(int count, ...);
 const char *CfgGetName(const StrHier *node);
 
 // ---- per-source items (DB.cfg) ----
-struct CfgItemEntry;  // one item of a node's item block
+// One item of a node's item block. Entries of a block are chained by next; the first holds the
+// block's header.
+struct CfgItemEntry {
+    BlockHeader *header = nullptr;  // set in the first entry of a block only
+    std::string name;
+    std::vector<std::string> values;
+    CfgItemEntry *next = nullptr;  // null after the last entry of a block
+};
 int DB_Config(const char *path, LinkList *projects);
 CfgItemEntry *CfgItemsCreate(int count);
 void CfgItemsFree(void *block);

@@ -1,0 +1,52 @@
+// The configuration's process-wide state, shared by its source files: the quarn.cfg environment
+// table, the project tree and the static result buffers of the look-ups.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/linklist.h"
+#include "util/strhier.h"
+
+namespace pallasite::config_detail {
+
+constexpr size_t kQuarnCfgMaxEntries = 20;
+
+struct ConfigState {
+    ConfigState();
+    ~ConfigState();  // frees the project tree at process end
+    ConfigState(const ConfigState &) = delete;
+    ConfigState &operator=(const ConfigState &) = delete;
+
+    // quarn.cfg entries in file order; reserved up front so that the texts GetEnv hands out
+    // never move while the table is filled.
+    std::vector<std::pair<std::string, std::string>> environment;
+    LinkList *projects = nullptr;  // top-level StrHier nodes; null until CfgInit
+    int ncp = 0;                   // "NCP" of DB.cfg when above 1; read by nothing else
+
+    // Static result buffers: each call of the operation overwrites its own.
+    std::string foundFile;     // CfgFindFile
+    std::string tempDir;       // TempDir
+    std::string userName;      // GetUserName
+    std::string passwordHome;  // GetHomeDir from the password entry (changed only when it differs)
+    std::string getPath;       // CfgGetPath
+    std::string path;          // CfgPath
+    std::string databasePath;  // CfgDatabasePath
+
+    void FreeProjects();
+};
+
+ConfigState &State();
+
+// Walks from a list of top-level nodes by names (by numbers); null as soon as one is not found.
+// More than five steps find nothing: the tree has five levels.
+StrHier *WalkByNames(LinkList *list, const std::vector<const char *> &names);
+StrHier *WalkByNumbers(LinkList *list, const std::vector<int> &numbers);
+constexpr size_t kTreeLevels = 5;
+
+// Stops the process like a failed assertion when the project tree is not loaded (active in
+// every build type: callers rely on it).
+void RequireProjects(const char *function);
+
+}  // namespace pallasite::config_detail
