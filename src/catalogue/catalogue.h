@@ -1,0 +1,127 @@
+// The data catalogue: which ORVE files cover a period for a data source, and what a source is
+// called. Every caller goes through the db* operations below; they forward to the active back
+// end (SQLite file, MySQL server or the family's own dBase store), chosen once at start-up from
+// QUARN_DB_TYPE by dbInitialize.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "catalogue/datakey.h"
+
+// ---- back-end type ----
+enum DbTypeCode : int {
+    DB_TYPE_SQLITE = 0,
+    DB_TYPE_MYSQL = 1,
+    DB_TYPE_NALO = 2,  // the family's own dBase store (the type before any selection)
+};
+
+// Process-wide active back end; set by dbInitialize / dbOpen and dbSwitchDatabase.
+int dbGetType();
+int dbIsNaloStore();
+int dbIsSQLite();
+int dbIsMySQL();
+
+// ---- results ----
+// Opaque result of dbQuery / dbQueryStore, released by dbFreeResult.
+struct DbResultHandle;
+using DbResult = DbResultHandle *;
+// A fetched row: one NUL-terminated text per column (a NULL column reads as ""), owned by the
+// result; valid until the next fetch on the same result or until the result is freed.
+using DbRow = char **;
+
+// ---- result codes ----
+constexpr int DB_FOUND = 1;
+constexpr int DB_NO_DATA = 1200;        // no catalogued file covers the period: promote
+constexpr int DB_BAD_VIRTUAL = -1002;   // the key names no virtual instrument
+constexpr int DB_QUERY_FAILED = -1010;  // the catalogue query failed
+constexpr int DB_FIELD_FAILED = -1011;  // own store: a field of a record cannot be read
+constexpr int DB_NO_PATH = -1170;       // no directory configured for the files
+
+// File kinds of the data-file look-up.
+constexpr unsigned _H_AND_D_ = 0;  // header path and data path
+constexpr unsigned DB_KIND_HEADER = 1;
+constexpr unsigned DB_KIND_DATA = 2;
+constexpr unsigned DB_KIND_VIDF = 3;
+
+// Size of the path buffers that callers hand to dbORVEGetFile / dbORVEGetRealTimeFile.
+constexpr size_t kDbPathSize = 4096;
+// Capacity of the shared database error text (including the terminator).
+constexpr size_t kDbErrorSize = 1024;
+
+// ---- the 27 operations, in slot order ----
+int dbIsDefaultDatabase();                 // 0
+int dbIsReadOnly();                        // 1
+int dbOpen();                              // 2: selects the back end, then opens it
+int dbPack();                              // 3
+int dbCreateDatabase(const char *name);    // 4 (then keeps the name on success)
+int dbInitialize();                        // 5: selects the back end, then initialises it
+void dbSetDatabaseName(const char *name);  // 6
+const char *dbGetDatabaseName();           // 7 ("" when the back end keeps none)
+void dbClose();                            // 8
+DbResult dbQuery(const char *sql);         // 9: rows read one by one
+uint32_t dbKeyFromNames(const char *project, const char *mission, const char *experiment,
+                        const char *instrument, const char *virt);  // 10: 0 when unknown
+const char *dbVirtualName(uint32_t key);                            // 11: process-wide text, cached
+int dbGetVirtualName(uint32_t key, char *buffer, int size);         // 12
+// 13 (cached) and 14: buffers of kDbNameSize (four upper levels) and kDbVirtualNameSize bytes.
+int dbHierarchyNames(uint32_t key, char *project, char *mission, char *experiment, char *instrument,
+                     char *virt);
+int dbGetHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
+                        char *instrument, char *virt);
+DbResult dbQueryStore(const char *sql);                // 15: all rows fetched at once
+int dbQueryExec(const char *sql);                      // 16
+int dbBadQuery();                                      // 17
+void dbFreeResult(DbResult result);                    // 18
+DbRow dbFetchRow(DbResult result);                     // 19
+int dbNumRows(DbResult result);                        // 20
+int dbNumFields(DbResult result);                      // 21
+const char *dbFieldName(DbResult result, int column);  // 22
+const char *dbErrorMsg();                              // 23
+int dbConnect(const char *host, const char *user, const char *password, const char *database,
+              int port);  // 24
+int dbIsOpen();           // 25
+// 26: the file of `kind` that covers the period. Codes: 1 found (path, and for kind 0 the data
+// path, filled), 1200 no file covers the period, -1002 bad key, -1010 query failed, -1170 no
+// directory configured. path and dataPath hold kDbPathSize bytes; dataPath may be null unless
+// kind is 0. The suffix (may be null or "") selects the user data directory.
+int dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
+                  int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
+                  const char *suffix, char *path, char *dataPath);
+
+// ---- further operations ----
+// Closes the active back end, makes `type` active, names its database and opens it.
+int dbSwitchDatabase(int type, const char *name);
+const char *dbGetErrorMessage();  // the same as dbErrorMsg
+// The shared database error text of the SQL back ends (cut to kDbErrorSize - 1 characters).
+const char *dbSetError(const char *text);
+const char *dbErrorText();
+
+// A quoted SQL string literal of the text for the active back end ('it''s'), for the few
+// statements that must carry names; null reads as ''.
+std::string dbQuote(const char *text);
+
+// ---- data files ----
+// "%s%04d%03d%02hd%02hd%c": virtual name, year, day, hour, minute, kind letter; cut to
+// size - 1 characters. Returns buffer.
+char *dbMakeFileName(const char *virt, uint16_t year, uint16_t day, int32_t msec, char letter,
+                     char *buffer, size_t size);
+// Real-time files of a source (no time in their names) in its "RealTimePath" directory.
+// 1, or -1002 for a bad key or a source without "RealTimePath".
+int dbORVEGetRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char *path,
+                          char *dataPath);
+// Begin of the source's first VIDF file: 1 when found; -1 (SQL) or the own store's codes.
+int dbGetVidfBeginTime(uint32_t key, uint16_t *year, uint16_t *day, uint32_t *msec);
+
+// ---- configuration through a key ----
+// Item value / completed path of the source's node (null when the names or the item are
+// missing); texts owned by the configuration (path: its static buffer).
+const char *dbCfgGetItem(uint32_t key, const char *item, int index);
+const char *dbCfgGetPath(uint32_t key, const char *item);
+// Process-wide "project/mission/experiment/instrument/virtual" of the key, for messages; the
+// previous names when the catalogue has no row for the key.
+const char *dbHierarchyPath(uint32_t key);
+// Key of the five names: 1 with the key, or -149 (and key 0) when the catalogue has none.
+int dbGetDataKey(const char *project, const char *mission, const char *experiment,
+                 const char *instrument, const char *virt, uint32_t *key);

@@ -1,0 +1,188 @@
+// Which catalogued file covers a period, and where it lies: file names from begin times, the
+// archive, user and real-time directories.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "catalogue/backend.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/nalo_store.h"
+#include "catalogue/sql_lookup.h"
+
+namespace {
+
+constexpr size_t kFileNameSize = 100;
+
+char KindLetter(unsigned kind) {
+    switch (kind) {
+        case _H_AND_D_:
+        case DB_KIND_HEADER:
+            return 'H';
+        case DB_KIND_DATA:
+            return 'D';
+        default:
+            return 'I';
+    }
+}
+
+// Copies a path into a caller's kDbPathSize buffer; false when it does not fit.
+bool PathFits(const std::string &path) {
+    return path.size() < kDbPathSize;
+}
+
+void PutPath(char *buffer, const std::string &path) {
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+}
+
+int Fail(int code, const char *text) {
+    dbSetError(text);
+    return code;
+}
+
+}  // namespace
+
+char *dbMakeFileName(const char *virt, uint16_t year, uint16_t day, int32_t msec, char letter,
+                     char *buffer, size_t size) {
+    if (!buffer || size == 0)
+        return buffer;
+    const short hour = static_cast<short>(msec / 3600000);
+    const short minute = static_cast<short>((msec % 3600000) / 60000);
+    std::snprintf(buffer, size, "%s%04d%03d%02hd%02hd%c", virt ? virt : "", year, day, hour, minute,
+                  letter);
+    return buffer;
+}
+
+int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
+                      int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
+                      const char *suffix, char *path, char *dataPath) {
+    char virt[kDbVirtualNameSize];
+    if (dbGetVirtualName(key, virt, sizeof virt) != 1)
+        return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetFile - Bad virtual instrument...");
+    if (kind > DB_KIND_VIDF) {
+        char text[80];
+        std::snprintf(text, sizeof text, "ERROR - dbORVEGetFile - Unknown file kind %u!", kind);
+        return Fail(DB_QUERY_FAILED, text);
+    }
+    if (!path || (kind == _H_AND_D_ && !dataPath))
+        return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - No buffer for the path!");
+
+    // Ordered by begin time, so that of several files that match, the one that holds the start
+    // of the period comes back; the primary key's order makes this free.
+    char sql[400];
+    std::snprintf(sql, sizeof sql,
+                  "SELECT b_yr, b_day, b_msec FROM %s WHERE data_key=%lu AND "
+                  "BETWEEN_TIMES(b_yr, b_day, b_msec, e_yr, e_day, e_msec, %d, %d, %ld, %d, "
+                  "%d, %ld) > 0 ORDER BY b_yr, b_day, b_msec LIMIT 1;",
+                  kind == DB_KIND_VIDF ? "v_entries" : "hd_entries",
+                  static_cast<unsigned long>(key), beginYear, beginDay,
+                  static_cast<long>(beginMsec), endYear, endDay, static_cast<long>(endMsec));
+    DbResult result = dbQueryStore(sql);
+    if (!result)
+        return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - Query failed!");
+    long year = 0, day = 0, msec = 0;
+    while (DbRow row = dbFetchRow(result)) {
+        year = std::strtol(row[0] ? row[0] : "0", nullptr, 10);
+        day = std::strtol(row[1] ? row[1] : "0", nullptr, 10);
+        msec = std::strtol(row[2] ? row[2] : "0", nullptr, 10);
+    }
+    const int rows = dbNumRows(result);
+    dbFreeResult(result);
+    if (rows == 0)
+        return Fail(DB_NO_DATA,
+                    "ERROR - dbORVEGetFile - No data for requested time!  Must promote...");
+
+    char name[kFileNameSize];
+    dbMakeFileName(virt, static_cast<uint16_t>(year), static_cast<uint16_t>(day),
+                   static_cast<int32_t>(msec), KindLetter(kind), name, sizeof name);
+    char dataName[kFileNameSize];
+    dbMakeFileName(virt, static_cast<uint16_t>(year), static_cast<uint16_t>(day),
+                   static_cast<int32_t>(msec), 'D', dataName, sizeof dataName);
+
+    std::string directory;
+    const std::string tail = suffix ? suffix : "";
+    if (!tail.empty()) {
+        const char *base = std::getenv("USER_DATA");
+        if (!base)
+            base = std::getenv("HOME");
+        if (!base)
+            return Fail(DB_NO_PATH,
+                        "ERROR - dbORVEGetFile - Neither USER_DATA nor HOME is set for the "
+                        "user's data files!");
+        directory = base;
+    } else {
+        const char *post = dbCfgGetPath(key, "PostTimePath");
+        if (!post) {
+            std::string text = "ERROR - dbORVEGetFile - No PostTimePath configured for ";
+            text += dbHierarchyPath(key);
+            text += "!";
+            return Fail(DB_NO_PATH, text.c_str());
+        }
+        directory = post;
+    }
+
+    const std::string headerPath = directory + "/" + name + tail;
+    const std::string dataPathText = directory + "/" + dataName + tail;
+    if (!PathFits(headerPath) || (kind == _H_AND_D_ && !PathFits(dataPathText)))
+        return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - File path too long!");
+    PutPath(path, headerPath);
+    if (kind == _H_AND_D_)
+        PutPath(dataPath, dataPathText);
+    return DB_FOUND;
+}
+
+int dbORVEGetRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char *path,
+                          char *dataPath) {
+    char virt[kDbVirtualNameSize];
+    if (dbGetVirtualName(key, virt, sizeof virt) != 1)
+        return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetRealTimeFile - Bad virtual instrument...");
+    const char *directory = dbCfgGetPath(key, "RealTimePath");
+    if (!directory) {
+        std::string text = "ERROR - dbORVEGetRealTimeFile - No RealTimePath configured for ";
+        text += dbHierarchyPath(key);
+        text += "!";
+        return Fail(DB_BAD_VIRTUAL, text.c_str());
+    }
+    if (kind > DB_KIND_VIDF) {
+        char text[80];
+        std::snprintf(text, sizeof text, "ERROR - dbORVEGetRealTimeFile - Unknown file kind %u!",
+                      kind);
+        return Fail(DB_BAD_VIRTUAL, text);
+    }
+    if (!path || (kind == _H_AND_D_ && !dataPath))
+        return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetRealTimeFile - No buffer for the path!");
+    const std::string tail = suffix ? suffix : "";
+    const std::string base = std::string(directory) + "/" + virt;
+    const std::string headerPath = base + KindLetter(kind) + tail;
+    const std::string dataPathText = base + 'D' + tail;
+    if (!PathFits(headerPath) || (kind == _H_AND_D_ && !PathFits(dataPathText)))
+        return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetRealTimeFile - File path too long!");
+    PutPath(path, headerPath);
+    if (kind == _H_AND_D_)
+        PutPath(dataPath, dataPathText);
+    return DB_FOUND;
+}
+
+int dbGetVidfBeginTime(uint32_t key, uint16_t *year, uint16_t *day, uint32_t *msec) {
+    if (dbIsNaloStore())
+        return Nalo_dbGetVidfBeginTime(key, year, day, msec);
+    // The first VIDF of the source: ordered by begin time.
+    const std::string sql =
+        "SELECT b_yr, b_day, b_msec FROM v_entries WHERE data_key=" + std::to_string(key) +
+        " ORDER BY b_yr, b_day, b_msec LIMIT 1;";
+    DbResult result = dbQueryStore(sql.c_str());
+    if (!result)
+        return -1;
+    bool found = false;
+    while (DbRow row = dbFetchRow(result)) {
+        if (year)
+            *year = static_cast<uint16_t>(std::strtoul(row[0] ? row[0] : "0", nullptr, 10));
+        if (day)
+            *day = static_cast<uint16_t>(std::strtoul(row[1] ? row[1] : "0", nullptr, 10));
+        if (msec)
+            *msec = static_cast<uint32_t>(std::strtoul(row[2] ? row[2] : "0", nullptr, 10));
+        found = true;
+    }
+    dbFreeResult(result);
+    return found ? 1 : -1;
+}

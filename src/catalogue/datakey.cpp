@@ -1,0 +1,367 @@
+// Data keys packed from tree positions, the configuration-tree walks between names, numbers and
+// keys, and the look-ups made through a key whatever the back end.
+#include "catalogue/datakey.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "catalogue/backend.h"
+#include "catalogue/catalogue.h"
+#include "config/config.h"
+
+namespace {
+
+constexpr int kLevels = 5;
+// Largest position that each field holds, top level first.
+constexpr uint16_t kFieldMax[kLevels] = {511, 15, 63, 63, 127};
+constexpr int kLevelCode[kLevels] = {SERVER_BAD_PROJECT, SERVER_BAD_MISSION, SERVER_BAD_EXPERIMENT,
+                                     SERVER_BAD_INSTRUMENT, SERVER_BAD_VIRTUAL};
+constexpr size_t kNaloErrorSize = 125;
+
+char g_naloError[kNaloErrorSize] = "";
+char g_naloVirtualName[kDbVirtualNameSize] = "";
+char g_naloHierarchyPath[5 * kDbVirtualNameSize + 8] = "";
+// dbHierarchyPath's names of the last key that the catalogue knew.
+char g_pathNames[kLevels][kDbVirtualNameSize] = {};
+char g_hierarchyPath[1024] = "";
+
+// Node of the first `depth` names, walked one level further than the previous call.
+StrHier *NodeByNames(const char *const names[kLevels], int depth) {
+    LinkList *projects = CfgGetProjects();
+    if (!projects)
+        return nullptr;
+    switch (depth) {
+        case 1:
+            return SourceByStr(projects, names[0], nullptr);
+        case 2:
+            return SourceByStr(projects, names[0], names[1], nullptr);
+        case 3:
+            return SourceByStr(projects, names[0], names[1], names[2], nullptr);
+        case 4:
+            return SourceByStr(projects, names[0], names[1], names[2], names[3], nullptr);
+        default:
+            return SourceByStr(projects, names[0], names[1], names[2], names[3], names[4], nullptr);
+    }
+}
+
+StrHier *NodeByNumbers(const uint16_t numbers[kLevels], int depth) {
+    LinkList *projects = CfgGetProjects();
+    if (!projects)
+        return nullptr;
+    int n[kLevels];
+    for (int i = 0; i < kLevels; ++i)
+        n[i] = numbers[i];
+    switch (depth) {
+        case 1:
+            return SourceByNum(projects, n[0], 0);
+        case 2:
+            return SourceByNum(projects, n[0], n[1], 0);
+        case 3:
+            return SourceByNum(projects, n[0], n[1], n[2], 0);
+        case 4:
+            return SourceByNum(projects, n[0], n[1], n[2], n[3], 0);
+        default:
+            return SourceByNum(projects, n[0], n[1], n[2], n[3], n[4], 0);
+    }
+}
+
+// The walk by names: 0 with the five node numbers, or the code of the first missing level.
+int WalkNames(const char *const names[kLevels], uint16_t numbers[kLevels]) {
+    for (int level = 0; level < kLevels; ++level) {
+        StrHier *node = names[level] ? NodeByNames(names, level + 1) : nullptr;
+        if (!node)
+            return kLevelCode[level];
+        numbers[level] = static_cast<uint16_t>(node->number);
+    }
+    return 0;
+}
+
+int NamesOfKey(uint32_t key, char *buffers[kLevels]) {
+    uint16_t n[kLevels];
+    DataKeyDecode(key, &n[0], &n[1], &n[2], &n[3], &n[4]);
+    return DataKeyNames(n[0], n[1], n[2], n[3], n[4], buffers[0], buffers[1], buffers[2],
+                        buffers[3], buffers[4]);
+}
+
+void SetNaloCodeError(int code) {
+    char text[64];
+    NaloSetError(server_err_str(code, text));
+}
+
+}  // namespace
+
+// ---- packing ----
+
+int DataKeyEncode(uint16_t project, uint16_t mission, uint16_t experiment, uint16_t instrument,
+                  uint16_t virt, uint32_t *key) {
+    const uint16_t numbers[kLevels] = {project, mission, experiment, instrument, virt};
+    if (key)
+        *key = 0;
+    for (int level = 0; level < kLevels; ++level) {
+        // A position outside its field would pack into a neighbour's bits: another source.
+        if (numbers[level] == 0 || numbers[level] > kFieldMax[level])
+            return kLevelCode[level];
+    }
+    uint32_t packed = project;
+    packed = packed * 16 + mission;
+    packed = packed * 64 + experiment;
+    packed = packed * 64 + instrument;
+    packed = packed * 128 + virt;
+    if (key)
+        *key = packed;
+    return 1;
+}
+
+void DataKeyDecode(uint32_t key, uint16_t *project, uint16_t *mission, uint16_t *experiment,
+                   uint16_t *instrument, uint16_t *virt) {
+    *project = static_cast<uint16_t>(key >> 23);
+    *mission = static_cast<uint16_t>((key >> 19) & 0xF);
+    *experiment = static_cast<uint16_t>((key >> 13) & 0x3F);
+    *instrument = static_cast<uint16_t>((key >> 7) & 0x3F);
+    *virt = static_cast<uint16_t>(key & 0x7F);
+}
+
+char *server_err_str(int code, char *buffer) {
+    const char *text;
+    switch (code) {
+        case SERVER_BAD_PROJECT:
+            text = "server: Invalid project!";
+            break;
+        case SERVER_BAD_MISSION:
+            text = "server: Invalid mission!";
+            break;
+        case SERVER_BAD_EXPERIMENT:
+            text = "server: Invalid experiment!";
+            break;
+        case SERVER_BAD_INSTRUMENT:
+            text = "server: Invalid instrument!";
+            break;
+        case SERVER_BAD_VIRTUAL:
+            text = "server: Invalid virtual instrument!";
+            break;
+        default:
+            text = "server: Unknown error!";
+            break;
+    }
+    std::strcpy(buffer, text);
+    return buffer;
+}
+
+// ---- configuration-tree walks ----
+
+int nalo_get_data_key(const char *project, const char *mission, const char *experiment,
+                      const char *instrument, const char *virt, uint32_t *key) {
+    const char *names[kLevels] = {project, mission, experiment, instrument, virt};
+    uint16_t n[kLevels] = {};
+    if (key)
+        *key = 0;
+    int code = WalkNames(names, n);
+    if (code != 0)
+        return code;
+    return DataKeyEncode(n[0], n[1], n[2], n[3], n[4], key);
+}
+
+int DataKeyNames(uint16_t project, uint16_t mission, uint16_t experiment, uint16_t instrument,
+                 uint16_t virt, char *projectName, char *missionName, char *experimentName,
+                 char *instrumentName, char *virtName) {
+    const uint16_t numbers[kLevels] = {project, mission, experiment, instrument, virt};
+    char *buffers[kLevels] = {projectName, missionName, experimentName, instrumentName, virtName};
+    for (int level = 0; level < kLevels; ++level) {
+        // A 0 would end the walk early and answer the level above.
+        StrHier *node = numbers[level] ? NodeByNumbers(numbers, level + 1) : nullptr;
+        if (!node)
+            return kLevelCode[level];
+        dbCopyText(buffers[level], level == 4 ? kDbVirtualNameSize : kDbNameSize,
+                   node->name.c_str());
+    }
+    return 1;
+}
+
+int DataKeyNumbers(const char *project, const char *mission, const char *experiment,
+                   const char *instrument, const char *virt, uint16_t *projectNum,
+                   uint16_t *missionNum, uint16_t *experimentNum, uint16_t *instrumentNum,
+                   uint16_t *virtNum) {
+    const char *names[kLevels] = {project, mission, experiment, instrument, virt};
+    uint16_t n[kLevels] = {};
+    int code = WalkNames(names, n);
+    if (code != 0)
+        return code;
+    *projectNum = n[0];
+    *missionNum = n[1];
+    *experimentNum = n[2];
+    *instrumentNum = n[3];
+    *virtNum = n[4];
+    return 0;
+}
+
+// ---- the own store's look-ups ----
+
+uint32_t Nalo_dbKeyFromNames(const char *project, const char *mission, const char *experiment,
+                             const char *instrument, const char *virt) {
+    uint32_t key = 0;
+    int code = nalo_get_data_key(project, mission, experiment, instrument, virt, &key);
+    if (code != 1) {
+        SetNaloCodeError(code);
+        return 0;
+    }
+    return key;
+}
+
+int Nalo_dbGetHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
+                             char *instrument, char *virt) {
+    char *buffers[kLevels] = {project, mission, experiment, instrument, virt};
+    int code = NamesOfKey(key, buffers);
+    if (code != 1) {
+        SetNaloCodeError(code);
+        return 0;
+    }
+    return 1;
+}
+
+const char *Nalo_dbVirtualName(uint32_t key) {
+    char scratch[kLevels][kDbVirtualNameSize];
+    char *buffers[kLevels] = {scratch[0], scratch[1], scratch[2], scratch[3], scratch[4]};
+    int code = NamesOfKey(key, buffers);
+    if (code != 1)
+        SetNaloCodeError(code);
+    else
+        dbCopyText(g_naloVirtualName, sizeof g_naloVirtualName, scratch[4]);
+    return g_naloVirtualName;
+}
+
+int Nalo_dbGetVirtualName(uint32_t key, char *buffer, size_t size) {
+    char scratch[kLevels][kDbVirtualNameSize];
+    char *buffers[kLevels] = {scratch[0], scratch[1], scratch[2], scratch[3], scratch[4]};
+    int code = NamesOfKey(key, buffers);
+    if (code != 1) {
+        SetNaloCodeError(code);
+        return 0;
+    }
+    dbCopyText(buffer, size, scratch[4]);
+    return 1;
+}
+
+const char *Nalo_dbHierarchyPath(uint32_t key) {
+    char n[kLevels][kDbVirtualNameSize] = {};
+    if (Nalo_dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1) {
+        g_naloHierarchyPath[0] = '\0';
+        return g_naloHierarchyPath;
+    }
+    std::snprintf(g_naloHierarchyPath, sizeof g_naloHierarchyPath, "%s/%s/%s/%s/%s", n[0], n[1],
+                  n[2], n[3], n[4]);
+    return g_naloHierarchyPath;
+}
+
+const char *Nalo_dbCfgGetItem(uint32_t key, const char *item, int index) {
+    char n[kLevels][kDbVirtualNameSize] = {};
+    if (Nalo_dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
+        return nullptr;
+    if (!CfgGetProjects())
+        return nullptr;
+    return CfgGetItem(item, index, n[0], n[1], n[2], n[3], n[4], nullptr);
+}
+
+const char *Nalo_dbCfgGetPath(uint32_t key, const char *item) {
+    char n[kLevels][kDbVirtualNameSize] = {};
+    if (Nalo_dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
+        return nullptr;
+    if (!CfgGetProjects())
+        return nullptr;
+    return CfgGetPath(item, n[0], n[1], n[2], n[3], n[4], nullptr);
+}
+
+char **Nalo_dbListChildren(const char *const *names) {
+    LinkList *level = CfgGetProjects();
+    for (int i = 0; names && i < kLevels && names[i]; ++i) {
+        auto *node = static_cast<StrHier *>(LinkFind(level, names[i], StrHierCmpName));
+        if (!node)
+            return nullptr;
+        level = node->children;
+    }
+    int count = LinkCount(level);
+    if (count == 0)
+        return nullptr;
+    char **list = new char *[count + 1];
+    int i = 0;
+    for (LinkList *item = level; item; item = item->next) {
+        const std::string &name = static_cast<StrHier *>(item->data)->name;
+        list[i] = new char[name.size() + 1];
+        std::memcpy(list[i], name.c_str(), name.size() + 1);
+        ++i;
+    }
+    list[i] = nullptr;
+    return list;
+}
+
+void Nalo_dbFreeList(char **list) {
+    if (!list)
+        return;
+    for (char **p = list; *p; ++p)
+        delete[] * p;
+    delete[] list;
+}
+
+void NaloSetError(const char *text) {
+    dbCopyText(g_naloError, sizeof g_naloError, text);
+}
+
+const char *Nalo_dbErrorText() {
+    return g_naloError;
+}
+
+// ---- through the active back end ----
+
+int dbGetDataKey(const char *project, const char *mission, const char *experiment,
+                 const char *instrument, const char *virt, uint32_t *key) {
+    uint32_t found = dbKeyFromNames(project, mission, experiment, instrument, virt);
+    if (key)
+        *key = found;
+    return found != 0 ? 1 : SERVER_BAD_VIRTUAL;
+}
+
+const char *dbCfgGetItem(uint32_t key, const char *item, int index) {
+    char n[kLevels][kDbVirtualNameSize] = {};
+    if (dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
+        return nullptr;
+    if (!CfgGetProjects())
+        return nullptr;
+    return CfgGetItem(item, index, n[0], n[1], n[2], n[3], n[4], nullptr);
+}
+
+const char *dbCfgGetPath(uint32_t key, const char *item) {
+    char n[kLevels][kDbVirtualNameSize] = {};
+    if (dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
+        return nullptr;
+    if (!CfgGetProjects())
+        return nullptr;
+    return CfgGetPath(item, n[0], n[1], n[2], n[3], n[4], nullptr);
+}
+
+const char *dbHierarchyPath(uint32_t key) {
+    char sql[128];
+    std::snprintf(sql, sizeof sql,
+                  "SELECT project, mission, experiment, instrument, virtual FROM hierarchy "
+                  "WHERE data_key=%lu;",
+                  static_cast<unsigned long>(key));
+    if (DbResult result = dbQueryStore(sql)) {
+        if (DbRow row = dbFetchRow(result)) {
+            if (dbNumFields(result) >= kLevels) {
+                for (int i = 0; i < kLevels; ++i)
+                    dbCopyText(g_pathNames[i], i == 4 ? kDbVirtualNameSize : kDbNameSize, row[i]);
+            }
+        }
+        dbFreeResult(result);
+    }
+    std::snprintf(g_hierarchyPath, sizeof g_hierarchyPath, "%s/%s/%s/%s/%s", g_pathNames[0],
+                  g_pathNames[1], g_pathNames[2], g_pathNames[3], g_pathNames[4]);
+    return g_hierarchyPath;
+}
+
+void DataKeyResetForTesting() {
+    g_naloError[0] = '\0';
+    g_naloVirtualName[0] = '\0';
+    g_naloHierarchyPath[0] = '\0';
+    std::memset(g_pathNames, 0, sizeof g_pathNames);
+    g_hierarchyPath[0] = '\0';
+}

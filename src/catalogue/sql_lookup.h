@@ -1,0 +1,48 @@
+// Look-ups that the SQL back ends share: names and keys from the `hierarchy` table and the
+// data-file look-up on `hd_entries` / `v_entries`, all run through the db* query operations.
+#pragma once
+
+#include <cstdint>
+
+#include "catalogue/backend.h"
+
+uint32_t SQL_dbKeyFromNames(const char *project, const char *mission, const char *experiment,
+                            const char *instrument, const char *virt);
+// Cached: one key with its five names. 0 for key 0 and for a key without a row.
+int SQL_dbHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
+                         char *instrument, char *virt);
+int SQL_dbGetHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
+                            char *instrument, char *virt);
+// Cached; falls back to the configuration tree for a packed key; "" when unknown.
+const char *SQL_dbVirtualName(uint32_t key);
+int SQL_dbGetVirtualName(uint32_t key, char *buffer, int size);
+int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
+                      int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
+                      const char *suffix, char *path, char *dataPath);
+
+// Base of the SQL back ends: the shared slots 10 to 14 and 26.
+class SqlBackend : public DbBackend {
+  public:
+    uint32_t keyFromNames(const char *project, const char *mission, const char *experiment,
+                          const char *instrument, const char *virt) override {
+        return SQL_dbKeyFromNames(project, mission, experiment, instrument, virt);
+    }
+    const char *virtualName(uint32_t key) override { return SQL_dbVirtualName(key); }
+    int getVirtualName(uint32_t key, char *buffer, int size) override {
+        return SQL_dbGetVirtualName(key, buffer, size);
+    }
+    int hierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
+                       char *instrument, char *virt) override {
+        return SQL_dbHierarchyNames(key, project, mission, experiment, instrument, virt);
+    }
+    int getHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
+                          char *instrument, char *virt) override {
+        return SQL_dbGetHierarchyNames(key, project, mission, experiment, instrument, virt);
+    }
+    int orveGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
+                    int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
+                    const char *suffix, char *path, char *dataPath) override {
+        return SQL_dbORVEGetFile(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec,
+                                 kind, suffix, path, dataPath);
+    }
+};

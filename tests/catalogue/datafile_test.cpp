@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_testing.h"
+#include "catalogue_fixture.h"
+#include "config_fixture.h"
+#include "test_env.h"
+
+namespace {
+
+using pallasite::testing::CataloguedSource;
+using pallasite::testing::CatalogueTime;
+using pallasite::testing::ConfigFixture;
+using pallasite::testing::ScopedEnv;
+
+constexpr int kHour = 3600000;
+constexpr int kLastMsec = 86399999;
+const char kNoData[] = "ERROR - dbORVEGetFile - No data for requested time!  Must promote...";
+const char kBadVirtual[] = "ERROR - dbORVEGetFile - Bad virtual instrument...";
+
+TEST(FileNameTest, NameFromBeginTime) {
+    struct Case {
+        const char *virt;
+        uint16_t year, day;
+        int32_t msec;
+        char letter;
+        size_t size;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"ABC", 2007, 45, 47110000, 'H', 100, "ABC20070451305H"},
+        {"ABC", 2007, 45, kLastMsec, 'D', 100, "ABC20070452359D"},
+        {"ABC", 2007, 1, 0, 'I', 100, "ABC20070010000I"},
+        {"V", 999, 7, 60000 - 1, 'H', 100, "V09990070000H"},  // seconds are not named
+        {"ABC", 2007, 45, 47110000, 'H', 8, "ABC2007"},       // cut to the buffer
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[128];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_STREQ(dbMakeFileName(c.virt, c.year, c.day, c.msec, c.letter, buffer, c.size),
+                     c.name);
+        EXPECT_EQ(buffer[c.size], '#');  // nothing written past the given size
+    }
+}
+
+// ABC's catalogue: adjacent files on day 45 (entered latest first), a whole day 46, a gap on
+// day 47, a file that begins in the last millisecond of day 48, and one VIDF for the year.
+class GetFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        src_.AddHd({2007, 45, 50000000}, {2007, 45, 60000000});
+        src_.AddHd({2007, 45, 47110000}, {2007, 45, 50000000});
+        src_.AddHd({2007, 46, 0}, {2007, 46, kLastMsec});
+        src_.AddHd({2007, 48, kLastMsec}, {2007, 49, kHour});
+        src_.AddV({2007, 1, 0}, {2008, 1, 0});
+    }
+    int Get(uint32_t key, CatalogueTime b, CatalogueTime e, unsigned kind,
+            const char *suffix = "") {
+        return dbORVEGetFile(key, static_cast<int16_t>(b.year), static_cast<int16_t>(b.day), b.msec,
+                             static_cast<int16_t>(e.year), static_cast<int16_t>(e.day), e.msec,
+                             kind, suffix, path_, data_);
+    }
+    CataloguedSource src_;
+    ScopedEnv userData_{"USER_DATA", std::nullopt};
+    char path_[kDbPathSize] = "untouched";
+    char data_[kDbPathSize] = "untouched";
+};
+
+TEST_F(GetFileTest, CoveringFileForEachKindAndPeriod) {
+    struct Case {
+        const char *what;
+        CatalogueTime begin, end;
+        unsigned kind;
+        int code;
+        const char *path;
+        const char *dataPath;
+    };
+    const Case cases[] = {
+        {"inside one file, header",
+         {2007, 45, 48000000},
+         {2007, 45, 49000000},
+         1,
+         1,
+         "/data/P/M/E/I/ABC20070451305H",
+         "untouched"},
+        {"inside one file, data",
+         {2007, 45, 48000000},
+         {2007, 45, 49000000},
+         2,
+         1,
+         "/data/P/M/E/I/ABC20070451305D",
+         "untouched"},
+        {"inside one file, pair",
+         {2007, 45, 48000000},
+         {2007, 45, 49000000},
+         0,
+         1,
+         "/data/P/M/E/I/ABC20070451305H",
+         "/data/P/M/E/I/ABC20070451305D"},
+        {"spanning two files: the earlier",
+         {2007, 45, 40000000},
+         {2007, 45, 55000000},
+         1,
+         1,
+         "/data/P/M/E/I/ABC20070451305H",
+         "untouched"},
+        {"starting at the later file's begin",
+         {2007, 45, 50000000},
+         {2007, 45, 55000000},
+         1,
+         1,
+         "/data/P/M/E/I/ABC20070451353H",
+         "untouched"},
+        {"whole day",
+         {2007, 46, 12 * kHour},
+         {2007, 46, 13 * kHour},
+         1,
+         1,
+         "/data/P/M/E/I/ABC20070460000H",
+         "untouched"},
+        {"last millisecond of a day",
+         {2007, 48, kLastMsec},
+         {2007, 48, kLastMsec},
+         1,
+         1,
+         "/data/P/M/E/I/ABC20070482359H",
+         "untouched"},
+        {"VIDF",
+         {2007, 100, 0},
+         {2007, 101, 0},
+         3,
+         1,
+         "/data/P/M/E/I/ABC20070010000I",
+         "untouched"},
+        {"in a gap", {2007, 47, 0}, {2007, 47, kHour}, 1, DB_NO_DATA, "untouched", "untouched"},
+        {"VIDF not covering", {2009, 1, 0}, {2009, 2, 0}, 3, DB_NO_DATA, "untouched", "untouched"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::strcpy(path_, "untouched");
+        std::strcpy(data_, "untouched");
+        EXPECT_EQ(Get(src_.key(), c.begin, c.end, c.kind), c.code) << dbErrorMsg();
+        EXPECT_STREQ(path_, c.path);
+        EXPECT_STREQ(data_, c.dataPath);
+        if (c.code == DB_NO_DATA) {
+            EXPECT_STREQ(dbErrorMsg(), kNoData);
+        }
+    }
+}
+
+TEST_F(GetFileTest, BadKeysAndKinds) {
+    EXPECT_EQ(Get(999999, {2007, 45, 48000000}, {2007, 45, 49000000}, 1), DB_BAD_VIRTUAL);
+    EXPECT_STREQ(dbErrorMsg(), kBadVirtual);
+    EXPECT_EQ(Get(0, {2007, 45, 48000000}, {2007, 45, 49000000}, 1), DB_BAD_VIRTUAL);
+    EXPECT_EQ(Get(src_.key(), {2007, 45, 48000000}, {2007, 45, 49000000}, 4), DB_QUERY_FAILED);
+    EXPECT_STREQ(path_, "untouched");
+}
+
+TEST_F(GetFileTest, QueryFailure) {
+    src_.catalogue().Exec("DROP TABLE hd_entries;");
+    EXPECT_EQ(Get(src_.key(), {2007, 45, 48000000}, {2007, 45, 49000000}, 1), DB_QUERY_FAILED);
+    EXPECT_STREQ(dbErrorMsg(), "ERROR - dbORVEGetFile - Query failed!");
+}
+
+TEST_F(GetFileTest, SuffixedNamesLieInTheUserDataDirectory) {
+    struct Case {
+        std::optional<std::string> userData, home;
+        int code;
+        const char *path;
+        const char *dataPath;
+    };
+    const Case cases[] = {
+        {"/u", "/h", 1, "/u/ABC20070451305H.x", "/u/ABC20070451305D.x"},
+        {std::nullopt, "/h", 1, "/h/ABC20070451305H.x", "/h/ABC20070451305D.x"},
+        {std::nullopt, std::nullopt, DB_NO_PATH, "untouched", "untouched"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        ScopedEnv userData("USER_DATA", c.userData);
+        ScopedEnv home("HOME", c.home);
+        std::strcpy(path_, "untouched");
+        std::strcpy(data_, "untouched");
+        // The data path puts its 'D' where the header's 'H' stands, not at the suffix's end.
+        EXPECT_EQ(Get(src_.key(), {2007, 45, 48000000}, {2007, 45, 49000000}, 0, ".x"), c.code);
+        EXPECT_STREQ(path_, c.path);
+        EXPECT_STREQ(data_, c.dataPath);
+    }
+    EXPECT_STREQ(dbErrorMsg(),
+                 "ERROR - dbORVEGetFile - Neither USER_DATA nor HOME is set for the user's data "
+                 "files!");
+}
+
+TEST_F(GetFileTest, PathThatDoesNotFitIsRefused) {
+    const std::string suffix(kDbPathSize, 's');
+    ScopedEnv userData("USER_DATA", "/u");
+    EXPECT_EQ(Get(src_.key(), {2007, 45, 48000000}, {2007, 45, 49000000}, 0, suffix.c_str()),
+              DB_QUERY_FAILED);
+    EXPECT_STREQ(path_, "untouched");
+    EXPECT_STREQ(dbErrorMsg(), "ERROR - dbORVEGetFile - File path too long!");
+}
+
+TEST_F(GetFileTest, RealTimeNames) {
+    struct Case {
+        unsigned kind;
+        const char *suffix;
+        const char *path;
+        const char *dataPath;
+    };
+    const Case cases[] = {
+        {0, "", "/rt/P/M/E/I/ABCH", "/rt/P/M/E/I/ABCD"},
+        {1, "", "/rt/P/M/E/I/ABCH", "untouched"},
+        {2, "", "/rt/P/M/E/I/ABCD", "untouched"},
+        {3, "", "/rt/P/M/E/I/ABCI", "untouched"},
+        {0, ".x", "/rt/P/M/E/I/ABCH.x", "/rt/P/M/E/I/ABCD.x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        std::strcpy(path_, "untouched");
+        std::strcpy(data_, "untouched");
+        EXPECT_EQ(dbORVEGetRealTimeFile(src_.key(), c.kind, c.suffix, path_, data_), 1);
+        EXPECT_STREQ(path_, c.path);
+        EXPECT_STREQ(data_, c.dataPath);
+    }
+    EXPECT_EQ(dbORVEGetRealTimeFile(999999, 1, "", path_, data_), DB_BAD_VIRTUAL);
+    EXPECT_STREQ(dbErrorMsg(), "ERROR - dbORVEGetRealTimeFile - Bad virtual instrument...");
+}
+
+TEST_F(GetFileTest, FirstVidfBeginTime) {
+    src_.AddV({2006, 200, 5000}, {2007, 1, 0});  // entered after a later one
+    uint16_t year = 0, day = 0;
+    uint32_t msec = 0;
+    EXPECT_EQ(dbGetVidfBeginTime(src_.key(), &year, &day, &msec), 1);
+    EXPECT_EQ(year, 2006);
+    EXPECT_EQ(day, 200);
+    EXPECT_EQ(msec, 5000u);
+    EXPECT_EQ(dbGetVidfBeginTime(src_.key() + 1, &year, &day, &msec), -1);
+}
+
+TEST(GetFileConfigTest, MissingDirectoryItems) {
+    CataloguedSource::Options options;
+    options.postTimePath = "";
+    options.realTimePath = "";
+    CataloguedSource src(options);
+    src.AddHd({2007, 45, 0}, {2007, 46, 0});
+    char path[kDbPathSize] = "untouched";
+    char data[kDbPathSize] = "untouched";
+    EXPECT_EQ(dbORVEGetFile(src.key(), 2007, 45, 10, 2007, 45, 20, 0, "", path, data), DB_NO_PATH);
+    EXPECT_STREQ(dbErrorMsg(),
+                 "ERROR - dbORVEGetFile - No PostTimePath configured for P/M/E/I/ABC!");
+    EXPECT_EQ(dbORVEGetRealTimeFile(src.key(), 0, "", path, data), DB_BAD_VIRTUAL);
+    EXPECT_STREQ(dbErrorMsg(),
+                 "ERROR - dbORVEGetRealTimeFile - No RealTimePath configured for P/M/E/I/ABC!");
+    EXPECT_STREQ(path, "untouched");
+    EXPECT_STREQ(data, "untouched");
+}
+
+TEST(GetFileConfigTest, PathItemEndingInPercentIsUsedAsItIs) {
+    CataloguedSource::Options options;
+    options.postTimePath = "/flat%";
+    CataloguedSource src(options);
+    src.AddHd({2007, 45, 0}, {2007, 46, 0});
+    char path[kDbPathSize];
+    EXPECT_EQ(dbORVEGetFile(src.key(), 2007, 45, 10, 2007, 45, 20, 1, nullptr, path, nullptr), 1);
+    EXPECT_STREQ(path, "/flat/ABC20070450000H");
+}
+
+TEST(GetFileOwnStoreTest, DbaseFilesAreNotReadYet) {
+    dbResetForTesting();
+    ConfigFixture cfg;
+    cfg.AddSource({"P", "M", "E", "I", "V"}).AddItem("PostTimePath", {"/data"});
+    cfg.Load();
+    ScopedEnv type("QUARN_DB_TYPE", std::nullopt);
+    dbInitialize();
+    const uint32_t key = dbKeyFromNames("P", "M", "E", "I", "V");
+    ASSERT_NE(key, 0u);
+    char path[kDbPathSize] = "untouched";
+    char data[kDbPathSize] = "untouched";
+    EXPECT_EQ(dbORVEGetFile(key, 2007, 1, 0, 2007, 2, 0, 0, "", path, data), DB_QUERY_FAILED);
+    EXPECT_STREQ(dbGetErrorMessage(),
+                 "ERROR - dbORVEGetFile - the dBase catalogue files cannot be read by this "
+                 "build!");
+    EXPECT_STREQ(path, "untouched");
+    uint16_t year, day;
+    uint32_t msec;
+    EXPECT_EQ(dbGetVidfBeginTime(key, &year, &day, &msec), DB_QUERY_FAILED);
+    // Real-time names need no dBase files.
+    EXPECT_EQ(dbORVEGetRealTimeFile(key, 1, "", path, data), DB_BAD_VIRTUAL);  // no item
+    dbResetForTesting();
+}
+
+}  // namespace

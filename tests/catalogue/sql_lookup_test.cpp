@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/datakey.h"
+#include "catalogue_fixture.h"
+
+namespace {
+
+using pallasite::testing::CataloguedSource;
+using pallasite::testing::ConfigFixture;
+
+// Sources: P/M/E/I/ABC with a hierarchy row; P/M/E/I/NOROW only in the configuration tree;
+// O'Brien/M/E/I/Q'V with a row.
+CataloguedSource::Options Sources() {
+    CataloguedSource::Options options;
+    options.configure = [](ConfigFixture &cfg) {
+        cfg.AddSource({"P", "M", "E", "I", "NOROW"});
+        cfg.AddSource({"O'Brien", "M", "E", "I", "Q'V"});
+    };
+    return options;
+}
+
+class SqlLookupTest : public ::testing::Test {
+  protected:
+    SqlLookupTest() : src_(Sources()) {}
+    CataloguedSource src_;
+};
+
+TEST_F(SqlLookupTest, KeysFromTheTableElseFromTheTree) {
+    EXPECT_EQ(dbKeyFromNames("P", "M", "E", "I", "ABC"), src_.key());
+    // Not in the table: the packed key of its tree positions (project 1, virtual 2).
+    const uint32_t packed = dbKeyFromNames("P", "M", "E", "I", "NOROW");
+    EXPECT_EQ(packed, (1u << 23) | (1u << 19) | (1u << 13) | (1u << 7) | 2u);
+    EXPECT_EQ(dbKeyFromNames("P", "M", "E", "I", "NONE"), 0u);
+    uint32_t key = 1;
+    EXPECT_EQ(dbGetDataKey("P", "M", "E", "I", "NONE", &key), SERVER_BAD_VIRTUAL);
+
+    // The packed key still leads back to its virtual name, but not to all five names.
+    EXPECT_STREQ(dbVirtualName(packed), "NOROW");
+    char v[kDbVirtualNameSize];
+    EXPECT_EQ(dbGetVirtualName(packed, v, sizeof v), 1);
+    EXPECT_STREQ(v, "NOROW");
+    char n[4][kDbNameSize];
+    EXPECT_EQ(dbHierarchyNames(packed, n[0], n[1], n[2], n[3], v), 0);
+    EXPECT_EQ(dbHierarchyNames(packed, n[0], n[1], n[2], n[3], v), 0);  // not cached as found
+}
+
+TEST_F(SqlLookupTest, NamesWithQuotesAreFound) {
+    const uint32_t key = src_.catalogue().AddHierarchy("O'Brien", "M", "E", "I", "Q'V");
+    EXPECT_EQ(dbKeyFromNames("O'Brien", "M", "E", "I", "Q'V"), key);
+    EXPECT_STREQ(dbVirtualName(key), "Q'V");
+    // A name built to escape its quotes matches nothing and harms nothing.
+    EXPECT_EQ(dbKeyFromNames("P' OR '1'='1", "M", "E", "I", "ABC"), 0u);
+    EXPECT_EQ(dbKeyFromNames("P", "M", "E", "I", "x'; DROP TABLE hierarchy; --"), 0u);
+    EXPECT_EQ(dbKeyFromNames("P", "M", "E", "I", "ABC"), src_.key());
+}
+
+TEST_F(SqlLookupTest, QuotedNamesFallBackToTheTree) {
+    // Without a row, the quoted names come from the configuration tree.
+    const uint32_t key = dbKeyFromNames("O'Brien", "M", "E", "I", "Q'V");
+    EXPECT_EQ(key, (2u << 23) | (1u << 19) | (1u << 13) | (1u << 7) | 1u);
+    EXPECT_STREQ(dbVirtualName(key), "Q'V");
+}
+
+TEST_F(SqlLookupTest, NamesOfAKeyCachedAndUncached) {
+    char n[4][kDbNameSize];
+    char v[kDbVirtualNameSize];
+    ASSERT_EQ(dbHierarchyNames(src_.key(), n[0], n[1], n[2], n[3], v), 1);
+    EXPECT_STREQ(n[0], "P");
+    EXPECT_STREQ(n[3], "I");
+    EXPECT_STREQ(v, "ABC");
+    ASSERT_EQ(dbGetHierarchyNames(src_.key(), n[0], n[1], n[2], n[3], v), 1);
+    EXPECT_STREQ(v, "ABC");
+    EXPECT_STREQ(dbHierarchyPath(src_.key()), "P/M/E/I/ABC");
+    // A key without a row keeps the previous names in the message path.
+    EXPECT_STREQ(dbHierarchyPath(src_.key() + 100), "P/M/E/I/ABC");
+    EXPECT_EQ(dbGetHierarchyNames(src_.key() + 100, n[0], n[1], n[2], n[3], v), 0);
+}
+
+TEST_F(SqlLookupTest, KeyZeroIsNoSource) {
+    char n[4][kDbNameSize] = {};
+    char v[kDbVirtualNameSize] = "keep";
+    EXPECT_EQ(dbHierarchyNames(0, n[0], n[1], n[2], n[3], v), 0);
+    EXPECT_EQ(dbGetHierarchyNames(0, n[0], n[1], n[2], n[3], v), 0);
+    EXPECT_STREQ(dbVirtualName(0), "");
+    EXPECT_EQ(dbGetVirtualName(0, v, sizeof v), 0);
+    EXPECT_STREQ(v, "keep");
+    // Also after another key filled the caches.
+    EXPECT_STREQ(dbVirtualName(src_.key()), "ABC");
+    EXPECT_EQ(dbHierarchyNames(src_.key(), n[0], n[1], n[2], n[3], v), 1);
+    EXPECT_EQ(dbHierarchyNames(0, n[0], n[1], n[2], n[3], v), 0);
+    EXPECT_STREQ(dbVirtualName(0), "");
+}
+
+TEST_F(SqlLookupTest, UnknownKeyAnswersEmptyAndTheCacheStaysRight) {
+    EXPECT_STREQ(dbVirtualName(src_.key()), "ABC");
+    EXPECT_STREQ(dbVirtualName(123456), "");
+    EXPECT_STREQ(dbVirtualName(src_.key()), "ABC");
+    char v[kDbVirtualNameSize];
+    EXPECT_EQ(dbGetVirtualName(123456, v, sizeof v), 0);
+}
+
+TEST_F(SqlLookupTest, LongNamesInTheTableAreCut) {
+    const std::string longName(50, 'n');
+    const uint32_t key =
+        src_.catalogue().AddHierarchy(longName, longName, longName, longName, longName);
+    char n[4][kDbNameSize];
+    char v[kDbVirtualNameSize];
+    ASSERT_EQ(dbHierarchyNames(key, n[0], n[1], n[2], n[3], v), 1);
+    EXPECT_EQ(std::string(n[0]), longName.substr(0, 24));
+    EXPECT_EQ(std::string(v), longName.substr(0, 33));
+    EXPECT_EQ(std::string(dbVirtualName(key)), longName.substr(0, 35));
+    char small[6];
+    EXPECT_EQ(dbGetVirtualName(key, small, sizeof small), 1);
+    EXPECT_STREQ(small, "nnnnn");
+}
+
+TEST_F(SqlLookupTest, ItemsThroughTheTableNames) {
+    EXPECT_STREQ(dbCfgGetPath(src_.key(), "PostTimePath"), "/data/P/M/E/I");
+    EXPECT_STREQ(dbCfgGetItem(src_.key(), "RealTimePath", 0), "/rt");
+    EXPECT_EQ(dbCfgGetItem(src_.key(), "RealTimePath", 1), nullptr);
+    EXPECT_EQ(dbCfgGetPath(src_.key() + 100, "PostTimePath"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Test support: SQLite catalogue files made from the catalogue's own DDL, and a complete
+// catalogued source (configuration tree, catalogue file, environment) made in one call.
+//
+//   CataloguedSource src;                       // P/M/E/I/ABC, PostTimePath /data, loaded
+//   src.AddHd({2007, 45, 47110000}, {2007, 45, 50000000});
+//   dbORVEGetFile(src.key(), ...);
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config_fixture.h"
+#include "test_env.h"
+
+struct sqlite3;
+
+namespace pallasite::testing {
+
+// A (year, day of year, millisecond of day) time of a catalogue row.
+struct CatalogueTime {
+    int year;
+    int day;
+    int msec;
+};
+
+// A SQLite catalogue file with the tables hierarchy, hd_entries and v_entries.
+class CatalogueFixture {
+  public:
+    // Creates the file (and its directories) and the tables.
+    explicit CatalogueFixture(std::string path);
+    ~CatalogueFixture();
+    CatalogueFixture(const CatalogueFixture &) = delete;
+    CatalogueFixture &operator=(const CatalogueFixture &) = delete;
+
+    const std::string &path() const { return path_; }
+    // Inserts a hierarchy row; returns the data_key that the database assigned.
+    uint32_t AddHierarchy(const std::string &project, const std::string &mission,
+                          const std::string &experiment, const std::string &instrument,
+                          const std::string &virt);
+    // Inserts a header/data file pair (hd_entries) or a VIDF file (v_entries).
+    void AddHdEntry(uint32_t key, CatalogueTime begin, CatalogueTime end);
+    void AddVEntry(uint32_t key, CatalogueTime begin, CatalogueTime end);
+    // Runs statements on the file (throws on failure).
+    void Exec(const std::string &sql);
+
+  private:
+    void AddEntry(const char *table, uint32_t key, CatalogueTime begin, CatalogueTime end);
+    std::string path_;
+    sqlite3 *db_ = nullptr;
+};
+
+// One catalogued source: its configuration (PROJECTS.cfg, DB.cfg with PostTimePath and
+// RealTimePath), the catalogue file $QUARN_DATA/<dbName>.db3 with its hierarchy row, and the
+// environment (QUARN_DATA, QUARN_DB_TYPE=SQLite, QUARN_DB_NAME) pointing at them; the
+// catalogue is initialised (dbInitialize) unless told otherwise. Everything is put back when
+// it is destroyed.
+class CataloguedSource {
+  public:
+    struct Options {
+        std::vector<std::string> names{"P", "M", "E", "I", "ABC"};
+        std::string postTimePath = "/data";  // "" leaves the item out
+        std::string realTimePath = "/rt";    // "" leaves the item out
+        bool inHierarchy = true;             // give the source a hierarchy row
+        std::string dbName = "orve";
+        bool initialize = true;
+        // Further configuration before it is loaded (more sources, items).
+        std::function<void(ConfigFixture &)> configure;
+    };
+
+    CataloguedSource();
+    explicit CataloguedSource(Options options);
+    ~CataloguedSource();
+
+    // The source's key in the catalogue (the hierarchy row's key; 0 without a row).
+    uint32_t key() const { return key_; }
+    ConfigFixture &config() { return config_; }
+    CatalogueFixture &catalogue() { return *catalogue_; }
+    std::string dataDir() const { return config_.file("data"); }
+
+    void AddHd(CatalogueTime begin, CatalogueTime end) { catalogue_->AddHdEntry(key_, begin, end); }
+    void AddV(CatalogueTime begin, CatalogueTime end) { catalogue_->AddVEntry(key_, begin, end); }
+
+  private:
+    Options options_;
+    ConfigFixture config_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
+    std::unique_ptr<CatalogueFixture> catalogue_;
+    uint32_t key_ = 0;
+};
+
+}  // namespace pallasite::testing
