@@ -1,0 +1,84 @@
+// Destination of a VIDF read. Every VIDF reader writes through a VIDFOut, which knows how much
+// room its caller gave: a fixed buffer with a size, a vector that grows as the read needs, or,
+// for the classic pointer interface, a buffer whose caller vouches for the room.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+class VIDFOut {
+  public:
+    // A buffer of `capacity` bytes.
+    VIDFOut(void *data, size_t capacity)
+        : data_(static_cast<unsigned char *>(data)), capacity_(capacity) {}
+    // A vector that grows (zero-filled) to hold what is written.
+    explicit VIDFOut(std::vector<unsigned char> *grow) : grow_(grow) {}
+    // The classic interface: the caller supplies storage for what it asks and no size.
+    static VIDFOut Unbounded(void *data) {
+        return VIDFOut(data, std::numeric_limits<size_t>::max());
+    }
+
+    // The same destination seen from `offset` bytes further on.
+    VIDFOut At(size_t offset) const {
+        VIDFOut v = *this;
+        v.base_ += offset;
+        return v;
+    }
+
+    // True when `n` bytes at `offset` fit.
+    bool Fits(size_t offset, size_t n) const {
+        if (grow_)
+            return true;
+        size_t start = base_ + offset;
+        return start >= base_ && start <= capacity_ && n <= capacity_ - start;
+    }
+
+    // Writes n bytes at offset; writes nothing and returns false when they do not fit.
+    bool Write(size_t offset, const void *src, size_t n) {
+        if (!Fits(offset, n))
+            return false;
+        size_t start = base_ + offset;
+        if (n == 0)
+            return true;
+        if (grow_) {
+            if (grow_->size() < start + n)
+                grow_->resize(start + n, 0);
+            std::memcpy(grow_->data() + start, src, n);
+        } else {
+            std::memcpy(data_ + start, src, n);
+        }
+        return true;
+    }
+
+    // Writes n zero bytes at offset.
+    bool Zero(size_t offset, size_t n) {
+        if (!Fits(offset, n))
+            return false;
+        if (grow_) {
+            if (grow_->size() < base_ + offset + n)
+                grow_->resize(base_ + offset + n, 0);
+            std::memset(grow_->data() + base_ + offset, 0, n);
+        } else if (n) {
+            std::memset(data_ + base_ + offset, 0, n);
+        }
+        return true;
+    }
+
+  private:
+    unsigned char *data_ = nullptr;
+    size_t capacity_ = 0;
+    std::vector<unsigned char> *grow_ = nullptr;
+    size_t base_ = 0;
+};
+
+// The elements of type T held by the bytes of a grown destination.
+template <typename T>
+std::vector<T> VIDFElements(const std::vector<unsigned char> &bytes) {
+    std::vector<T> out(bytes.size() / sizeof(T));
+    if (!out.empty())
+        std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
+    return out;
+}

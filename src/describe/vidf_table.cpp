@@ -1,0 +1,281 @@
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "catalogue/catalogue.h"
+#include "describe/vidf.h"
+#include "describe/vidf_testing.h"
+#include "util/utilities.h"
+
+namespace {
+
+// The process-wide table: entries in load order and the entry the next read answers.
+struct VIDFTable {
+    std::vector<std::unique_ptr<VIDFTableEntry>> entries;
+    int current = -1;
+};
+
+VIDFTable &Table() {
+    static VIDFTable table;
+    return table;
+}
+
+std::mutex &TableMutex() {
+    static std::mutex m;
+    return m;
+}
+
+VIDFFileLookup &Lookup() {
+    static VIDFFileLookup lookup = &dbORVEGetFile;
+    return lookup;
+}
+
+VIDFTableEntry *Current() {
+    VIDFTable &t = Table();
+    if (t.current < 0 || t.current >= static_cast<int>(t.entries.size()))
+        return nullptr;
+    return t.entries[static_cast<size_t>(t.current)].get();
+}
+
+bool Covers(const VIDFTableEntry &e, int by, int bd, int bms, int ey, int ed, int ems) {
+    return cmpTime(by, bd, bms, e.e_yr, e.e_day, e.e_msec) <= 0 &&
+           cmpTime(by, bd, bms, e.b_yr, e.b_day, e.b_msec) >= 0 &&
+           cmpTime(ey, ed, ems, e.b_yr, e.b_day, e.b_msec) >= 0;
+}
+
+// The text-form candidate of a catalogue path: everything from the last 'I' of the file name
+// on replaced by "V.v3"; empty when the file name has no 'I'.
+std::string TextCandidate(const std::string &path) {
+    size_t slash = path.rfind('/');
+    size_t name = slash == std::string::npos ? 0 : slash + 1;
+    size_t i = path.rfind('I');
+    if (i == std::string::npos || i < name)
+        return {};
+    return path.substr(0, i) + "V.v3";
+}
+
+// Loads the file into the entry: text when `text` is set, else binary.
+int LoadInto(VIDFTableEntry *e, const std::string &path, bool text) {
+    e->path = path;
+    if (text) {
+        e->format = 1;
+        e->load_status = ParseVIDF(&e->tree, path.c_str());
+        return e->load_status;
+    }
+    e->format = 0;
+    vidf_str *record = nullptr;
+    int r = create_struct(&record);
+    if (r != 1) {
+        e->load_status = r;
+        return r;
+    }
+    e->binary.reset(record);
+    e->load_status = ParseOldVIDF(record, path.c_str());
+    return e->load_status;
+}
+
+}  // namespace
+
+VIDFTableEntry *NewVIDFEntry() {
+    NewVIDFCache();
+    VIDFTable &t = Table();
+    t.entries.push_back(std::make_unique<VIDFTableEntry>());
+    t.current = static_cast<int>(t.entries.size()) - 1;
+    return t.entries.back().get();
+}
+
+int ReadCurrentVIDFInto(VIDFOut out, unsigned field_code, int index, uint32_t first,
+                        int32_t count) {
+    VIDFTableEntry *e = Current();
+    if (!e)
+        return VIDF_NO_ENTRY;
+    // An entry whose description could not be loaded has nothing to answer from.
+    if (e->load_status != 1)
+        return VIDF_NOT_ONLINE;
+    if (e->format == 1)
+        return ReadNewVIDF(*e->tree, out, field_code, index, first, count);
+    return ReadIdfInto(*e->binary, 0, out, static_cast<int>(field_code), index, first, count);
+}
+
+int ReadCurrentVIDF(void *destination, unsigned field_code, short index, unsigned first,
+                    short count) {
+    return ReadCurrentVIDFInto(VIDFOut::Unbounded(destination), field_code, index, first, count);
+}
+
+int GetVIDFTimes() {
+    VIDFTableEntry *e = Current();
+    if (!e)
+        return VIDF_NO_ENTRY;
+    int16_t year = 0, day = 0;
+    int32_t msec = 0;
+    int r;
+    if ((r = ReadCurrentVIDFInto(VIDFOut(&year, 2), 7, 0, 0, -1)) != 1)
+        return r;
+    e->b_yr = year;
+    if ((r = ReadCurrentVIDFInto(VIDFOut(&day, 2), 8, 0, 0, -1)) != 1)
+        return r;
+    e->b_day = day;
+    if ((r = ReadCurrentVIDFInto(VIDFOut(&msec, 4), 9, 0, 0, -1)) != 1)
+        return r;
+    e->b_msec = msec;
+    if ((r = ReadCurrentVIDFInto(VIDFOut(&year, 2), 11, 0, 0, -1)) != 1)
+        return r;
+    e->e_yr = year;
+    if ((r = ReadCurrentVIDFInto(VIDFOut(&day, 2), 12, 0, 0, -1)) != 1)
+        return r;
+    e->e_day = day;
+    if ((r = ReadCurrentVIDFInto(VIDFOut(&msec, 4), 13, 0, 0, -1)) != 1)
+        return r;
+    e->e_msec = msec;
+    return 1;
+}
+
+int LoadVIDF(uint32_t data_key, short begin_year, short begin_day, int begin_second, int begin_nsec,
+             short end_year, short end_day, int end_second, int end_nsec) {
+    const int bms = begin_second * 1000 + begin_nsec / 1000000;
+    const int ems = end_second * 1000 + end_nsec / 1000000;
+    std::lock_guard<std::mutex> lock(TableMutex());
+    VIDFTable &t = Table();
+    for (size_t i = 0; i < t.entries.size(); ++i) {
+        const VIDFTableEntry &e = *t.entries[i];
+        if (e.data_key != data_key)
+            continue;
+        if (begin_year == -1 || Covers(e, begin_year, begin_day, bms, end_year, end_day, ems)) {
+            t.current = static_cast<int>(i);
+            return 1;
+        }
+    }
+    VIDFTableEntry *e = NewVIDFEntry();
+    std::vector<char> path(kDbPathSize, '\0');
+    int r = Lookup()(data_key, begin_year, begin_day, bms, end_year, end_day, ems, DB_KIND_VIDF, "",
+                     path.data(), nullptr);
+    if (r != 1)
+        return r;
+    path.back() = '\0';
+    const std::string catalogue_path(path.data());
+    const std::string candidate = TextCandidate(catalogue_path);
+    int status;
+    if (!candidate.empty() && access(candidate.c_str(), R_OK) == 0) {
+        status = LoadInto(e, candidate, true);
+    } else if (access(catalogue_path.c_str(), R_OK) == 0) {
+        status = LoadInto(e, catalogue_path, false);
+        if (status == VIDF_NO_MEMORY) {
+            e->data_key = data_key;
+            return status;
+        }
+    } else {
+        std::fprintf(stderr, "ERROR - VIDF %s needs to be online!  ", catalogue_path.c_str());
+        return VIDF_NOT_ONLINE;
+    }
+    e->data_key = data_key;
+    if (status == 1)
+        status = GetVIDFTimes();
+    if (begin_year != -1 && !Covers(*e, begin_year, begin_day, bms, end_year, end_day, ems)) {
+        std::fprintf(stderr,
+                     "ERROR - VIDF database is out of date!  The file, %s, is reporting a "
+                     "different time than the database reports.  You must repromote the meta "
+                     "data!\n",
+                     e->path.c_str());
+        status = VIDF_OUT_OF_DATE;
+    }
+    return status;
+}
+
+int LoadVIDFFile(const char *path) {
+    std::lock_guard<std::mutex> lock(TableMutex());
+    VIDFTable &t = Table();
+    for (size_t i = 0; i < t.entries.size(); ++i) {
+        if (t.entries[i]->path == path) {
+            t.current = static_cast<int>(i);
+            return 1;
+        }
+    }
+    VIDFTableEntry *e = NewVIDFEntry();
+    int r = LoadInto(e, path, std::strstr(path, "V.v3") != nullptr);
+    if (r == 1)
+        r = GetVIDFTimes();
+    return r;
+}
+
+int ReadVIDFInto(uint32_t data_key, short begin_year, short begin_day, int begin_second,
+                 int begin_nsec, short end_year, short end_day, int end_second, int end_nsec,
+                 VIDFOut out, unsigned field_code, int index, uint32_t first, int32_t count) {
+    if (data_key != 0) {
+        int r = LoadVIDF(data_key, begin_year, begin_day, begin_second, begin_nsec, end_year,
+                         end_day, end_second, end_nsec);
+        if (r != 1)
+            return r;
+    }
+    return ReadCurrentVIDFInto(out, field_code, index, first, count);
+}
+
+int ReadVIDF(uint32_t data_key, short begin_year, short begin_day, int begin_second, int begin_nsec,
+             short end_year, short end_day, int end_second, int end_nsec, void *destination,
+             unsigned field_code, short index, unsigned first, short count) {
+    return ReadVIDFInto(data_key, begin_year, begin_day, begin_second, begin_nsec, end_year,
+                        end_day, end_second, end_nsec, VIDFOut::Unbounded(destination), field_code,
+                        index, first, count);
+}
+
+int ReadLoadedVIDFInto(uint32_t data_key, VIDFOut out, unsigned field_code, int index,
+                       uint32_t first, int32_t count) {
+    VIDFTable &t = Table();
+    for (size_t i = 0; i < t.entries.size(); ++i) {
+        if (t.entries[i]->data_key == data_key) {
+            t.current = static_cast<int>(i);
+            return ReadCurrentVIDFInto(out, field_code, index, first, count);
+        }
+    }
+    std::fputs("ERROR - VIDF not initialized!\n", stderr);
+    return VIDF_NO_ENTRY;
+}
+
+int ReadLoadedVIDF(uint32_t data_key, const char * /*extension*/, short /*version*/,
+                   void *destination, short field_code, short index, unsigned first, short count) {
+    return ReadLoadedVIDFInto(data_key, VIDFOut::Unbounded(destination),
+                              static_cast<unsigned>(static_cast<unsigned short>(field_code)), index,
+                              first, count);
+}
+
+void FreeAllVIDF() {
+    std::lock_guard<std::mutex> lock(TableMutex());
+    VIDFTable &t = Table();
+    for (auto &e : t.entries) {
+        if (e->binary)
+            free_vidf_str(e->binary.get());
+        FreeVIDFTree(&e->tree);
+    }
+    t.entries.clear();
+    t.entries.shrink_to_fit();
+    t.current = -1;
+    DeleteVIDFCache();
+}
+
+int VIDFEntryCount() {
+    return static_cast<int>(Table().entries.size());
+}
+
+const VIDFTableEntry *VIDFEntry(int position) {
+    VIDFTable &t = Table();
+    if (position < 0 || position >= static_cast<int>(t.entries.size()))
+        return nullptr;
+    return t.entries[static_cast<size_t>(position)].get();
+}
+
+int VIDFCurrentIndex() {
+    return Table().current;
+}
+
+void SetVIDFFileLookupForTesting(VIDFFileLookup lookup) {
+    Lookup() = lookup ? lookup : &dbORVEGetFile;
+}
+
+void ResetVIDFForTesting() {
+    FreeAllVIDF();
+    VidfError().Reset();
+    Lookup() = &dbORVEGetFile;
+}

@@ -1,0 +1,452 @@
+#include "describe/vidf_text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// What a text field holds when its key holds a number.
+const char kEmptyText[] = "";
+
+std::unique_ptr<CacheType> &CacheSlot() {
+    static std::unique_ptr<CacheType> cache;
+    return cache;
+}
+
+// Writes one value at element position `element` at the given width.
+bool PutValue(VIDFOut &out, size_t element, VIDFWidth width, const VIDFValue &v) {
+    size_t size = VIDFWidthBytes(width);
+    if (width == VIDFWidth::Text) {
+        const char *p = v.kind == DescValueKind::String ? v.text.c_str() : kEmptyText;
+        return out.Write(element * size, &p, size);
+    }
+    // A text in a numeric field is no number: 0. Otherwise the word's low-order bytes.
+    uint32_t word = v.kind == DescValueKind::String ? 0 : v.word;
+    switch (width) {
+        case VIDFWidth::U8: {
+            uint8_t b = static_cast<uint8_t>(word);
+            return out.Write(element, &b, 1);
+        }
+        case VIDFWidth::I16: {
+            uint16_t h = static_cast<uint16_t>(word);
+            return out.Write(element * 2, &h, 2);
+        }
+        default:
+            return out.Write(element * 4, &word, 4);
+    }
+}
+
+// Reads a count field (index 0 unless given) as an unsigned number; 0 when absent.
+int64_t ReadCount(const VIDFTree &tree, VIDFFieldCode code, int index = 0) {
+    const VIDFFieldInfo *info = VIDFFieldInfoOf(code);
+    const std::vector<VIDFValue> *values = FindVIDFValues(tree, VIDFKey(code, index));
+    if (!values || values->empty() || (*values)[0].kind == DescValueKind::String)
+        return 0;
+    uint32_t w = (*values)[0].word;
+    switch (info->width) {
+        case VIDFWidth::U8:
+            return static_cast<uint8_t>(w);
+        case VIDFWidth::I16:
+            return static_cast<uint16_t>(w);
+        default:
+            return static_cast<int32_t>(w);
+    }
+}
+
+template <typename T>
+bool PutNumber(VIDFOut &out, T value) {
+    return out.Write(0, &value, sizeof value);
+}
+
+int Written(bool ok) {
+    return ok ? 1 : -805;
+}
+
+// Element loops: one key per sensor, calibration set or status.
+int ReadElements(const VIDFTree &tree, VIDFOut &out, VIDFFieldCode code, uint32_t first,
+                 int32_t count) {
+    VIDFFieldCode count_code = code == 31                                  ? 21
+                               : (code >= 45 && code <= 48) || code == 118 ? 23
+                                                                           : 18;
+    VIDFFieldCode item_code = code == 31 ? 73 : code;
+    const VIDFFieldInfo *info = VIDFFieldInfoOf(item_code);
+    size_t width = VIDFWidthBytes(info->width);
+    int64_t n = ReadCount(tree, count_code);
+    int64_t stop = count < 0 ? n : std::min<int64_t>(n, int64_t{first} + count);
+    bool stop_at_failure = code == 31 || (code >= 49 && code <= 51);
+    bool zero_when_absent = code == 110 || code == 118 || code == 128;
+    for (int64_t e = first; e < stop; ++e) {
+        VIDFOut element = out.At(static_cast<size_t>(e - first) * width);
+        int r = GetFromNewVIDF(tree, element, item_code, static_cast<int>(e));
+        if (r == -805)
+            return -805;
+        if (r == 1)
+            continue;
+        if (zero_when_absent) {
+            if (!element.Zero(0, width))
+                return -805;
+        } else if (stop_at_failure) {
+            break;
+        }
+    }
+    return 1;
+}
+
+// Length of the whole array of a table or constant.
+int64_t ArrayLength(const VIDFTree &tree, VIDFFieldCode code, int index) {
+    switch (code) {
+        case 60:
+        case 61:
+        case 70:
+        case 71:
+            return ReadCount(tree, 23);
+        case 62:
+            return ReadCount(tree, 59, index);
+        case 63:
+        case 64:
+            return ReadCount(tree, 57, index) >= 4 ? ReadCount(tree, 21) : ReadCount(tree, 23);
+        case 65: {
+            int64_t n = ReadCount(tree, 52, index);
+            return n < 0 ? -n : n;
+        }
+        default:  // 66
+            return ReadCount(tree, 53, index);
+    }
+}
+
+// Element width of an array: text values are delivered as pointers.
+size_t ArrayWidth(VIDFFieldCode code, const std::vector<VIDFValue> *values) {
+    if (values && !values->empty() && (*values)[0].kind == DescValueKind::String)
+        return sizeof(const char *);
+    return VIDFWidthBytes(VIDFFieldInfoOf(code)->width);
+}
+
+// The first min(n, held) elements of the key at their width; the rest of the n are zero.
+std::unique_ptr<VIDFCachedArray> BuildArray(VIDFFieldCode code,
+                                            const std::vector<VIDFValue> *values, int64_t n) {
+    auto array = std::make_unique<VIDFCachedArray>();
+    array->width = ArrayWidth(code, values);
+    size_t held = values ? std::min<size_t>(values->size(), static_cast<size_t>(n)) : 0;
+    VIDFOut sink(&array->bytes);
+    VIDFWidth width = array->width == sizeof(const char *) && values && !values->empty() &&
+                              (*values)[0].kind == DescValueKind::String
+                          ? VIDFWidth::Text
+                          : VIDFFieldInfoOf(code)->width;
+    for (size_t i = 0; i < held; ++i)
+        PutValue(sink, i, width, (*values)[i]);
+    return array;
+}
+
+// Copies elements first .. first + count - 1 of an array of n elements (count clipped to what
+// exists); elements the key does not hold are zero.
+int CopySlice(const VIDFCachedArray &array, int64_t n, VIDFOut &out, uint32_t first,
+              int32_t count) {
+    int64_t c = (count < 0 || count > n) ? n : count;
+    if (int64_t{first} >= n)
+        return 1;
+    if (int64_t{first} + c > n)
+        c = n - first;
+    size_t w = array.width;
+    size_t held = w ? array.bytes.size() / w : 0;
+    for (int64_t i = 0; i < c; ++i) {
+        size_t src = static_cast<size_t>(first + i);
+        bool ok = src < held
+                      ? out.Write(static_cast<size_t>(i) * w, array.bytes.data() + src * w, w)
+                      : out.Zero(static_cast<size_t>(i) * w, w);
+        if (!ok)
+            return -805;
+    }
+    return 1;
+}
+
+int ReadWholeArray(const VIDFTree &tree, VIDFOut &out, VIDFFieldCode code, int index,
+                   uint32_t first, int32_t count) {
+    const VIDFTree *id = &tree;
+    uint16_t cache_index = static_cast<uint16_t>(index);
+    if (code == 66) {
+        CacheType *cache = VIDFCache();
+        if (cache) {
+            const CacheEntry *hit = cache->Find(id, 66, cache_index);
+            const CacheEntry *len = cache->Find(id, 53, cache_index);
+            if (hit && len)
+                return CopySlice(*hit->array, len->number, out, first, count);
+        }
+    }
+    int64_t n = ArrayLength(tree, code, index);
+    if (n <= 0)
+        return 1;
+    const std::vector<VIDFValue> *values = FindVIDFValues(tree, VIDFKey(code, index));
+    if (!values)
+        return 1;  // a missing array leaves the destination as it was
+    std::unique_ptr<VIDFCachedArray> array = BuildArray(code, values, n);
+    int r = CopySlice(*array, n, out, first, count);
+    if (code == 66 && VIDFCache()) {
+        VIDFCache()->Insert(id, 66, cache_index, std::move(array), 0);
+        VIDFCache()->Insert(id, 53, cache_index, nullptr, static_cast<intptr_t>(n));
+    }
+    return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+DescErrorReporter &VidfError() {
+    static DescErrorReporter reporter(DescDialect::Vidf());
+    return reporter;
+}
+
+int ParseVIDF(std::unique_ptr<VIDFTree> *tree, const char *path) {
+    FILE *stream = std::fopen(path, "r");
+    if (!stream) {
+        std::perror("ParseVIDF: ERROR - opening VIDF");
+        return -1;
+    }
+    std::string text;
+    bool read_ok = ReadDescStream(stream, &text);
+    if (std::fclose(stream) != 0)
+        std::perror("ParseVIDF: ERROR - closing VIDF");
+    if (!read_ok)
+        text.clear();  // an unreadable file parses as an empty one
+    std::unique_ptr<DescNode> root = ParseDescBuffer(text, path, DescDialect::Vidf(), VidfError());
+    auto built = std::make_unique<VIDFTree>();
+    if (root) {
+        std::vector<std::unique_ptr<DescNode>> top;
+        top.push_back(std::move(root));
+        BuildVIDFTree(built.get(), top, "");
+    }
+    *tree = std::move(built);
+    return 1;
+}
+
+void BuildVIDFTree(VIDFTree *tree, const std::vector<std::unique_ptr<DescNode>> &nodes,
+                   const std::string &prefix) {
+    for (const auto &node : nodes) {
+        switch (node->type) {
+            case DescType::Block:
+                BuildVIDFTree(tree, node->members, node->name);
+                break;
+            case DescType::Struct:
+                BuildVIDFTree(tree, node->members, prefix + "." + node->name);
+                break;
+            case DescType::Char:
+            case DescType::Int:
+            case DescType::Float:
+            case DescType::String: {
+                if (node->values.empty())
+                    break;  // a CHAR array keeps no values: no key
+                std::string key = prefix + "." + node->name;
+                for (const DescValue &d : node->values) {
+                    VIDFValue v;
+                    v.word = d.word;
+                    v.kind = d.kind;
+                    v.text = d.text;
+                    tree->Add(key, std::move(v));
+                }
+                break;
+            }
+        }
+    }
+}
+
+const std::vector<VIDFValue> *FindVIDFValues(const VIDFTree &tree, const std::string &key) {
+    return tree.Find(key);
+}
+
+void FreeVIDFTree(std::unique_ptr<VIDFTree> *tree) {
+    tree->reset();
+}
+
+void PrintVIDFTree(const VIDFTree &tree) {
+    std::vector<const std::string *> keys;
+    for (const auto &entry : tree.entries())
+        keys.push_back(&entry.first);
+    std::sort(keys.begin(), keys.end(), [](auto *a, auto *b) { return *a < *b; });
+    std::printf("VIDF:\n");
+    for (const std::string *key : keys) {
+        for (const VIDFValue &v : *tree.Find(*key)) {
+            switch (v.kind) {
+                case DescValueKind::Float: {
+                    float f;
+                    std::memcpy(&f, &v.word, 4);
+                    std::printf("%s - %f\n", key->c_str(), f);
+                    break;
+                }
+                case DescValueKind::Int:
+                    std::printf("%s - %d\n", key->c_str(), static_cast<int32_t>(v.word));
+                    break;
+                case DescValueKind::String:
+                    std::printf("%s - %s\n", key->c_str(), v.text.c_str());
+                    break;
+                case DescValueKind::Char:
+                    std::printf("%s - %c\n", key->c_str(), static_cast<char>(v.word));
+                    break;
+            }
+        }
+    }
+    std::fflush(stdout);
+}
+
+int VIDFCheckReturnType(VIDFFieldCode code, const std::vector<VIDFValue> &values, VIDFOut out) {
+    const VIDFFieldInfo *info = VIDFFieldInfoOf(code);
+    if (!info || code == _PA_DEFINED || info->width == VIDFWidth::Text80)
+        return -811;
+    size_t n = info->all ? values.size() : std::min<size_t>(values.size(), 1);
+    for (size_t i = 0; i < n; ++i) {
+        if (!PutValue(out, i, info->width, values[i]))
+            return -805;
+    }
+    return 1;
+}
+
+int GetFromNewVIDF(const VIDFTree &tree, VIDFOut out, VIDFFieldCode code, int index) {
+    std::string key = VIDFKey(code, index);
+    if (key.empty()) {
+        // Codes 56 and 69 (binary description texts) simply have no key.
+        if (code != 56 && code != 69) {
+            std::printf("Unknown what!!!!\n");
+            std::fflush(stdout);
+        }
+        return -811;
+    }
+    const std::vector<VIDFValue> *values = FindVIDFValues(tree, key);
+    if (!values)
+        return -811;
+    return VIDFCheckReturnType(code, *values, out);
+}
+
+int ReadNewVIDF(const VIDFTree &tree, VIDFOut out, VIDFFieldCode code, int index, uint32_t first,
+                int32_t count) {
+    switch (code) {
+        // Fields of the binary format only.
+        case 5:
+            return Written(PutNumber<uint8_t>(out, 0));
+        case 6:
+            return 1;
+        case 55:
+        case 68:
+            return Written(PutNumber<int16_t>(out, 0));
+        // Presence of a block.
+        case 22:
+        case 82:
+        case 98:
+        case 119: {
+            VIDFFieldCode probe = code == 22 ? 35 : code == 82 ? 94 : code == 98 ? 99 : 120;
+            bool present = FindVIDFValues(tree, VIDFKey(probe, index)) != nullptr;
+            return Written(PutNumber<uint8_t>(out, present ? 1 : 0));
+        }
+        // Optional keys with defaults.
+        case 78:
+        case 79:
+        case 80:
+        case 81:
+        case 95:
+        case 96:
+        case 97:
+        case 111:
+        case 112: {
+            int r = GetFromNewVIDF(tree, out, code, index);
+            if (r != -811)
+                return r;
+            switch (code) {
+                case 78:
+                    return Written(PutNumber<uint8_t>(out, 0));
+                case 79:
+                case 80:
+                case 81:
+                    return Written(PutNumber<uint8_t>(out, 250));
+                case 95:
+                    return Written(PutNumber<int32_t>(out, 0));
+                case 96:
+                case 111:
+                    return Written(PutNumber<int16_t>(out, 1));
+                case 97:
+                    return Written(PutNumber<int16_t>(out, 0));
+                default:  // 112
+                    return Written(PutNumber<uint8_t>(out, 1));
+            }
+        }
+        case 41:
+            for (int i = 0; i < 3; ++i) {
+                int r = GetFromNewVIDF(tree, out.At(2 * static_cast<size_t>(i)), 74 + i, 0);
+                if (r == -805)
+                    return r;
+                if (r != 1)
+                    break;
+            }
+            return 1;
+        case 31:
+        case 45:
+        case 46:
+        case 47:
+        case 48:
+        case 49:
+        case 50:
+        case 51:
+        case 110:
+        case 118:
+        case 128:
+            return ReadElements(tree, out, code, first, count);
+        case 60:
+        case 61:
+        case 62:
+        case 63:
+        case 64:
+        case 65:
+        case 66:
+        case 70:
+        case 71:
+            return ReadWholeArray(tree, out, code, index, first, count);
+        default:
+            return GetFromNewVIDF(tree, out, code, index);
+    }
+}
+
+int ReadNewVIDF(const VIDFTree *tree, void *destination, VIDFFieldCode code, short index,
+                unsigned first, short count) {
+    return ReadNewVIDF(*tree, VIDFOut::Unbounded(destination), code, index, first, count);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cache
+
+const CacheEntry *CacheType::Find(const void *tree, uint32_t code, uint16_t index) const {
+    for (const CacheEntry &e : entries_) {
+        if (e.tree == tree && e.code == code && e.index == index)
+            return &e;
+    }
+    return nullptr;
+}
+
+void CacheType::Insert(const void *tree, uint32_t code, uint16_t index,
+                       std::unique_ptr<VIDFCachedArray> array, intptr_t number) {
+    CacheEntry e;
+    e.tree = tree;
+    e.code = code;
+    e.index = index;
+    e.owned = array ? 1 : 0;
+    e.array = std::move(array);
+    e.number = number;
+    entries_.push_back(std::move(e));
+}
+
+void CacheType::Erase(size_t position) {
+    if (position < entries_.size())
+        entries_.erase(entries_.begin() + static_cast<long>(position));
+}
+
+CacheType *VIDFCache() {
+    return CacheSlot().get();
+}
+
+void NewVIDFCache() {
+    if (!CacheSlot())
+        CacheSlot() = std::make_unique<CacheType>();
+}
+
+void DeleteVIDFCache() {
+    CacheSlot().reset();
+}

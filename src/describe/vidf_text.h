@@ -1,0 +1,100 @@
+// The VIDF text format ("V.v3" files): parsing into a key tree of dotted keys, answering the
+// field codes from it, and the process-wide cache of table values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "describe/desc_language.h"
+#include "describe/vidf_codes.h"
+#include "describe/vidf_out.h"
+
+// One value of the key tree: a 32-bit word with its kind, or an owned text.
+struct VIDFValue {
+    uint32_t word = 0;
+    DescValueKind kind = DescValueKind::Int;
+    std::string text;
+};
+
+// Dotted key ("VIDF.Sensor3.d_type") to its values, in the order they were added. Texts handed
+// out as pointers stay valid while the tree lives and is not added to.
+class VIDFTree {
+  public:
+    void Add(const std::string &key, VIDFValue value) { map_[key].push_back(std::move(value)); }
+    const std::vector<VIDFValue> *Find(const std::string &key) const {
+        auto it = map_.find(key);
+        return it == map_.end() ? nullptr : &it->second;
+    }
+    const std::unordered_map<std::string, std::vector<VIDFValue>> &entries() const { return map_; }
+
+  private:
+    std::unordered_map<std::string, std::vector<VIDFValue>> map_;
+};
+
+// Parses the file into a new tree (replacing *tree). 1, or -1 when the file cannot be opened
+// (with perror "ParseVIDF: ERROR - opening VIDF"). Syntax errors are reported once per file and
+// do not change the result; the tree holds the last complete block, or nothing.
+int ParseVIDF(std::unique_ptr<VIDFTree> *tree, const char *path);
+// Adds the members of a parse tree under their dotted keys. The top-level block sets the prefix
+// to its name.
+void BuildVIDFTree(VIDFTree *tree, const std::vector<std::unique_ptr<DescNode>> &nodes,
+                   const std::string &prefix);
+// The values of a key, or null when it is absent.
+const std::vector<VIDFValue> *FindVIDFValues(const VIDFTree &tree, const std::string &key);
+void FreeVIDFTree(std::unique_ptr<VIDFTree> *tree);
+// Writes "VIDF:" and one "<key> - <value>" line per value to standard output (sorted by key).
+void PrintVIDFTree(const VIDFTree &tree);
+
+// The reporter of the VIDF reader: one message per file.
+DescErrorReporter &VidfError();
+
+// Plain look-up of a code's key: -811 when the code has no key or the key is absent.
+int GetFromNewVIDF(const VIDFTree &tree, VIDFOut out, VIDFFieldCode code, int index);
+// Writes the first value, or every value for the "all" codes, at the code's width. Text codes
+// get one pointer per value. 1, or -805 when the destination is too small.
+int VIDFCheckReturnType(VIDFFieldCode code, const std::vector<VIDFValue> &values, VIDFOut out);
+// Answers a field code from a text-format description. `count` < 0 asks for all elements.
+int ReadNewVIDF(const VIDFTree &tree, VIDFOut out, VIDFFieldCode code, int index, uint32_t first,
+                int32_t count);
+// The classic form: the destination has room for what is asked.
+int ReadNewVIDF(const VIDFTree *tree, void *destination, VIDFFieldCode code, short index,
+                unsigned first, short count);
+
+// An array kept by the cache: its elements at their delivered width.
+struct VIDFCachedArray {
+    std::vector<unsigned char> bytes;
+    size_t width = 0;
+};
+
+struct CacheEntry {
+    const void *tree = nullptr;  // identity of the tree, not owned
+    uint32_t code = 0;
+    uint16_t index = 0;
+    std::unique_ptr<VIDFCachedArray> array;  // owned data
+    intptr_t number = 0;                     // a number kept in the data's place
+    uint8_t owned = 0;
+};
+
+// Cache of the table values (code 66) and their lengths (code 53), one per process while any
+// VIDF is loaded.
+class CacheType {
+  public:
+    virtual ~CacheType() = default;
+    // The first entry with these three values, or null.
+    const CacheEntry *Find(const void *tree, uint32_t code, uint16_t index) const;
+    void Insert(const void *tree, uint32_t code, uint16_t index,
+                std::unique_ptr<VIDFCachedArray> array, intptr_t number);
+    void Erase(size_t position);
+    size_t size() const { return entries_.size(); }
+
+  private:
+    std::vector<CacheEntry> entries_;
+};
+
+// The process's cache (created by NewVIDFCache, null before).
+CacheType *VIDFCache();
+void NewVIDFCache();
+void DeleteVIDFCache();

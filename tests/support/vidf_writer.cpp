@@ -1,0 +1,548 @@
+#include "vidf_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "test_env.h"
+
+namespace pallasite::testing {
+
+namespace {
+
+std::string RealLiteral(float f) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
+    std::string s = buf;
+    if (s.find_first_of(".eEn") == std::string::npos)
+        s += ".0";
+    return s;
+}
+
+std::string StringLiteral(const std::string &s) {
+    char q = s.find('"') == std::string::npos ? '"' : '\'';
+    return q + s + q;
+}
+
+void Split(const std::string &path, std::vector<std::string> *parts) {
+    size_t start = 0;
+    for (;;) {
+        size_t dot = path.find('.', start);
+        parts->push_back(path.substr(start, dot - start));
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+}
+
+struct Node {
+    std::string name;
+    std::vector<std::unique_ptr<Node>> structs;
+    std::vector<std::pair<bool, size_t>> order;  // (is struct, position)
+    std::vector<std::string> declarations;
+
+    Node *Child(const std::string &n) {
+        for (auto &c : structs)
+            if (c->name == n)
+                return c.get();
+        structs.push_back(std::make_unique<Node>());
+        structs.back()->name = n;
+        order.emplace_back(true, structs.size() - 1);
+        return structs.back().get();
+    }
+    void Print(std::string *out, int depth) const {
+        std::string pad(static_cast<size_t>(depth) * 2, ' ');
+        for (auto [is_struct, i] : order) {
+            if (is_struct) {
+                *out += pad + "STRUCT " + structs[i]->name + " {\n";
+                structs[i]->Print(out, depth + 1);
+                *out += pad + "};\n";
+            } else {
+                *out += pad + declarations[i] + ";\n";
+            }
+        }
+    }
+};
+
+void Put32(std::string *out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+VidfTextWriter &VidfTextWriter::Add(const std::string &path, const std::string &type,
+                                    const std::vector<std::string> &literals, bool array) {
+    std::vector<std::string> parts;
+    Split(path, &parts);
+    std::string decl = type + " " + parts.back();
+    if (array) {
+        decl += "[" + std::to_string(literals.size()) + "] = {";
+        for (size_t i = 0; i < literals.size(); ++i)
+            decl += (i ? ", " : "") + literals[i];
+        decl += "}";
+    } else {
+        decl += " = " + literals[0];
+    }
+    members_.push_back({path, decl});
+    return *this;
+}
+
+VidfTextWriter &VidfTextWriter::Int(const std::string &path, int32_t value) {
+    return Add(path, "INT", {std::to_string(value)}, false);
+}
+
+VidfTextWriter &VidfTextWriter::Ints(const std::string &path, const std::vector<int32_t> &values) {
+    std::vector<std::string> l;
+    for (int32_t v : values)
+        l.push_back(std::to_string(v));
+    return Add(path, "INT", l, true);
+}
+
+VidfTextWriter &VidfTextWriter::Float(const std::string &path, float value) {
+    return Add(path, "FLOAT", {RealLiteral(value)}, false);
+}
+
+VidfTextWriter &VidfTextWriter::Floats(const std::string &path, const std::vector<float> &values) {
+    std::vector<std::string> l;
+    for (float v : values)
+        l.push_back(RealLiteral(v));
+    return Add(path, "FLOAT", l, true);
+}
+
+VidfTextWriter &VidfTextWriter::String(const std::string &path, const std::string &value) {
+    return Add(path, "STRING", {StringLiteral(value)}, false);
+}
+
+VidfTextWriter &VidfTextWriter::Strings(const std::string &path,
+                                        const std::vector<std::string> &values) {
+    std::vector<std::string> l;
+    for (const std::string &v : values)
+        l.push_back(StringLiteral(v));
+    return Add(path, "STRING", l, true);
+}
+
+VidfTextWriter &VidfTextWriter::Char(const std::string &path, char value) {
+    return Add(path, "CHAR", {StringLiteral(std::string(1, value))}, false);
+}
+
+VidfTextWriter &VidfTextWriter::Raw(const std::string &path, const std::string &declaration) {
+    members_.push_back({path, declaration});
+    return *this;
+}
+
+VidfTextWriter &VidfTextWriter::Name(const std::string &name) {
+    name_ = name;
+    return *this;
+}
+
+std::string VidfTextWriter::Text() const {
+    Node root;
+    for (const Member &m : members_) {
+        std::vector<std::string> parts;
+        Split(m.path, &parts);
+        Node *n = &root;
+        for (size_t i = 0; i + 1 < parts.size(); ++i)
+            n = n->Child(parts[i]);
+        n->declarations.push_back(m.declaration);
+        n->order.emplace_back(false, n->declarations.size() - 1);
+    }
+    std::string out = "VIDF " + name_ + " {\n";
+    root.Print(&out, 1);
+    out += "}\n";
+    return out;
+}
+
+void VidfTextWriter::Write(const std::string &file) const {
+    WriteFile(file, Text());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+VidfBinaryBuilder &VidfBinaryBuilder::General(int code, const std::string &bytes) {
+    general_[code] = bytes;
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::Table(int table, int code, const std::string &bytes) {
+    tables_[{table, code}] = bytes;
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::Constant(int constant, int code, const std::string &bytes) {
+    constants_[{constant, code}] = bytes;
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::Tables(int count) {
+    table_count_ = count;
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::Constants(int count) {
+    constant_count_ = count;
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::Tag(const std::string &eight_bytes) {
+    tag_ = eight_bytes;
+    tag_.resize(8, '\0');
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::GeneralLength(uint32_t bytes) {
+    l1_ = bytes;
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::TableCount(uint32_t count) {
+    t_ = count;
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::TableLength(uint32_t bytes) {
+    l2_ = bytes;
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::ConstantLength(uint32_t bytes) {
+    l3_ = bytes;
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::DataLength(uint32_t bytes) {
+    l4_ = bytes;
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::GeneralOffset(int i, uint32_t value) {
+    general_offsets_[i] = value;
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::TableOffset(int i, uint32_t value) {
+    table_offsets_[i] = value;
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::ExtraGeneralOffsets(int count) {
+    extra_general_ = count;
+    return *this;
+}
+VidfBinaryBuilder &VidfBinaryBuilder::TruncateAt(size_t size) {
+    truncate_ = size;
+    return *this;
+}
+
+std::string VidfBinaryBuilder::Build() const {
+    std::string data;
+    std::vector<uint32_t> general(72 + static_cast<size_t>(extra_general_), 0);
+    for (int c = 0; c <= 51; ++c) {
+        general[static_cast<size_t>(c)] = static_cast<uint32_t>(data.size());
+        auto it = general_.find(c);
+        if (it != general_.end())
+            data += it->second;
+    }
+    for (size_t c = 52; c < general.size(); ++c)
+        general[c] = static_cast<uint32_t>(data.size());
+
+    int tcount = 0;
+    for (const auto &[key, bytes] : tables_)
+        tcount = std::max(tcount, key.first + 1);
+    if (table_count_)
+        tcount = *table_count_;
+    std::vector<uint32_t> tables;
+    for (int t = 0; t < tcount; ++t) {
+        for (int c = 52; c <= 66; ++c) {
+            tables.push_back(static_cast<uint32_t>(data.size()));
+            auto it = tables_.find({t, c});
+            if (it != tables_.end())
+                data += it->second;
+        }
+    }
+    if (tcount)
+        tables.push_back(static_cast<uint32_t>(data.size()));
+
+    int kcount = 0;
+    for (const auto &[key, bytes] : constants_)
+        kcount = std::max(kcount, key.first + 1);
+    if (constant_count_)
+        kcount = *constant_count_;
+    std::vector<uint32_t> constants;
+    for (int k = 0; k < kcount; ++k) {
+        for (int c = 67; c <= 71; ++c) {
+            constants.push_back(static_cast<uint32_t>(data.size()));
+            auto it = constants_.find({k, c});
+            if (it != constants_.end())
+                data += it->second;
+        }
+    }
+    if (kcount)
+        constants.push_back(static_cast<uint32_t>(data.size()));
+
+    for (auto [i, v] : general_offsets_)
+        general[static_cast<size_t>(i)] = v;
+    for (auto [i, v] : table_offsets_)
+        tables[static_cast<size_t>(i)] = v;
+
+    std::string out = tag_;
+    Put32(&out, l1_.value_or(static_cast<uint32_t>(4 * general.size())));
+    for (uint32_t v : general)
+        Put32(&out, v);
+    Put32(&out, t_.value_or(static_cast<uint32_t>(tcount)));
+    Put32(&out, l2_.value_or(static_cast<uint32_t>(4 * tables.size())));
+    for (uint32_t v : tables)
+        Put32(&out, v);
+    Put32(&out, static_cast<uint32_t>(kcount));
+    Put32(&out, l3_.value_or(static_cast<uint32_t>(4 * constants.size())));
+    for (uint32_t v : constants)
+        Put32(&out, v);
+    Put32(&out, l4_.value_or(static_cast<uint32_t>(data.size())));
+    out += data;
+    if (truncate_ && *truncate_ < out.size())
+        out.resize(*truncate_);
+    return out;
+}
+
+void VidfBinaryBuilder::Write(const std::string &file) const {
+    WriteFile(file, Build());
+}
+
+std::string VidfBinaryBuilder::U8(const std::vector<int> &values) {
+    std::string s;
+    for (int v : values)
+        s.push_back(static_cast<char>(v & 0xff));
+    return s;
+}
+
+std::string VidfBinaryBuilder::I16(const std::vector<int> &values) {
+    std::string s;
+    for (int v : values) {
+        s.push_back(static_cast<char>(v & 0xff));
+        s.push_back(static_cast<char>((v >> 8) & 0xff));
+    }
+    return s;
+}
+
+std::string VidfBinaryBuilder::I32(const std::vector<int32_t> &values) {
+    std::string s;
+    for (int32_t v : values)
+        Put32(&s, static_cast<uint32_t>(v));
+    return s;
+}
+
+std::string VidfBinaryBuilder::Records(const std::vector<std::string> &texts, size_t width) {
+    std::string s;
+    for (const std::string &t : texts) {
+        std::string r = t.substr(0, width);
+        r.resize(width, '\0');
+        s += r;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+VidfModel VidfModel::Sample() {
+    VidfModel m;
+    m.sensors = {{"S0", 1, 8, 1, 0}, {"S1", 2, 12, 0, 100}, {"S2", 3, 16, 1, -200}};
+    m.cal_sets = {{"CAL A", 1, 8, 0}, {"CAL B", 2, 16, 1}};
+    m.statuses = {{"MODE", 1}, {"GAIN", 4}};
+    VidfTable numeric;
+    numeric.sca_sz = -2;
+    numeric.ele_sz = 5;
+    numeric.var = 3;
+    numeric.crit_status = {1, 0, 1};
+    numeric.crit_offset = {0, 1, 2};
+    numeric.crit_table = {7, 8};
+    numeric.format = {1, 2, 3};
+    numeric.offset = {10, 20, 30};
+    numeric.scale = {1, 2};
+    numeric.values = {100, -200, 300, 40000, -5};
+    VidfTable text;
+    text.type = 1;
+    text.var = 5;
+    text.ele_sz = 3;
+    text.crit_status = {0, 0, 0};
+    text.crit_offset = {0, 0, 0};
+    text.format = {4, 5};
+    text.offset = {1, 2};
+    text.texts = {"LOW", "MID", "HIGH"};
+    m.tables = {numeric, text};
+    m.constants = {{9, {1, 1, 1}, {11, 22, 33}}};
+    VidfPitchAngle pa;
+    pa.format = 2;
+    pa.project = "P";
+    pa.mission = "M";
+    pa.experiment = "E";
+    pa.instrument = "I";
+    pa.vinstrument = "PA";
+    pa.bx = 1;
+    pa.by = 2;
+    pa.bz = 3;
+    pa.tbls = {0, 1};
+    pa.opers = {-1, 5};
+    m.pitch_angle = pa;
+    return m;
+}
+
+VidfTextWriter VidfModel::ToText() const {
+    VidfTextWriter w;
+    auto ints = [](const std::vector<int> &v) { return std::vector<int32_t>(v.begin(), v.end()); };
+    w.String("mission", mission).String("spacecraft", spacecraft);
+    w.String("experiment", experiment).String("instrument", instrument);
+    if (!contact.empty())
+        w.Strings("contact", contact);
+    w.Float("version", 2.1f);
+    w.Int("s_year", s_year).Int("s_day", s_day).Int("s_msec", s_msec).Int("s_usec", s_usec);
+    w.Int("e_year", e_year).Int("e_day", e_day).Int("e_msec", e_msec).Int("e_usec", e_usec);
+    w.Int("smp_id", smp_id).Int("sen_mode", sen_mode);
+    w.Int("n_qual", static_cast<int32_t>(qual_names.size()));
+    w.Int("n_cal_sets", static_cast<int32_t>(cal_sets.size()));
+    w.Int("n_tbls", static_cast<int32_t>(tables.size()));
+    w.Int("n_consts", static_cast<int32_t>(constants.size()));
+    w.Int("n_status", static_cast<int32_t>(statuses.size()));
+    w.Int("n_sensors", static_cast<int32_t>(sensors.size()));
+    w.Int("swp_len", swp_len).Int("max_nss", max_nss).Int("data_len", data_len);
+    w.Int("fill_flag", fill_flag).Int("fill", fill).Int("da_method", da_method);
+    if (!qual_names.empty())
+        w.Strings("qual_names", qual_names);
+    for (size_t i = 0; i < statuses.size(); ++i) {
+        std::string p = "Status" + std::to_string(i) + ".";
+        w.String(p + "name", statuses[i].name).Int(p + "state", statuses[i].state);
+    }
+    for (size_t i = 0; i < sensors.size(); ++i) {
+        std::string p = "Sensor" + std::to_string(i) + ".";
+        const VidfSensor &s = sensors[i];
+        w.String(p + "name", s.name).Int(p + "d_type", s.d_type).Int(p + "tdw_len", s.tdw_len);
+        w.Int(p + "status", s.status).Int(p + "time_offset", s.time_offset);
+    }
+    for (size_t i = 0; i < cal_sets.size(); ++i) {
+        std::string p = "CalSet" + std::to_string(i) + ".";
+        const VidfCalSet &c = cal_sets[i];
+        w.Strings(p + "name", {c.name}).Int(p + "use", c.use).Int(p + "word_len", c.word_len);
+        w.Int(p + "target", c.target);
+    }
+    if (pitch_angle) {
+        const VidfPitchAngle &pa = *pitch_angle;
+        w.Int("PitchAngle.format", pa.format).String("PitchAngle.project", pa.project);
+        w.String("PitchAngle.mission", pa.mission).String("PitchAngle.experiment", pa.experiment);
+        w.String("PitchAngle.instrument", pa.instrument);
+        w.String("PitchAngle.vinstrument", pa.vinstrument);
+        w.Int("PitchAngle.bx", pa.bx).Int("PitchAngle.by", pa.by).Int("PitchAngle.bz", pa.bz);
+        w.Int("PitchAngle.num_tbls", static_cast<int32_t>(pa.tbls.size()));
+        if (!pa.tbls.empty())
+            w.Ints("PitchAngle.tbls", ints(pa.tbls));
+        if (!pa.opers.empty())
+            w.Ints("PitchAngle.opers", ints(pa.opers));
+    }
+    for (size_t i = 0; i < tables.size(); ++i) {
+        std::string p = "Table" + std::to_string(i) + ".";
+        const VidfTable &t = tables[i];
+        w.Int(p + "tbl_sca_sz", t.sca_sz).Int(p + "tbl_ele_sz", t.ele_sz);
+        w.Int(p + "tbl_type", t.type).Int(p + "tbl_var", t.var).Int(p + "tbl_expand", t.expand);
+        w.Int(p + "crit_act_sz", static_cast<int32_t>(t.crit_table.size()));
+        if (!t.crit_status.empty())
+            w.Ints(p + "CriticalAction.status", ints(t.crit_status));
+        if (!t.crit_offset.empty())
+            w.Ints(p + "CriticalAction.offset", ints(t.crit_offset));
+        if (!t.crit_table.empty())
+            w.Ints(p + "CriticalAction.table", t.crit_table);
+        if (!t.format.empty())
+            w.Ints(p + "format", ints(t.format));
+        if (!t.offset.empty())
+            w.Ints(p + "offset", t.offset);
+        if (!t.scale.empty())
+            w.Ints(p + "scale", ints(t.scale));
+        if (!t.values.empty())
+            w.Ints(p + "values", t.values);
+        if (!t.texts.empty())
+            w.Strings(p + "values", t.texts);
+    }
+    for (size_t i = 0; i < constants.size(); ++i) {
+        std::string p = "Constant" + std::to_string(i) + ".";
+        const VidfConstant &k = constants[i];
+        w.Int(p + "id", k.id);
+        if (!k.scale.empty())
+            w.Ints(p + "scale", ints(k.scale));
+        if (!k.values.empty())
+            w.Ints(p + "values", k.values);
+    }
+    return w;
+}
+
+VidfBinaryBuilder VidfModel::ToBinary() const {
+    using B = VidfBinaryBuilder;
+    B b;
+    b.General(0, B::Records({mission}, 80)).General(1, B::Records({spacecraft}, 80));
+    b.General(2, B::Records({experiment}, 80)).General(3, B::Records({instrument}, 80));
+    std::vector<std::string> lines = contact;
+    while (lines.size() % 5)
+        lines.push_back("");
+    b.General(4, B::Records(lines, 80));
+    b.General(7, B::I16({s_year})).General(8, B::I16({s_day})).General(9, B::I32({s_msec}));
+    b.General(10, B::I16({s_usec})).General(11, B::I16({e_year})).General(12, B::I16({e_day}));
+    b.General(13, B::I32({e_msec})).General(14, B::I16({e_usec}));
+    b.General(15, B::U8({smp_id})).General(16, B::U8({sen_mode}));
+    b.General(17, B::U8({static_cast<int>(qual_names.size())}));
+    b.General(18, B::U8({static_cast<int>(cal_sets.size())}));
+    b.General(19, B::U8({static_cast<int>(tables.size())}));
+    b.General(20, B::U8({static_cast<int>(constants.size())}));
+    b.General(21, B::U8({static_cast<int>(statuses.size())}));
+    b.General(22, B::U8({pitch_angle ? 1 : 0}));
+    b.General(23, B::I16({static_cast<int>(sensors.size())}));
+    b.General(24, B::I16({swp_len})).General(25, B::I16({max_nss}));
+    b.General(26, B::I32({data_len})).General(27, B::U8({fill_flag}));
+    b.General(28, B::I32({fill})).General(29, B::U8({da_method}));
+    std::vector<std::string> names;
+    std::vector<int> states;
+    for (const VidfStatus &s : statuses) {
+        names.push_back(s.name);
+        states.push_back(s.state);
+    }
+    b.General(30, B::Records(names, 80)).General(31, B::I16(states));
+    names.clear();
+    std::vector<int> d_type, tdw, status;
+    std::vector<int32_t> time_offset;
+    for (const VidfSensor &s : sensors) {
+        names.push_back(s.name);
+        d_type.push_back(s.d_type);
+        tdw.push_back(s.tdw_len);
+        status.push_back(s.status);
+        time_offset.push_back(s.time_offset);
+    }
+    b.General(32, B::Records(names, 80)).General(45, B::U8(d_type)).General(46, B::U8(tdw));
+    b.General(47, B::U8(status)).General(48, B::I32(time_offset));
+    names.clear();
+    std::vector<int> use, word_len, target;
+    for (const VidfCalSet &c : cal_sets) {
+        names.push_back(c.name);
+        use.push_back(c.use);
+        word_len.push_back(c.word_len);
+        target.push_back(c.target);
+    }
+    b.General(33, B::Records(names, 80)).General(49, B::I16(use));
+    b.General(50, B::U8(word_len)).General(51, B::U8(target));
+    b.General(34, B::Records(qual_names, 80));
+    if (pitch_angle) {
+        const VidfPitchAngle &pa = *pitch_angle;
+        b.General(35, B::I16({pa.format})).General(36, B::Records({pa.project}, 21));
+        b.General(37, B::Records({pa.mission}, 21)).General(38, B::Records({pa.experiment}, 21));
+        b.General(39, B::Records({pa.instrument}, 21));
+        b.General(40, B::Records({pa.vinstrument}, 21));
+        b.General(41, B::I16({pa.bx, pa.by, pa.bz}));
+        b.General(42, B::I16({static_cast<int>(pa.tbls.size())}));
+        b.General(43, B::I16(pa.tbls)).General(44, B::I16(pa.opers));
+    }
+    for (size_t i = 0; i < tables.size(); ++i) {
+        int t = static_cast<int>(i);
+        const VidfTable &x = tables[i];
+        b.Table(t, 52, B::I32({x.sca_sz})).Table(t, 53, B::I32({x.ele_sz}));
+        b.Table(t, 54, B::U8({x.type})).Table(t, 57, B::U8({x.var}));
+        b.Table(t, 58, B::U8({x.expand}));
+        b.Table(t, 59, B::I32({static_cast<int32_t>(x.crit_table.size())}));
+        b.Table(t, 60, B::U8(x.crit_status)).Table(t, 61, B::I16(x.crit_offset));
+        b.Table(t, 62, B::I32(x.crit_table)).Table(t, 63, B::U8(x.format));
+        b.Table(t, 64, B::I32(x.offset)).Table(t, 65, B::U8(x.scale));
+        b.Table(t, 66, x.texts.empty() ? B::I32(x.values) : B::Records(x.texts, 21));
+    }
+    for (size_t i = 0; i < constants.size(); ++i) {
+        int k = static_cast<int>(i);
+        b.Constant(k, 67, B::U8({constants[i].id})).Constant(k, 70, B::U8(constants[i].scale));
+        b.Constant(k, 71, B::I32(constants[i].values));
+    }
+    return b;
+}
+
+}  // namespace pallasite::testing

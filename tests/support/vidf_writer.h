@@ -1,0 +1,165 @@
+// Test support: VIDF files made from a description.
+//
+// VidfTextWriter writes a text-format file from dotted member paths:
+//   VidfTextWriter w;
+//   w.Int("n_sensors", 2).Strings("Sensor0.name", {"A"}).Ints("Table0.values", {1, 2});
+//   w.Write(dir.file("XV.v3"));
+//
+// VidfBinaryBuilder lays out a binary file field by field, with knobs that corrupt its lengths,
+// counts and offsets.
+//
+// VidfModel is one instrument description that both writers can express, so that a test can load
+// the same description in either format.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pallasite::testing {
+
+class VidfTextWriter {
+  public:
+    // `path` is relative to the root: "n_sensors", "Sensor0.d_type", "Table1.CriticalAction.table".
+    VidfTextWriter &Int(const std::string &path, int32_t value);
+    VidfTextWriter &Ints(const std::string &path, const std::vector<int32_t> &values);
+    VidfTextWriter &Float(const std::string &path, float value);
+    VidfTextWriter &Floats(const std::string &path, const std::vector<float> &values);
+    VidfTextWriter &String(const std::string &path, const std::string &value);
+    VidfTextWriter &Strings(const std::string &path, const std::vector<std::string> &values);
+    VidfTextWriter &Char(const std::string &path, char value);
+    // A member written as given: "INT a[3] = {1, 2}" (without the ";").
+    VidfTextWriter &Raw(const std::string &path, const std::string &declaration);
+    // The name after the keyword (default "test").
+    VidfTextWriter &Name(const std::string &name);
+
+    std::string Text() const;
+    void Write(const std::string &file) const;
+
+  private:
+    struct Member {
+        std::string path;
+        std::string declaration;  // "INT name = 5" with the leaf name
+    };
+    VidfTextWriter &Add(const std::string &path, const std::string &type,
+                        const std::vector<std::string> &literals, bool array);
+    std::string name_ = "test";
+    std::vector<Member> members_;
+};
+
+class VidfBinaryBuilder {
+  public:
+    // Bytes of a general field (codes 0 to 51), a table field (52 to 66) or a constant field
+    // (67 to 71). Unset fields are empty.
+    VidfBinaryBuilder &General(int code, const std::string &bytes);
+    VidfBinaryBuilder &Table(int table, int code, const std::string &bytes);
+    VidfBinaryBuilder &Constant(int constant, int code, const std::string &bytes);
+    VidfBinaryBuilder &Tables(int count);     // number of tables (default: highest used + 1)
+    VidfBinaryBuilder &Constants(int count);  // number of constants
+
+    // Corruption knobs.
+    VidfBinaryBuilder &Tag(const std::string &eight_bytes);
+    VidfBinaryBuilder &GeneralLength(uint32_t bytes);         // L1 as written (the block stays)
+    VidfBinaryBuilder &TableCount(uint32_t count);            // T as written
+    VidfBinaryBuilder &TableLength(uint32_t bytes);           // L2 as written
+    VidfBinaryBuilder &ConstantLength(uint32_t bytes);        // L3 as written
+    VidfBinaryBuilder &DataLength(uint32_t bytes);            // L4 as written
+    VidfBinaryBuilder &GeneralOffset(int i, uint32_t value);  // overwrite one general offset
+    VidfBinaryBuilder &TableOffset(int i, uint32_t value);
+    VidfBinaryBuilder &ExtraGeneralOffsets(int count);  // more than the 72 offsets
+    VidfBinaryBuilder &TruncateAt(size_t size);         // cut the file
+
+    std::string Build() const;
+    void Write(const std::string &file) const;
+
+    // Little-endian encoders for field bytes.
+    static std::string U8(const std::vector<int> &values);
+    static std::string I16(const std::vector<int> &values);
+    static std::string I32(const std::vector<int32_t> &values);
+    static std::string Records(const std::vector<std::string> &texts, size_t width);
+
+  private:
+    std::map<int, std::string> general_;
+    std::map<std::pair<int, int>, std::string> tables_;
+    std::map<std::pair<int, int>, std::string> constants_;
+    std::optional<int> table_count_, constant_count_;
+    std::string tag_ = std::string("V2.1\0\0\0\0", 8);
+    std::optional<uint32_t> l1_, t_, l2_, l3_, l4_;
+    std::map<int, uint32_t> general_offsets_, table_offsets_;
+    int extra_general_ = 0;
+    std::optional<size_t> truncate_;
+};
+
+struct VidfSensor {
+    std::string name;
+    int d_type = 0, tdw_len = 0, status = 0;
+    int32_t time_offset = 0;
+};
+
+struct VidfCalSet {
+    std::string name;
+    int use = 0, word_len = 0, target = 0;
+};
+
+struct VidfStatus {
+    std::string name;
+    int state = 0;
+};
+
+struct VidfTable {
+    int32_t sca_sz = 0, ele_sz = 0;
+    int type = 0, var = 0, expand = 0;
+    std::vector<int> crit_status, crit_offset;
+    std::vector<int32_t> crit_table;  // crit_act_sz = its size
+    std::vector<int> format;
+    std::vector<int32_t> offset;
+    std::vector<int> scale;
+    std::vector<int32_t> values;     // numeric table
+    std::vector<std::string> texts;  // text table (type 1)
+};
+
+struct VidfConstant {
+    int id = 0;
+    std::vector<int> scale;
+    std::vector<int32_t> values;
+};
+
+struct VidfPitchAngle {
+    int format = 1;
+    std::string project, mission, experiment, instrument, vinstrument;
+    int bx = 0, by = 0, bz = 0;
+    std::vector<int> tbls;
+    std::vector<int> opers;
+};
+
+struct VidfModel {
+    std::string mission = "MISSION", spacecraft = "CRAFT", experiment = "EXP", instrument = "INST";
+    std::vector<std::string> contact = {"Contact Person", "Some Institute"};
+    int s_year = 2000, s_day = 1;
+    int32_t s_msec = 0;
+    int s_usec = 0;
+    int e_year = 2030, e_day = 365;
+    int32_t e_msec = 86399999;
+    int e_usec = 0;
+    int smp_id = 2, sen_mode = 3, fill_flag = 1, da_method = 0;
+    int swp_len = 16, max_nss = 4;
+    int32_t data_len = 1024, fill = 255;
+    std::vector<std::string> qual_names = {"GOOD", "BAD"};
+    std::vector<VidfSensor> sensors;
+    std::vector<VidfCalSet> cal_sets;
+    std::vector<VidfStatus> statuses;
+    std::vector<VidfTable> tables;
+    std::vector<VidfConstant> constants;
+    std::optional<VidfPitchAngle> pitch_angle;
+
+    // A small instrument: 3 sensors, 2 calibration sets, 2 statuses, 2 tables (one of text), one
+    // constant and a pitch-angle block.
+    static VidfModel Sample();
+
+    VidfTextWriter ToText() const;
+    VidfBinaryBuilder ToBinary() const;
+};
+
+}  // namespace pallasite::testing
