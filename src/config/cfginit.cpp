@@ -23,7 +23,8 @@ constexpr size_t kUserNameMax = 31;   // GetUserName results are cut here
 constexpr int kQuarnLineSize = 1024;  // a longer quarn.cfg line is read as several lines
 
 std::string Cut(std::string text, size_t max) {
-    if (text.size() > max) text.resize(max);
+    if (text.size() > max)
+        text.resize(max);
     return text;
 }
 
@@ -45,16 +46,26 @@ std::optional<PasswordEntry> LookUpPassword(uid_t uid) {
             buffer.resize(buffer.size() * 2);
             continue;
         }
-        if (rc != 0 || !result) return std::nullopt;
+        if (rc != 0 || !result)
+            return std::nullopt;
         return PasswordEntry{result->pw_name ? result->pw_name : "",
                              result->pw_dir ? result->pw_dir : ""};
     }
 }
 }  // namespace
 
-ConfigState::ConfigState() { environment.reserve(kQuarnCfgMaxEntries + 1); }
+ConfigState::ConfigState() {
+    environment.reserve(kQuarnCfgMaxEntries + 1);
+    // The result buffers keep their storage, so a text handed out is overwritten in place by the
+    // next call, never moved.
+    for (std::string *buffer : {&foundFile, &tempDir, &getPath, &path, &databasePath})
+        buffer->reserve(kPathMax + 1);
+    userName.reserve(kUserNameMax + 1);
+}
 
-ConfigState::~ConfigState() { FreeProjects(); }
+ConfigState::~ConfigState() {
+    FreeProjects();
+}
 
 void ConfigState::FreeProjects() {
     StrHierFreeList(projects);
@@ -67,7 +78,8 @@ ConfigState &State() {
 }
 
 void RequireProjects(const char *function) {
-    if (State().projects) return;
+    if (State().projects)
+        return;
     // Same report as a failed assert(), which NDEBUG builds would drop.
     std::fprintf(stderr, "%s: %s:%d: %s: Assertion `%s' failed.\n", program_invocation_short_name,
                  __FILE__, __LINE__, function, "Projects != ((void *)0)");
@@ -80,25 +92,29 @@ void RequireProjects(const char *function) {
 using pallasite::config_detail::State;
 
 const char *CfgFindFile(const char *file) {
-    if (!file) return nullptr;
+    if (!file)
+        return nullptr;
     std::string &buffer = State().foundFile;
     if (const char *config = std::getenv("QUARN_CONFIG")) {
         buffer = pallasite::config_detail::Cut(std::string(config) + "/" + file,
                                                pallasite::config_detail::kPathMax);
-        if (access(buffer.c_str(), R_OK) == 0) return buffer.c_str();
+        if (access(buffer.c_str(), R_OK) == 0)
+            return buffer.c_str();
         std::fprintf(stderr, "Defaulting to $QUARN_HOME for %s.\n", file);
     }
     if (const char *home = std::getenv("QUARN_HOME")) {
         buffer = pallasite::config_detail::Cut(std::string(home) + "/config/" + file,
                                                pallasite::config_detail::kPathMax);
-        if (access(buffer.c_str(), R_OK) == 0) return buffer.c_str();
+        if (access(buffer.c_str(), R_OK) == 0)
+            return buffer.c_str();
     }
     return nullptr;
 }
 
 void ReadQuarnCfg(const char *path) {
     auto &table = State().environment;
-    if (!table.empty()) return;
+    if (!table.empty())
+        return;
     const size_t max = pallasite::config_detail::kQuarnCfgMaxEntries;
     bool sawConfigKey = false;
     FILE *in = path ? std::fopen(path, "r") : nullptr;
@@ -111,7 +127,8 @@ void ReadQuarnCfg(const char *path) {
                 continue;
             }
             std::string key(line, static_cast<size_t>(equal - line));
-            if (key == "QUARN_CONFIG") sawConfigKey = true;
+            if (key == "QUARN_CONFIG")
+                sawConfigKey = true;
             const char *first = std::strchr(equal + 1, '"');
             if (!first) {
                 std::fprintf(stderr, "Error reading quarn.cfg file - no leading quote!\n");
@@ -136,10 +153,13 @@ void ReadQuarnCfg(const char *path) {
 }
 
 const char *GetEnv(const char *name) {
-    if (!name) return nullptr;
-    if (const char *value = std::getenv(name)) return value;
+    if (!name)
+        return nullptr;
+    if (const char *value = std::getenv(name))
+        return value;
     for (const auto &[key, value] : State().environment)
-        if (key == name) return value.c_str();
+        if (key == name)
+            return value.c_str();
     return nullptr;
 }
 
@@ -171,11 +191,14 @@ const char *GetUserName() {
 }
 
 const char *GetHomeDir() {
-    if (const char *home = std::getenv("HOME")) return home;
+    if (const char *home = std::getenv("HOME"))
+        return home;
     auto entry = pallasite::config_detail::LookUpPassword(getuid());
-    if (!entry) return nullptr;
+    if (!entry)
+        return nullptr;
     std::string &kept = State().passwordHome;
-    if (kept != entry->home) kept = entry->home;
+    if (kept != entry->home)
+        kept = entry->home;
     return kept.c_str();
 }
 
@@ -191,34 +214,42 @@ std::optional<std::string> EnvPrefixPath(const char *variable, const char *path)
 std::string EnvPrefixString(const char *variable, const char *text) {
     const char *value = GetEnv(variable);
     std::string result = value ? value : "";
-    if (text) result += text;
+    if (text)
+        result += text;
     return result;
 }
 
 FILE *EnvOpenInPath(const char *variable, const char *file, const char *mode) {
     const char *value = GetEnv(variable);
-    if (!value || !file || !mode) return nullptr;
+    if (!value || !file || !mode)
+        return nullptr;
     std::string list = value;  // the variable's value stays unchanged
     size_t pos = 0;
     while (pos <= list.size()) {
         size_t end = list.find(':', pos);
-        if (end == std::string::npos) end = list.size();
+        if (end == std::string::npos)
+            end = list.size();
         if (end > pos) {
             std::string candidate = list.substr(pos, end - pos) + "/" + file;
-            if (FILE *stream = std::fopen(candidate.c_str(), mode)) return stream;
+            if (FILE *stream = std::fopen(candidate.c_str(), mode))
+                return stream;
         }
         pos = end + 1;
     }
     return nullptr;
 }
 
-LinkList *CfgGetProjects() { return State().projects; }
+LinkList *CfgGetProjects() {
+    return State().projects;
+}
 
 void CfgInit() {
     auto &state = State();
-    if (state.projects) return;
+    if (state.projects)
+        return;
 
-    if (const char *quarn = CfgFindFile("quarn.cfg")) ReadQuarnCfg(std::string(quarn).c_str());
+    if (const char *quarn = CfgFindFile("quarn.cfg"))
+        ReadQuarnCfg(std::string(quarn).c_str());
 
     const char *projects = CfgFindFile("PROJECTS.cfg");
     if (!projects) {

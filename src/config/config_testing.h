@@ -3,3 +3,12 @@
 #pragma once
 
 void CfgResetForTesting();
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ConfigFile;
+
+// For tests only: the symbols of a parsed parameter file as {name, value} pairs in file order.
+std::vector<std::pair<std::string, std::string>> ConfigSymbolsForTesting(const ConfigFile *file);

@@ -27,7 +27,8 @@ StringList TakeList(ConfigParam &param) {
     StringList list;
     char **strings = static_cast<char **>(param.value);
     list.present = strings != nullptr;
-    for (int i = 0; strings && i < param.count; ++i) list.strings.emplace_back(strings[i]);
+    for (int i = 0; strings && i < param.count; ++i)
+        list.strings.emplace_back(strings[i]);
     FreeConfigList(strings, param.count);
     param.value = nullptr;
     param.count = 0;
@@ -40,13 +41,17 @@ bool IsVariableChar(char c) {
 
 // A value that begins with '$' starts with the value of the variable named after it.
 std::string ExpandVariable(const std::string &value) {
-    if (value.empty() || value[0] != '$') return value;
+    if (value.empty() || value[0] != '$')
+        return value;
     size_t end = 1;
-    while (end < value.size() && end - 1 < kVariableNameMax && IsVariableChar(value[end])) ++end;
-    if (end == 1) return value;
+    while (end < value.size() && end - 1 < kVariableNameMax && IsVariableChar(value[end]))
+        ++end;
+    if (end == 1)
+        return value;
     std::string name = value.substr(1, end - 1);
     const char *replacement = GetEnv(name.c_str());
-    if (!replacement) return value;
+    if (!replacement)
+        return value;
     return std::string(replacement) + value.substr(end);
 }
 
@@ -58,11 +63,13 @@ StrHier *ResolveLevel(const std::string &path, LinkList *projects) {
     bool any = false;
     while (pos <= path.size()) {
         size_t end = path.find(':', pos);
-        if (end == std::string::npos) end = path.size();
+        if (end == std::string::npos)
+            end = path.size();
         if (end > pos) {
             any = true;
             node = FindNodeByName(path.substr(pos, end - pos).c_str(), list);
-            if (!node) return nullptr;
+            if (!node)
+                return nullptr;
             list = node->children;
         }
         pos = end + 1;
@@ -73,9 +80,11 @@ StrHier *ResolveLevel(const std::string &path, LinkList *projects) {
 // Completes a path value: a final '%' is removed and nothing appended; otherwise a '/' and the
 // name of each of the first `levels` levels of the node's path, from the top.
 std::string ApplyPathRule(const std::string &value, const StrHier *node, int levels) {
-    if (!value.empty() && value.back() == '%') return value.substr(0, value.size() - 1);
+    if (!value.empty() && value.back() == '%')
+        return value.substr(0, value.size() - 1);
     std::vector<const StrHier *> path;
-    for (const StrHier *n = node; n; n = n->parent) path.insert(path.begin(), n);
+    for (const StrHier *n = node; n; n = n->parent)
+        path.insert(path.begin(), n);
     std::string result = value;
     for (int i = 0; i < levels && static_cast<size_t>(i) < path.size(); ++i) {
         result += "/";
@@ -90,15 +99,18 @@ std::string ApplyPathRule(const std::string &value, const StrHier *node, int lev
 using namespace pallasite::config_detail;
 
 CfgItemEntry *CfgItemsCreate(int count) {
-    if (count <= 0) return nullptr;
+    if (count <= 0)
+        return nullptr;
     CfgItemEntry *block = new CfgItemEntry[count];
-    for (int i = 0; i + 1 < count; ++i) block[i].next = &block[i + 1];
+    for (int i = 0; i + 1 < count; ++i)
+        block[i].next = &block[i + 1];
     block[0].header = new BlockHeader{count, CfgItemsFree};
     return block;
 }
 
 void CfgItemsFree(void *first) {
-    if (!first) return;
+    if (!first)
+        return;
     CfgItemEntry *block = static_cast<CfgItemEntry *>(first);
     BlockHeader *header = block[0].header;
     const int count = header ? header->count : 1;
@@ -110,10 +122,12 @@ void CfgItemsFree(void *first) {
 }
 
 const char *ItemListValue(const CfgItemEntry *first, const char *item, int index) {
-    if (!item || index < 0) return nullptr;
+    if (!item || index < 0)
+        return nullptr;
     for (const CfgItemEntry *e = first; e; e = e->next) {
         if (e->name == item) {
-            if (static_cast<size_t>(index) < e->values.size()) return e->values[index].c_str();
+            if (static_cast<size_t>(index) < e->values.size())
+                return e->values[index].c_str();
             return nullptr;
         }
     }
@@ -121,32 +135,37 @@ const char *ItemListValue(const CfgItemEntry *first, const char *item, int index
 }
 
 const char *ItemValue(const StrHier *node, const char *item, int index) {
-    if (!node || !node->data) return nullptr;
+    if (!node || !node->data)
+        return nullptr;
     return ItemListValue(static_cast<const CfgItemEntry *>(node->data), item, index);
 }
 
 const char *CfgItem(const StrHier *node, const char *item, int index) {
     for (const StrHier *n = node; n; n = n->parent) {
-        if (const char *value = ItemValue(n, item, index)) return value;
+        if (const char *value = ItemValue(n, item, index))
+            return value;
     }
     return nullptr;
 }
 
 StrHier *FindNodeByName(const char *name, LinkList *list) {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     return static_cast<StrHier *>(LinkFind(list, name, StrHierCmpName));
 }
 
 int DB_Config(const char *path, LinkList *projects) {
     ConfigFile *file = open_config(path, 0);
-    if (!file) return 0;
+    if (!file)
+        return 0;
 
     int ncp = -1;
     ConfigParam head[] = {{"NCP", PC_INT, &ncp, 1, 0, 0},
                           {"ITEMS", PC_STRING_LIST, nullptr, 2, 0, 0},
                           {nullptr, 0, nullptr, 0, 0, 0}};
     int headResult = parse_config(file, nullptr, head);
-    if (ncp > 1) State().ncp = ncp;
+    if (ncp > 1)
+        State().ncp = ncp;
     StringList items = TakeList(head[1]);
     if (headResult < 0 || !items.present) {
         close_config(file);
@@ -176,7 +195,8 @@ int DB_Config(const char *path, LinkList *projects) {
 
     // One descriptor per item, named "<item>.VALUE".
     std::vector<std::string> entryNames;
-    for (const std::string &item : items.strings) entryNames.push_back(item + ".VALUE");
+    for (const std::string &item : items.strings)
+        entryNames.push_back(item + ".VALUE");
     std::vector<ConfigParam> own(entryNames.size() + 1, ConfigParam{nullptr, 0, nullptr, 0, 0, 0});
 
     const int itemCount = static_cast<int>(items.strings.size());
@@ -185,10 +205,12 @@ int DB_Config(const char *path, LinkList *projects) {
             own[i] = ConfigParam{entryNames[i].c_str(), PC_STRING_LIST, nullptr, 1, 0, 0};
         parse_config(file, (level + ".").c_str(), own.data());
         std::vector<StringList> levelValues;
-        for (size_t i = 0; i < entryNames.size(); ++i) levelValues.push_back(TakeList(own[i]));
+        for (size_t i = 0; i < entryNames.size(); ++i)
+            levelValues.push_back(TakeList(own[i]));
 
         CfgItemEntry *block = CfgItemsCreate(itemCount);
-        if (!block) continue;
+        if (!block)
+            continue;
         for (int i = 0; i < itemCount; ++i) {
             CfgItemEntry &entry = block[i];
             entry.name = items.strings[i];
@@ -213,7 +235,8 @@ std::vector<const char *> NamesUntilNull(va_list args) {
     std::vector<const char *> names;
     while (const char *name = va_arg(args, const char *)) {
         names.push_back(name);
-        if (names.size() > kTreeLevels) break;
+        if (names.size() > kTreeLevels)
+            break;
     }
     return names;
 }
@@ -237,23 +260,27 @@ const char *CfgGetPath(const char *item, ...) {
     va_end(args);
     StrHier *node = WalkByNames(State().projects, names);
     const char *value = node ? CfgItem(node, item, 0) : nullptr;
-    if (!value) return nullptr;
+    if (!value)
+        return nullptr;
     State().getPath = ApplyPathRule(value, node, 4);
     return State().getPath.c_str();
 }
 
 const char *CfgPath(const StrHier *node, const char *item, int levels) {
     const char *value = CfgItem(node, item, 0);
-    if (!value) return nullptr;
+    if (!value)
+        return nullptr;
     State().path = ApplyPathRule(value, node, levels);
     return State().path.c_str();
 }
 
 const char *CfgDatabasePath(const StrHier *node) {
     const char *path = CfgPath(node, "DatabasePath", 3);
-    if (!path) return nullptr;
+    if (!path)
+        return nullptr;
     std::string result = std::string(path) + "/Database";
-    if (node->parent) result += "/" + node->parent->name;
+    if (node->parent)
+        result += "/" + node->parent->name;
     State().databasePath = std::move(result);
     return State().databasePath.c_str();
 }

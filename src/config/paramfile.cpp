@@ -3,6 +3,10 @@
 // taken occurrence by occurrence in file order.
 #include "config/paramfile.h"
 
+#include "config/config_testing.h"
+
+#include <algorithm>
+
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -21,6 +25,7 @@ constexpr size_t kCommandMax = 255;  // the preprocessor command is cut here
 
 struct Symbol {
     short used = 0;  // 0 = not yet bound
+    int order = 0;   // position in the file, for the test listing
     std::string name;
     std::string value;
 };
@@ -29,6 +34,7 @@ struct Symbol {
 
 struct ConfigFile {
     std::vector<Symbol> buckets[kBuckets];
+    int symbols = 0;
 };
 
 namespace {
@@ -67,7 +73,8 @@ bool pc_open_input(const char *path, int preprocess, Input &in) {
         command += opts ? opts : " ";
         command += " ";
         command += (path && *path) ? ShellQuote(path) : std::string("-");
-        if (command.size() > kCommandMax) command.resize(kCommandMax);
+        if (command.size() > kCommandMax)
+            command.resize(kCommandMax);
         in.stream = popen(command.c_str(), "r");
         if (!in.stream) {
             std::perror("open_config.pc_open_input.popen");
@@ -90,7 +97,8 @@ bool pc_open_input(const char *path, int preprocess, Input &in) {
 }
 
 void pc_close_input(Input &in) {
-    if (!in.stream) return;
+    if (!in.stream)
+        return;
     if (in.pipe)
         pclose(in.stream);
     else if (!in.standardInput)
@@ -106,19 +114,24 @@ bool pc_get_line(FILE *stream, std::string &line) {
     bool readSomething = false;
     for (;;) {
         int c = std::getc(stream);
-        if (c == EOF) return readSomething;
+        if (c == EOF)
+            return readSomething;
         readSomething = true;
-        if (c == '\n') return true;
+        if (c == '\n')
+            return true;
         if (c == '\\') {
             int next = std::getc(stream);
-            if (next == '\n') continue;
+            if (next == '\n')
+                continue;
             if (next == '\r') {
                 int after = std::getc(stream);
-                if (after != '\n' && after != EOF) std::ungetc(after, stream);
+                if (after != '\n' && after != EOF)
+                    std::ungetc(after, stream);
                 continue;
             }
             line += '\\';
-            if (next == EOF) return true;
+            if (next == EOF)
+                return true;
             line += static_cast<char>(next);
             continue;
         }
@@ -126,7 +139,9 @@ bool pc_get_line(FILE *stream, std::string &line) {
     }
 }
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 bool IsNameChar(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     return std::isalnum(u) || std::ispunct(u);
@@ -136,10 +151,13 @@ bool IsNameChar(char c) {
 // line yields no pair.
 bool pc_get_tokens(const std::string &line, std::string &name, std::string &value) {
     size_t pos = 0;
-    while (pos < line.size() && IsSpace(line[pos])) ++pos;
-    if (pos == line.size() || line[pos] == '#') return false;
+    while (pos < line.size() && IsSpace(line[pos]))
+        ++pos;
+    if (pos == line.size() || line[pos] == '#')
+        return false;
     size_t nameStart = pos;
-    while (pos < line.size() && IsNameChar(line[pos])) ++pos;
+    while (pos < line.size() && IsNameChar(line[pos]))
+        ++pos;
     size_t nameEnd = pos;
     if (pos == line.size() || !IsSpace(line[pos])) {
         std::fprintf(stderr, "open_config.pc_get_tokens: ");
@@ -148,7 +166,8 @@ bool pc_get_tokens(const std::string &line, std::string &name, std::string &valu
         std::fflush(stderr);
         return false;
     }
-    while (pos < line.size() && IsSpace(line[pos])) ++pos;
+    while (pos < line.size() && IsSpace(line[pos]))
+        ++pos;
     if (pos == line.size() || line[pos] == '#') {
         std::fprintf(stderr, "open_config.pc_get_tokens: ");
         std::fprintf(stderr, "No parameter value field found\n");
@@ -168,7 +187,8 @@ bool pc_get_tokens(const std::string &line, std::string &name, std::string &valu
             break;
         }
     }
-    while (valueEnd > valueStart && IsSpace(line[valueEnd - 1])) --valueEnd;
+    while (valueEnd > valueStart && IsSpace(line[valueEnd - 1]))
+        --valueEnd;
     name = line.substr(nameStart, nameEnd - nameStart);
     value = line.substr(valueStart, valueEnd - valueStart);
     return true;
@@ -176,14 +196,16 @@ bool pc_get_tokens(const std::string &line, std::string &name, std::string &valu
 
 void pc_add_symbol(ConfigFile *file, std::string name, std::string value) {
     auto &bucket = file->buckets[BucketOf(name)];
-    if (bucket.size() == bucket.capacity()) bucket.reserve(bucket.size() + 10);
-    bucket.push_back(Symbol{0, std::move(name), std::move(value)});
+    if (bucket.size() == bucket.capacity())
+        bucket.reserve(bucket.size() + 10);
+    bucket.push_back(Symbol{0, file->symbols++, std::move(name), std::move(value)});
 }
 
 void pc_read_config(ConfigFile *file, FILE *stream) {
     std::string line, name, value;
     while (pc_get_line(stream, line)) {
-        if (pc_get_tokens(line, name, value)) pc_add_symbol(file, name, value);
+        if (pc_get_tokens(line, name, value))
+            pc_add_symbol(file, name, value);
     }
 }
 
@@ -201,10 +223,13 @@ const std::string *pc_lookup(ConfigFile *file, const std::string &name) {
 // ---- binding ----
 
 void Mark(ConfigParam &p) {
-    if (p.flag > 0) p.flag = -p.flag;
+    if (p.flag > 0)
+        p.flag = -p.flag;
 }
 
-bool EndsToken(const char *end) { return *end == '\0' || IsSpace(*end); }
+bool EndsToken(const char *end) {
+    return *end == '\0' || IsSpace(*end);
+}
 
 // An integer as strtol with base 0 reads it, followed by the end of the text or white space.
 bool ReadInteger(const char *text, long &out, bool &overflow) {
@@ -223,7 +248,9 @@ bool ReadDouble(const char *text, double &out, bool &overflow) {
     return end != text && EndsToken(end);
 }
 
-bool FloatInRange(double v) { return !(std::fabs(v) > FLT_MAX); }
+bool FloatInRange(double v) {
+    return !(std::fabs(v) > FLT_MAX);
+}
 
 void ReportNameText(const char *header, const char *name, const char *text) {
     std::fprintf(stderr, "%s", header);
@@ -247,7 +274,8 @@ char *NewString(const std::string &s) {
 template <typename T>
 T *NewArray(const std::vector<T> &values) {
     T *array = new T[values.size()];
-    for (size_t i = 0; i < values.size(); ++i) array[i] = values[i];
+    for (size_t i = 0; i < values.size(); ++i)
+        array[i] = values[i];
     return array;
 }
 
@@ -257,8 +285,10 @@ std::vector<std::string> SplitBlanks(const std::string &text) {
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find(' ', pos);
-        if (end == std::string::npos) end = text.size();
-        if (end > pos) pieces.push_back(text.substr(pos, end - pos));
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > pos)
+            pieces.push_back(text.substr(pos, end - pos));
         pos = end + 1;
     }
     return pieces;
@@ -387,7 +417,8 @@ void BindIntegerArray(ConfigParam &p, const std::string &text, bool isShort) {
     }
     size_t taken = isShort ? shorts.size() : ints.size();
     p.count = static_cast<int>(taken);
-    if (taken == 0) return;
+    if (taken == 0)
+        return;
     if (isShort)
         *static_cast<short **>(p.value) = NewArray(shorts);
     else
@@ -403,8 +434,8 @@ void BindFloatingArray(ConfigParam &p, const std::string &text, bool isFloat) {
         double v;
         bool overflow;
         if (!ReadDouble(pieces[i].c_str(), v, overflow)) {
-            ReportElement("parse_config: Expected a float value for\n", p.name,
-                          static_cast<int>(i), pieces[i].c_str());
+            ReportElement("parse_config: Expected a float value for\n", p.name, static_cast<int>(i),
+                          pieces[i].c_str());
             break;
         }
         if (isFloat) {
@@ -423,7 +454,8 @@ void BindFloatingArray(ConfigParam &p, const std::string &text, bool isFloat) {
     }
     size_t taken = isFloat ? floats.size() : doubles.size();
     p.count = static_cast<int>(taken);
-    if (taken == 0) return;
+    if (taken == 0)
+        return;
     if (isFloat)
         *static_cast<float **>(p.value) = NewArray(floats);
     else
@@ -435,14 +467,17 @@ void BindStringList(ConfigParam &p, const std::string &text) {
     std::vector<std::string> strings;
     size_t pos = 0;
     for (;;) {
-        while (pos < text.size() && IsSpace(text[pos])) ++pos;
-        if (pos >= text.size()) break;
+        while (pos < text.size() && IsSpace(text[pos]))
+            ++pos;
+        if (pos >= text.size())
+            break;
         const int index = static_cast<int>(strings.size());
         if (text[pos] != '"') {
             ReportElement("parse_config: Expected a string for\n", p.name, index,
                           text.c_str() + pos);
             // Skip the element: up to the next white space or opening quote.
-            while (pos < text.size() && !IsSpace(text[pos]) && text[pos] != '"') ++pos;
+            while (pos < text.size() && !IsSpace(text[pos]) && text[pos] != '"')
+                ++pos;
             continue;
         }
         size_t close = text.find('"', pos + 1);
@@ -452,20 +487,25 @@ void BindStringList(ConfigParam &p, const std::string &text) {
             break;
         }
         std::string s = text.substr(pos + 1, close - pos - 1);
-        if (!s.empty() && s.back() == '*') s.pop_back();
+        if (!s.empty() && s.back() == '*')
+            s.pop_back();
         strings.push_back(std::move(s));
         pos = close + 1;
     }
     p.count = static_cast<int>(strings.size());
-    if (strings.empty()) return;
+    if (strings.empty())
+        return;
     char **list = new char *[strings.size() + 1];
-    for (size_t i = 0; i < strings.size(); ++i) list[i] = NewString(strings[i]);
+    for (size_t i = 0; i < strings.size(); ++i)
+        list[i] = NewString(strings[i]);
     list[strings.size()] = nullptr;
     p.value = list;
     Mark(p);
 }
 
-bool KnownType(int type) { return type >= PC_CHAR && type <= PC_STRING_LIST && type != 12; }
+bool KnownType(int type) {
+    return type >= PC_CHAR && type <= PC_STRING_LIST && type != 12;
+}
 
 void pc_bind_value(ConfigParam &p, const std::string &text) {
     switch (p.type) {
@@ -512,26 +552,33 @@ void pc_bind_value(ConfigParam &p, const std::string &text) {
 
 ConfigFile *open_config(const char *path, int preprocess) {
     Input in;
-    if (!pc_open_input(path, preprocess, in)) return nullptr;
+    if (!pc_open_input(path, preprocess, in))
+        return nullptr;
     ConfigFile *file = new ConfigFile;
     pc_read_config(file, in.stream);
     pc_close_input(in);
     return file;
 }
 
-void close_config(ConfigFile *file) { delete file; }
+void close_config(ConfigFile *file) {
+    delete file;
+}
 
 void reset_config(ConfigFile *file) {
-    if (!file) return;
+    if (!file)
+        return;
     for (auto &bucket : file->buckets)
-        for (Symbol &s : bucket) s.used = 0;
+        for (Symbol &s : bucket)
+            s.used = 0;
 }
 
 int parse_config(ConfigFile *file, const char *prefix, ConfigParam *table) {
-    if (!file || !table) return 0;
+    if (!file || !table)
+        return 0;
     int result = 0;
     for (ConfigParam *p = table; p->name; ++p) {
-        if (p->flag < 0) continue;
+        if (p->flag < 0)
+            continue;
         if (!KnownType(p->type)) {
             std::fprintf(stderr, "parse_config: Unknown type expected in %s\n", p->name);
             continue;
@@ -541,7 +588,8 @@ int parse_config(ConfigFile *file, const char *prefix, ConfigParam *table) {
         if (text) {
             pc_bind_value(*p, *text);
         } else if (p->flag == 2) {
-            if (result == 0) std::fprintf(stderr, "parse_config: undefined symbol(s)\n");
+            if (result == 0)
+                std::fprintf(stderr, "parse_config: undefined symbol(s)\n");
             std::fprintf(stderr, "\t%s\n", fullName.c_str());
             result = -1;
         }
@@ -550,7 +598,24 @@ int parse_config(ConfigFile *file, const char *prefix, ConfigParam *table) {
 }
 
 void FreeConfigList(char **list, int count) {
-    if (!list) return;
-    for (int i = 0; i < count; ++i) delete[] list[i];
+    if (!list)
+        return;
+    for (int i = 0; i < count; ++i)
+        delete[] list[i];
     delete[] list;
+}
+
+std::vector<std::pair<std::string, std::string>> ConfigSymbolsForTesting(const ConfigFile *file) {
+    std::vector<const Symbol *> all;
+    if (file) {
+        for (const auto &bucket : file->buckets)
+            for (const Symbol &s : bucket)
+                all.push_back(&s);
+    }
+    std::sort(all.begin(), all.end(),
+              [](const Symbol *a, const Symbol *b) { return a->order < b->order; });
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const Symbol *s : all)
+        pairs.emplace_back(s->name, s->value);
+    return pairs;
 }

@@ -13,22 +13,22 @@ enum ConfigType {
     PC_INT = 3,
     PC_FLOAT = 4,
     PC_DOUBLE = 5,
-    PC_STRING = 6,       // copied into the caller buffer `value` of `size` bytes, cut to fit
-    PC_ALLOC_STRING = 7, // `value` receives a new char[] copy (free with delete[])
-    PC_SHORT_ARRAY = 8,  // `value` is a short** that receives a new short[] (delete[])
+    PC_STRING = 6,        // copied into the caller buffer `value` of `size` bytes, cut to fit
+    PC_ALLOC_STRING = 7,  // `value` receives a new char[] copy (free with delete[])
+    PC_SHORT_ARRAY = 8,   // `value` is a short** that receives a new short[] (delete[])
     PC_INT_ARRAY = 9,
     PC_FLOAT_ARRAY = 10,
     PC_DOUBLE_ARRAY = 11,
-    PC_STRING_LIST = 13, // `value` receives a new char*[] of new char[] strings (FreeConfigList)
+    PC_STRING_LIST = 13,  // `value` receives a new char*[] of new char[] strings (FreeConfigList)
 };
 
 // One descriptor; a table ends with an entry whose name is null.
 struct ConfigParam {
     const char *name;
     int type;
-    void *value;   // see ConfigType
-    int flag;      // 2 required, 1 or 0 optional, negative skip; positive flags negated on bind
-    int count;     // elements bound (array and list types)
+    void *value;      // see ConfigType
+    int flag;         // 2 required, 1 or 0 optional, negative skip; positive flags negated on bind
+    int count;        // elements bound (array and list types)
     size_t size = 0;  // capacity of the caller buffer for PC_STRING
 };
 

@@ -18,15 +18,22 @@ namespace {
 
 constexpr int kLastLevel = 4;  // level of the virtual instruments (0 = projects)
 
-LinkList *OrdinaryNextLevel(StrHier *node) { return node ? node->children : nullptr; }
-LinkList *LastNextLevel(StrHier *) { return nullptr; }
-LinkList *LeafNextLevel(StrHier *) { return nullptr; }
+LinkList *OrdinaryNextLevel(StrHier *node) {
+    return node ? node->children : nullptr;
+}
+LinkList *LastNextLevel(StrHier *) {
+    return nullptr;
+}
+LinkList *LeafNextLevel(StrHier *) {
+    return nullptr;
+}
 
 // A name as it appears in the entry names of its children: white space, ',' and '>' become '_'.
 std::string PrefixPart(const std::string &name) {
     std::string part = name;
     for (char &c : part) {
-        if (std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '>') c = '_';
+        if (std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '>')
+            c = '_';
     }
     return part;
 }
@@ -36,7 +43,8 @@ std::string PrefixPart(const std::string &name) {
 LinkList *BuildLevel(ConfigFile *file, const std::string &prefix, StrHier *parent, int level) {
     ConfigParam table[] = {{"Strings", PC_STRING_LIST, nullptr, 2, 0, 0},
                            {nullptr, 0, nullptr, 0, 0, 0}};
-    if (parse_config(file, prefix.empty() ? nullptr : prefix.c_str(), table) < 0) return nullptr;
+    if (parse_config(file, prefix.empty() ? nullptr : prefix.c_str(), table) < 0)
+        return nullptr;
     char **names = static_cast<char **>(table[0].value);
     const int count = table[0].count;
     StrHier *block = StrHierCreateNodes(count);
@@ -59,10 +67,12 @@ LinkList *BuildLevel(ConfigFile *file, const std::string &prefix, StrHier *paren
         list = LinkAppend(list, &node);
     }
     FreeConfigList(names, count);
-    if (level == kLastLevel) return list;
+    if (level == kLastLevel)
+        return list;
     for (int i = 0; i < count; ++i) {
         StrHier &node = block[i];
-        if (node.nextLevel == LeafNextLevel) continue;
+        if (node.nextLevel == LeafNextLevel)
+            continue;
         std::string childPrefix = prefix + PrefixPart(node.name) + ".";
         node.children = BuildLevel(file, childPrefix, &node, level + 1);
     }
@@ -73,7 +83,8 @@ std::vector<const char *> NamesFrom(va_list args, size_t max) {
     std::vector<const char *> names;
     while (const char *name = va_arg(args, const char *)) {
         names.push_back(name);
-        if (names.size() > max) break;  // more steps than levels: the walk finds nothing
+        if (names.size() > max)
+            break;  // more steps than levels: the walk finds nothing
     }
     return names;
 }
@@ -81,18 +92,21 @@ std::vector<const char *> NamesFrom(va_list args, size_t max) {
 }  // namespace
 
 StrHier *WalkByNames(LinkList *list, const std::vector<const char *> &names) {
-    if (names.size() > kTreeLevels) return nullptr;
+    if (names.size() > kTreeLevels)
+        return nullptr;
     StrHier *node = nullptr;
     for (const char *name : names) {
         node = static_cast<StrHier *>(LinkFind(list, name, StrHierCmpName));
-        if (!node) return nullptr;
+        if (!node)
+            return nullptr;
         list = node->children;
     }
     return node;
 }
 
 StrHier *WalkByNumbers(LinkList *list, const std::vector<int> &numbers) {
-    if (numbers.size() > kTreeLevels) return nullptr;
+    if (numbers.size() > kTreeLevels)
+        return nullptr;
     StrHier *node = nullptr;
     for (int number : numbers) {
         node = nullptr;
@@ -103,7 +117,8 @@ StrHier *WalkByNumbers(LinkList *list, const std::vector<int> &numbers) {
                 break;
             }
         }
-        if (!node) return nullptr;
+        if (!node)
+            return nullptr;
         list = node->children;
     }
     return node;
@@ -138,7 +153,8 @@ StrHier *SourceByNum(LinkList *list, ...) {
     std::vector<int> numbers;
     while (int number = va_arg(args, int)) {
         numbers.push_back(number);
-        if (numbers.size() > kTreeLevels) break;
+        if (numbers.size() > kTreeLevels)
+            break;
     }
     va_end(args);
     return WalkByNumbers(list, numbers);
@@ -147,10 +163,13 @@ StrHier *SourceByNum(LinkList *list, ...) {
 namespace {
 // The first count (at most five) names of a variadic call; more than five finds nothing.
 bool CountedNames(int count, va_list args, std::vector<const char *> &names) {
-    if (count < 0 || static_cast<size_t>(count) > kTreeLevels) return false;
-    for (int i = 0; i < count; ++i) names.push_back(va_arg(args, const char *));
+    if (count < 0 || static_cast<size_t>(count) > kTreeLevels)
+        return false;
+    for (int i = 0; i < count; ++i)
+        names.push_back(va_arg(args, const char *));
     for (const char *name : names)
-        if (!name) return false;
+        if (!name)
+            return false;
     return true;
 }
 }  // namespace
@@ -167,7 +186,8 @@ StrHier *CfgStrHier(int count, ...) {
 
 LinkList *CfgHierarchy(int count, ...) {
     RequireProjects(__func__);
-    if (count == 0) return State().projects;
+    if (count == 0)
+        return State().projects;
     va_list args;
     va_start(args, count);
     std::vector<const char *> names;
@@ -177,4 +197,6 @@ LinkList *CfgHierarchy(int count, ...) {
     return node ? node->children : nullptr;
 }
 
-const char *CfgGetName(const StrHier *node) { return node ? node->name.c_str() : nullptr; }
+const char *CfgGetName(const StrHier *node) {
+    return node ? node->name.c_str() : nullptr;
+}

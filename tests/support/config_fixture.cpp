@@ -15,7 +15,8 @@ namespace {
 std::string QuotedList(const std::vector<std::string> &values) {
     std::string text;
     for (size_t i = 0; i < values.size(); ++i) {
-        if (i) text += " ";
+        if (i)
+            text += " ";
         text += "\"" + values[i] + "\"";
     }
     return text;
@@ -25,7 +26,8 @@ std::string QuotedList(const std::vector<std::string> &values) {
 std::string PrefixPart(const std::string &name) {
     std::string part = name;
     for (char &c : part) {
-        if (std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '>') c = '_';
+        if (std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '>')
+            c = '_';
     }
     return part;
 }
@@ -33,7 +35,8 @@ std::string PrefixPart(const std::string &name) {
 std::string JoinLevel(const std::vector<std::string> &level) {
     std::string path;
     for (size_t i = 0; i < level.size(); ++i) {
-        if (i) path += ":";
+        if (i)
+            path += ":";
         path += level[i];
     }
     return path;
@@ -46,7 +49,8 @@ ConfigFixture::ConfigFixture() = default;
 ConfigFixture::~ConfigFixture() {
     CfgResetForTesting();
     // Put the environment back in the reverse order of the changes.
-    while (!env_.empty()) env_.pop_back();
+    while (!env_.empty())
+        env_.pop_back();
 }
 
 ConfigFixture &ConfigFixture::AddSource(const std::vector<std::string> &names) {
@@ -88,7 +92,9 @@ ConfigFixture &ConfigFixture::SetQuarnCfg(const std::string &key, const std::str
     return *this;
 }
 
-std::string ConfigFixture::configDir() const { return dir_.file("config"); }
+std::string ConfigFixture::configDir() const {
+    return dir_.file("config");
+}
 
 std::string ConfigFixture::projectsText() const {
     std::ostringstream out;
@@ -98,16 +104,19 @@ std::string ConfigFixture::projectsText() const {
         void Level(const std::vector<std::unique_ptr<Node>> &nodes, const std::string &prefix,
                    int depth) {
             std::vector<std::string> names;
-            for (const auto &n : nodes) names.push_back(n->name);
+            for (const auto &n : nodes)
+                names.push_back(n->name);
             out << prefix << "Strings " << QuotedList(names) << "\n";
-            if (depth == 4) return;
+            if (depth == 4)
+                return;
             for (const auto &n : nodes) {
                 if (!n->children.empty())
                     Level(n->children, prefix + PrefixPart(n->name) + ".", depth + 1);
             }
         }
     } walk{out};
-    if (!roots_.empty()) walk.Level(roots_, "", 0);
+    if (!roots_.empty())
+        walk.Level(roots_, "", 0);
     return out.str();
 }
 
@@ -115,15 +124,18 @@ std::string ConfigFixture::dbText() const {
     std::ostringstream out;
     if (!items_.empty()) {
         std::vector<std::string> names;
-        for (const auto &[item, defaults] : items_) names.push_back(item);
+        for (const auto &[item, defaults] : items_)
+            names.push_back(item);
         out << "ITEMS " << QuotedList(names) << "\n";
         for (const auto &[item, defaults] : items_) {
-            if (!defaults.empty()) out << item << ".VALUE " << QuotedList(defaults) << "\n";
+            if (!defaults.empty())
+                out << item << ".VALUE " << QuotedList(defaults) << "\n";
         }
     }
     if (!levels_.empty()) {
         std::vector<std::string> paths;
-        for (const auto &[level, values] : levels_) paths.push_back(JoinLevel(level));
+        for (const auto &[level, values] : levels_)
+            paths.push_back(JoinLevel(level));
         out << "LEVELS " << QuotedList(paths) << "\n";
         for (const auto &[level, values] : levels_) {
             for (const auto &[item, list] : values)
@@ -135,14 +147,16 @@ std::string ConfigFixture::dbText() const {
 
 std::string ConfigFixture::quarnText() const {
     std::string text;
-    for (const auto &[key, value] : quarn_) text += key + "=\"" + value + "\"\n";
+    for (const auto &[key, value] : quarn_)
+        text += key + "=\"" + value + "\"\n";
     return text;
 }
 
 void ConfigFixture::Write() const {
     WriteFile(configDir() + "/PROJECTS.cfg", projectsText());
     WriteFile(configDir() + "/DB.cfg", dbText());
-    if (!quarn_.empty()) WriteFile(configDir() + "/quarn.cfg", quarnText());
+    if (!quarn_.empty())
+        WriteFile(configDir() + "/quarn.cfg", quarnText());
 }
 
 void ConfigFixture::Load() {

@@ -19,7 +19,7 @@
 namespace pallasite::testing {
 
 class ConfigFixture {
-public:
+  public:
     ConfigFixture();
     ~ConfigFixture();  // resets the configuration state (CfgResetForTesting), restores env
 
@@ -29,7 +29,8 @@ public:
     // Declares a DB.cfg item (in ITEMS order) with its default values (none: no defaults).
     ConfigFixture &AddItem(const std::string &item, const std::vector<std::string> &defaults = {});
     // Gives the node named by level (1 to 5 names) its own values of an item; the level becomes
-    // a LEVELS entry.
+    // a LEVELS entry. DB.cfg entry names end at white space, so a level whose names hold blanks
+    // gets a block with the defaults only.
     ConfigFixture &SetItem(const std::vector<std::string> &level, const std::string &item,
                            const std::vector<std::string> &values);
     // Adds a KEY="value" line to quarn.cfg (written only when a line was added).
@@ -53,7 +54,7 @@ public:
     // destructor), resets the configuration state and runs CfgInit().
     void Load();
 
-private:
+  private:
     struct Node {
         std::string name;
         std::vector<std::unique_ptr<Node>> children;
@@ -61,7 +62,8 @@ private:
     TempDirectory dir_;
     std::vector<std::unique_ptr<Node>> roots_;
     std::vector<std::pair<std::string, std::vector<std::string>>> items_;
-    std::vector<std::pair<std::vector<std::string>, std::map<std::string, std::vector<std::string>>>>
+    std::vector<
+        std::pair<std::vector<std::string>, std::map<std::string, std::vector<std::string>>>>
         levels_;
     std::vector<std::pair<std::string, std::string>> quarn_;
     std::vector<std::unique_ptr<ScopedEnv>> env_;
