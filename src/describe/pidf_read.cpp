@@ -388,7 +388,7 @@ uint32_t CountItemOf(uint32_t section, uint32_t item) {
         case PIDF_DIM_VALUES:
             return PIDF_DIM_LENGTH;
         case PIDF_NAMES:
-            return section == PIDF_GROUP ? PIDF_NUM_ENTRIES : 0;
+            return section == PIDF_GROUP ? static_cast<uint32_t>(PIDF_NUM_ENTRIES) : 0u;
         default:
             return 0;
     }
