@@ -191,19 +191,19 @@ int ReadPidfItem(uint32_t data_key, const char *extension, uint32_t section, int
 
 // ---- sized forms of the same questions (every answer of ReadPidf) ----
 // One 4-byte answer (float, int) as an integer word.
-int PidfReadInt(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
-                uint32_t item, int32_t *out);
+int PidfReadInt(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2, uint32_t item,
+                int32_t *out);
 int PidfReadFloat(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
                   uint32_t item, float *out);
 // A text answer, cut to 39 characters.
-int PidfReadText(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
-                 uint32_t item, std::string *out);
-int PidfReadChar(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
-                 uint32_t item, char *out);
+int PidfReadText(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2, uint32_t item,
+                 std::string *out);
+int PidfReadChar(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2, uint32_t item,
+                 char *out);
 // A list answer of 4-byte values, every value the answer has. On a failure that stops a list
 // part-way, `out` holds the values met before it.
-int PidfReadInts(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
-                 uint32_t item, std::vector<int32_t> *out);
+int PidfReadInts(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2, uint32_t item,
+                 std::vector<int32_t> *out);
 // A list answer of bytes (items 53, 55).
 int PidfReadBytes(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
                   uint32_t item, std::vector<char> *out);

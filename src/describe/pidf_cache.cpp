@@ -271,7 +271,9 @@ void FreeAllPidf() {
     cache.current = -1;
 }
 
-const char *CurrentPidfPath() { return Cache().current_path.c_str(); }
+const char *CurrentPidfPath() {
+    return Cache().current_path.c_str();
+}
 
 void PidfResetForTesting() {
     PidfCache &cache = Cache();

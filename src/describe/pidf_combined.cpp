@@ -16,7 +16,9 @@ namespace {
 // Longest list that a count read from a file can ask for; larger counts are cut to it.
 constexpr int32_t kMaxCount = kDescMaxArraySize;
 
-int32_t Clamp(int32_t count) { return std::clamp<int32_t>(count, 0, kMaxCount); }
+int32_t Clamp(int32_t count) {
+    return std::clamp<int32_t>(count, 0, kMaxCount);
+}
 
 int ReadInt(uint32_t key, uint32_t section, int32_t i1, int32_t i2, uint32_t item, int32_t *out) {
     Answer a;
@@ -206,8 +208,7 @@ int ScanAnswer(uint32_t key, int32_t block, int32_t unit, uint32_t item, Answer 
             case PIDF_SCAN_VAR_UNITS_UB: {
                 // A scan unit without the value gives 0.
                 int32_t v = 0;
-                uint32_t field =
-                    item == PIDF_SCAN_VAR_UNITS ? PIDF_VAR_UNITS : PIDF_VAR_UNITS_UB;
+                uint32_t field = item == PIDF_SCAN_VAR_UNITS ? PIDF_VAR_UNITS : PIDF_VAR_UNITS_UB;
                 if (ReadInt(key, PIDF_SCAN, block, j, field, &v) != 1)
                     v = 0;
                 a->ints.push_back(v);
@@ -416,9 +417,8 @@ int PidfTableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t 
     return 1;
 }
 
-int get_app_oper(uint32_t data_key, const char *, uint32_t section, int32_t index1,
-                 int32_t index2, uint8_t *number_of_tables, uint8_t *table_numbers,
-                 uint32_t *operators) {
+int get_app_oper(uint32_t data_key, const char *, uint32_t section, int32_t index1, int32_t index2,
+                 uint8_t *number_of_tables, uint8_t *table_numbers, uint32_t *operators) {
     int32_t n = 0;
     int r = PidfReadInt(data_key, section, index1, index2, PIDF_NUM_TABLES, &n);
     if (r != 1)
@@ -488,8 +488,8 @@ int32_t *max_dunits(uint32_t data_key, const char *, uint32_t section, int32_t i
     return array;
 }
 
-int max_swp(uint32_t data_key, const char *, int32_t sensor, int32_t *last_unit,
-            int32_t **units, int32_t *count) {
+int max_swp(uint32_t data_key, const char *, int32_t sensor, int32_t *last_unit, int32_t **units,
+            int32_t *count) {
     *units = nullptr;
     *count = 0;
     std::vector<int32_t> list;

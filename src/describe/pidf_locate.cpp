@@ -26,11 +26,15 @@ bool FormatPath(char *path, size_t size, const char *format, ...) {
     return n >= 0 && static_cast<size_t>(n) < size;
 }
 
-bool Exists(const char *path) { return access(path, F_OK) == 0; }
+bool Exists(const char *path) {
+    return access(path, F_OK) == 0;
+}
 
 }  // namespace
 
-const char *FindPidfPath(uint32_t data_key) { return dbCfgGetPath(data_key, "PidfPath"); }
+const char *FindPidfPath(uint32_t data_key) {
+    return dbCfgGetPath(data_key, "PidfPath");
+}
 
 int MkOnLine(uint32_t data_key, const char *path) {
     if (path && Exists(path))

@@ -42,16 +42,11 @@ struct Section {
 
 // Items read at the top level whatever the section.
 const Field kTopLevel[] = {
-    {0, "", Idx::None, "version", Kind::Float},
-    {1, "", Idx::None, "institution", Kind::Text},
-    {2, "", Idx::None, "project", Kind::Text},
-    {3, "", Idx::None, "mission", Kind::Text},
-    {4, "", Idx::None, "experiment", Kind::Text},
-    {5, "", Idx::None, "instrument", Kind::Text},
-    {6, "", Idx::None, "vinst", Kind::Text},
-    {7, "", Idx::None, "data_type_mask", Kind::Int},
-    {16, "", Idx::None, "num_units", Kind::Int},
-    {28, "", Idx::None, "plot_avail_flag", Kind::Int},
+    {0, "", Idx::None, "version", Kind::Float},   {1, "", Idx::None, "institution", Kind::Text},
+    {2, "", Idx::None, "project", Kind::Text},    {3, "", Idx::None, "mission", Kind::Text},
+    {4, "", Idx::None, "experiment", Kind::Text}, {5, "", Idx::None, "instrument", Kind::Text},
+    {6, "", Idx::None, "vinst", Kind::Text},      {7, "", Idx::None, "data_type_mask", Kind::Int},
+    {16, "", Idx::None, "num_units", Kind::Int},  {28, "", Idx::None, "plot_avail_flag", Kind::Int},
     {88, "", Idx::None, "flow_into", Kind::Char},
 };
 
@@ -193,8 +188,7 @@ const Section kSections[] = {
      false,
      Undefined::UnknownSection},
     {{112},
-     {{27, "", Idx::None, "instrument_dep", Kind::Int},
-      {45, "", Idx::None, "cyclic", Kind::Char}},
+     {{27, "", Idx::None, "instrument_dep", Kind::Int}, {45, "", Idx::None, "cyclic", Kind::Char}},
      false,
      Undefined::UnknownSection},
     {{101},
@@ -276,12 +270,18 @@ const int32_t kMissing[97] = {
 int32_t MissingCode(uint32_t section, uint32_t item) {
     if (item == PIDF_MIN || item == PIDF_MAX) {
         switch (section) {
-            case 11: return -513;
-            case 12: return -514;
-            case 13: return -516;
-            case 14: return -515;
-            case 15: return -517;
-            default: return PIDF_UNKNOWN_SECTION;
+            case 11:
+                return -513;
+            case 12:
+                return -514;
+            case 13:
+                return -516;
+            case 14:
+                return -515;
+            case 15:
+                return -517;
+            default:
+                return PIDF_UNKNOWN_SECTION;
         }
     }
     if (item == PIDF_SOURCE) {
@@ -357,8 +357,7 @@ int KeyOf(uint32_t section, int32_t index1, int32_t index2, uint32_t item,
     if (!f && s->unit_fields)
         f = FindField(std::begin(kUnitFields), std::end(kUnitFields), item);
     if (!f) {
-        return s->undefined == Undefined::UnknownSection ? PIDF_UNKNOWN_SECTION
-                                                         : PIDF_UNKNOWN_ITEM;
+        return s->undefined == Undefined::UnknownSection ? PIDF_UNKNOWN_SECTION : PIDF_UNKNOWN_ITEM;
     }
     if (!f->field) {  // the member list of a group
         *key = prefix + ".Group" + std::to_string(index1);
@@ -370,7 +369,9 @@ int KeyOf(uint32_t section, int32_t index1, int32_t index2, uint32_t item,
     return 1;
 }
 
-std::string Cut(const std::string &text) { return text.substr(0, kPidfTextLength); }
+std::string Cut(const std::string &text) {
+    return text.substr(0, kPidfTextLength);
+}
 
 // The count item that a list item's answer is bounded by, or 0 for none.
 uint32_t CountItemOf(uint32_t section, uint32_t item) {
@@ -539,10 +540,14 @@ bool IsList(Shape shape) {
 
 size_t Size(const Answer &a) {
     switch (a.shape) {
-        case Shape::Ints: return a.ints.size();
-        case Shape::Bytes: return a.bytes.size();
-        case Shape::Texts: return a.texts.size();
-        default: return 1;
+        case Shape::Ints:
+            return a.ints.size();
+        case Shape::Bytes:
+            return a.bytes.size();
+        case Shape::Texts:
+            return a.texts.size();
+        default:
+            return 1;
     }
 }
 
@@ -572,8 +577,8 @@ int Deliver(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
 
 }  // namespace
 
-int ReadPidfArray(uint32_t data_key, const char *, uint32_t section, int32_t index1,
-                  int32_t index2, uint32_t item, void *out, int32_t capacity) {
+int ReadPidfArray(uint32_t data_key, const char *, uint32_t section, int32_t index1, int32_t index2,
+                  uint32_t item, void *out, int32_t capacity) {
     Answer a;
     int result = pidf_detail::Query(data_key, section, index1, index2, item, &a);
     return Deliver(data_key, section, index1, index2, item, a, result, out, capacity);
@@ -584,8 +589,8 @@ int ReadPidf(uint32_t data_key, const char *extension, uint32_t section, int32_t
     return ReadPidfArray(data_key, extension, section, index1, index2, item, out, -1);
 }
 
-int ReadPidfItem(uint32_t data_key, const char *, uint32_t section, int32_t index1,
-                 int32_t index2, uint32_t item, void *out) {
+int ReadPidfItem(uint32_t data_key, const char *, uint32_t section, int32_t index1, int32_t index2,
+                 uint32_t item, void *out) {
     Answer a;
     int result = pidf_detail::ItemRead(data_key, section, index1, index2, item, &a);
     return Deliver(data_key, section, index1, index2, item, a, result, out, -1);
@@ -608,8 +613,8 @@ int Ask(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2, uin
 
 }  // namespace
 
-int PidfReadInt(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
-                uint32_t item, int32_t *out) {
+int PidfReadInt(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2, uint32_t item,
+                int32_t *out) {
     Answer a;
     int r = Ask(data_key, section, index1, index2, item, {Shape::Int, Shape::Float}, &a);
     if (r == 1 || a.word_on_failure)
@@ -626,8 +631,8 @@ int PidfReadFloat(uint32_t data_key, uint32_t section, int32_t index1, int32_t i
     return r;
 }
 
-int PidfReadText(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
-                 uint32_t item, std::string *out) {
+int PidfReadText(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2, uint32_t item,
+                 std::string *out) {
     Answer a;
     int r = Ask(data_key, section, index1, index2, item, {Shape::Text}, &a);
     if (r == 1)
@@ -635,8 +640,8 @@ int PidfReadText(uint32_t data_key, uint32_t section, int32_t index1, int32_t in
     return r;
 }
 
-int PidfReadChar(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
-                 uint32_t item, char *out) {
+int PidfReadChar(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2, uint32_t item,
+                 char *out) {
     Answer a;
     int r = Ask(data_key, section, index1, index2, item, {Shape::Char}, &a);
     if (r == 1)
@@ -644,8 +649,8 @@ int PidfReadChar(uint32_t data_key, uint32_t section, int32_t index1, int32_t in
     return r;
 }
 
-int PidfReadInts(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
-                 uint32_t item, std::vector<int32_t> *out) {
+int PidfReadInts(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2, uint32_t item,
+                 std::vector<int32_t> *out) {
     Answer a;
     int r = Ask(data_key, section, index1, index2, item, {Shape::Ints}, &a);
     out->assign(a.ints.begin(), a.ints.end());
