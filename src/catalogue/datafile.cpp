@@ -35,9 +35,22 @@ void PutPath(char *buffer, const std::string &path) {
     std::memcpy(buffer, path.c_str(), path.size() + 1);
 }
 
+// Leaves the text where dbGetErrorMessage finds it: the database error text, and with the own
+// store active also the own store's text.
 int Fail(int code, const char *text) {
     dbSetError(text);
+    if (dbIsNaloStore())
+        NaloSetError(text);
     return code;
+}
+
+// The source's five names for a message, or its key when the catalogue has no names for it (the
+// names of another source must never stand in).
+std::string SourceText(uint32_t key) {
+    char n[5][kDbVirtualNameSize] = {};
+    if (dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
+        return "data key " + std::to_string(key);
+    return std::string(n[0]) + "/" + n[1] + "/" + n[2] + "/" + n[3] + "/" + n[4];
 }
 
 }  // namespace
@@ -122,7 +135,7 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
         const char *post = dbCfgGetPath(key, "PostTimePath");
         if (!post) {
             std::string text = "ERROR - dbORVEGetFile - No PostTimePath configured for ";
-            text += dbHierarchyPath(key);
+            text += SourceText(key);
             text += "!";
             return Fail(DB_NO_PATH, text.c_str());
         }
@@ -147,7 +160,7 @@ int dbORVEGetRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char 
     const char *directory = dbCfgGetPath(key, "RealTimePath");
     if (!directory) {
         std::string text = "ERROR - dbORVEGetRealTimeFile - No RealTimePath configured for ";
-        text += dbHierarchyPath(key);
+        text += SourceText(key);
         text += "!";
         return Fail(DB_BAD_VIRTUAL, text.c_str());
     }

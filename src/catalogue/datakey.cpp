@@ -70,7 +70,8 @@ StrHier *NodeByNumbers(const uint16_t numbers[kLevels], int depth) {
 int WalkNames(const char *const names[kLevels], uint16_t numbers[kLevels]) {
     for (int level = 0; level < kLevels; ++level) {
         StrHier *node = names[level] ? NodeByNames(names, level + 1) : nullptr;
-        if (!node)
+        // A position beyond 16 bits would wrap to another sibling's number.
+        if (!node || node->number < 1 || node->number > 0xFFFF)
             return kLevelCode[level];
         numbers[level] = static_cast<uint16_t>(node->number);
     }

@@ -37,6 +37,7 @@ struct ResultRecord {
     std::unique_ptr<char *[]> handle;  // the row handed out by dbFetchRow
     // Statements.
     sqlite3_stmt *statement = nullptr;
+    bool done = false;               // stepped past the last row; fetches answer null
     std::vector<std::string> texts;  // copies of the current row
     std::vector<char *> row;
 
@@ -143,6 +144,23 @@ const char *SQLite_dbFilePath(const char *name) {
     return s.filePath;
 }
 
+namespace {
+
+// The database file of a name, or "" (with errno ENAMETOOLONG) when it does not fit the
+// file-path text: a cut path would name another file, which must never be opened or created.
+std::string DatabaseFile(const char *name) {
+    const char *path = SQLite_dbFilePath(name);
+    const char *data = GetEnv("QUARN_DATA");
+    const size_t full = std::strlen(data ? data : "") + 1 + std::strlen(name ? name : "") + 4;
+    if (full != std::strlen(path)) {
+        errno = ENAMETOOLONG;
+        return "";
+    }
+    return path;
+}
+
+}  // namespace
+
 void SQLite_dbReportError(const char *operation, const char *message) {
     SQLiteState &s = State();
     const char *detail = message;
@@ -173,9 +191,10 @@ int SQLite_dbOpen() {
     if (s.connection)
         return 1;
     const std::string name = s.name.empty() ? dbDefaultName(nullptr) : s.name;
-    const std::string path = SQLite_dbFilePath(name.c_str());
-    if (access(path.c_str(), F_OK) != 0) {
-        const std::string detail = path + ": " + std::strerror(errno);
+    const std::string path = DatabaseFile(name.c_str());
+    if (path.empty() || access(path.c_str(), F_OK) != 0) {
+        const std::string detail =
+            (path.empty() ? std::string(s.filePath) + "..." : path) + ": " + std::strerror(errno);
         SQLite_dbReportError("Cannot find database file!", detail.c_str());
         return 0;
     }
@@ -217,7 +236,12 @@ int SQLite_dbCreateDatabase(const char *name) {
         SQLite_dbReportError("Can not open database - sqlite3_open", "no database name");
         return 0;
     }
-    const std::string path = SQLite_dbFilePath(name);
+    const std::string path = DatabaseFile(name);
+    if (path.empty()) {
+        const std::string detail = std::string(s.filePath) + "...: " + std::strerror(errno);
+        SQLite_dbReportError("Can not open database - sqlite3_open", detail.c_str());
+        return 0;
+    }
     MakeFileDir(path.c_str());
     sqlite3 *db = nullptr;
     int rc = sqlite3_open(path.c_str(), &db);
@@ -338,6 +362,10 @@ DbRow SQLite_dbFetchRow(DbResult result) {
         r->next += r->columns;
         return r->handle.get();
     }
+    // Past the last row the statement stays at its end (a further step would start it again
+    // from the first row), as a stored result does.
+    if (r->done)
+        return nullptr;
     const int rc = sqlite3_step(r->statement);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         SQLite_dbReportError("SQLite_dbFetchRow - sqlite3_step", nullptr);
@@ -345,8 +373,10 @@ DbRow SQLite_dbFetchRow(DbResult result) {
     }
     r->texts.clear();
     r->row.clear();
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
+        r->done = true;
         return nullptr;
+    }
     const int n = sqlite3_data_count(r->statement);
     r->columns = n;
     r->texts.reserve(n);
@@ -385,6 +415,10 @@ int SQLite_dbNumRows(DbResult result) {
     if (r->stored)
         return r->rows;
     // Count the rows that are left, then start again at the first row.
+    if (r->done) {
+        sqlite3_reset(r->statement);  // past the end: count from the first row again
+        r->done = false;
+    }
     int count = 0;
     int busy = 0;
     for (;;) {

@@ -260,6 +260,28 @@ TEST(GetFileConfigTest, MissingDirectoryItems) {
     EXPECT_STREQ(data, "untouched");
 }
 
+TEST(GetFileConfigTest, MessageNamesTheSourceThatWasAskedFor) {
+    // NOROW has a packed key but no catalogue names, so its directory cannot be found; the
+    // message must not borrow the names of the source looked up before.
+    CataloguedSource::Options options;
+    options.configure = [](ConfigFixture &cfg) { cfg.AddSource({"P", "M", "E", "I", "NOROW"}); };
+    CataloguedSource src(options);
+    EXPECT_STREQ(dbHierarchyPath(src.key()), "P/M/E/I/ABC");
+    const uint32_t packed = dbKeyFromNames("P", "M", "E", "I", "NOROW");
+    ASSERT_NE(packed, 0u);
+    char path[kDbPathSize] = "untouched";
+    char data[kDbPathSize] = "untouched";
+    EXPECT_EQ(dbORVEGetRealTimeFile(packed, 0, "", path, data), DB_BAD_VIRTUAL);
+    EXPECT_EQ(dbErrorMsg(),
+              "ERROR - dbORVEGetRealTimeFile - No RealTimePath configured for data key " +
+                  std::to_string(packed) + "!");
+    src.catalogue().AddHdEntry(packed, {2007, 45, 0}, {2007, 46, 0});
+    EXPECT_EQ(dbORVEGetFile(packed, 2007, 45, 10, 2007, 45, 20, 0, "", path, data), DB_NO_PATH);
+    EXPECT_EQ(dbErrorMsg(), "ERROR - dbORVEGetFile - No PostTimePath configured for data key " +
+                                std::to_string(packed) + "!");
+    EXPECT_STREQ(path, "untouched");
+}
+
 TEST(GetFileConfigTest, PathItemEndingInPercentIsUsedAsItIs) {
     CataloguedSource::Options options;
     options.postTimePath = "/flat%";
@@ -289,8 +311,12 @@ TEST(GetFileOwnStoreTest, DbaseFilesAreNotReadYet) {
     uint16_t year, day;
     uint32_t msec;
     EXPECT_EQ(dbGetVidfBeginTime(key, &year, &day, &msec), DB_QUERY_FAILED);
-    // Real-time names need no dBase files.
+    // Real-time names need no dBase files; the failure's text is the own store's message.
     EXPECT_EQ(dbORVEGetRealTimeFile(key, 1, "", path, data), DB_BAD_VIRTUAL);  // no item
+    EXPECT_STREQ(dbGetErrorMessage(),
+                 "ERROR - dbORVEGetRealTimeFile - No RealTimePath configured for P/M/E/I/V!");
+    EXPECT_EQ(dbORVEGetRealTimeFile(key + 1, 1, "", path, data), DB_BAD_VIRTUAL);
+    EXPECT_STREQ(dbGetErrorMessage(), "ERROR - dbORVEGetRealTimeFile - Bad virtual instrument...");
     dbResetForTesting();
 }
 

@@ -7,7 +7,10 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_testing.h"
+#include "config/config.h"
+#include "config/config_testing.h"
 #include "config_fixture.h"
+#include "test_env.h"
 
 namespace {
 
@@ -236,6 +239,29 @@ TEST(NaloWidthTest, LongNamesAreCutToTheirBuffers) {
     char small[5];
     EXPECT_EQ(dbGetVirtualName(key, small, sizeof small), 1);
     EXPECT_STREQ(small, "xxxx");
+    dbResetForTesting();
+}
+
+TEST(NaloWidthTest, PositionBeyondSixteenBitsHasNoKey) {
+    // The 65537th project would wrap to position 1 and take the first project's key.
+    dbResetForTesting();
+    ConfigFixture cfg;
+    cfg.AddSource({"P", "M", "E", "I", "V"});
+    cfg.Load();
+    std::string projects = "Strings";
+    for (int i = 1; i <= 65536; ++i)
+        projects += " \"A" + std::to_string(i) + "\"";
+    projects +=
+        " \"P\"\nP.Strings \"M\"\nP.M.Strings \"E\"\nP.M.E.Strings \"I\"\nP.M.E.I.Strings \"V\"\n";
+    pallasite::testing::WriteFile(cfg.configDir() + "/PROJECTS.cfg", projects);
+    CfgResetForTesting();
+    CfgInit();
+    uint32_t key = 0;
+    EXPECT_EQ(nalo_get_data_key("P", "M", "E", "I", "V", &key), SERVER_BAD_PROJECT);
+    EXPECT_EQ(key, 0u);
+    uint16_t n[5];
+    EXPECT_EQ(DataKeyNumbers("P", "M", "E", "I", "V", &n[0], &n[1], &n[2], &n[3], &n[4]),
+              SERVER_BAD_PROJECT);
     dbResetForTesting();
 }
 

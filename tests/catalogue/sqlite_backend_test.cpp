@@ -153,6 +153,13 @@ TEST_F(SQLiteResultTest, StatementCountsRowsThenFetchesFromTheFirst) {
     EXPECT_STREQ(row[0], "2");
     EXPECT_STREQ(row[1], "");  // NULL reads as the empty text
     EXPECT_EQ(dbFetchRow(result), nullptr);
+    // Past the end it stays at the end, as a stored result does.
+    EXPECT_EQ(dbFetchRow(result), nullptr);
+    // Counting starts it again from the first row.
+    EXPECT_EQ(dbNumRows(result), 2);
+    row = dbFetchRow(result);
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row[0], "1");
     dbFreeResult(result);
 }
 
@@ -192,6 +199,31 @@ TEST_F(SQLiteResultTest, ExecPackAndUnknownResults) {
     EXPECT_EQ(dbFetchRow(result), nullptr);
     EXPECT_EQ(dbNumRows(result), 0);
     dbFreeResult(result);
+}
+
+TEST_F(SQLiteResultTest, FilePathThatDoesNotFitNamesNoOtherFile) {
+    // The file path text holds 255 characters; a longer path cut to fit would name another
+    // file, here a catalogue planted at the cut path.
+    TempDirectory dir;
+    const std::string data = dir.file("sub");
+    const std::string name(300 - data.size(), 'n');
+    const std::string cut = (data + "/" + name + ".db3").substr(0, 255);
+    {
+        pallasite::testing::CatalogueFixture decoy(cut);
+        decoy.AddHierarchy("X", "X", "X", "X", "DECOY");
+    }
+    ScopedEnv where("QUARN_DATA", data);
+    EXPECT_EQ(dbSwitchDatabase(DB_TYPE_SQLITE, name.c_str()), 0);
+    EXPECT_EQ(dbIsOpen(), 0);
+    EXPECT_NE(std::string(dbErrorMsg()).find("Cannot find database file!"), std::string::npos)
+        << dbErrorMsg();
+    EXPECT_NE(std::string(dbErrorMsg()).find("File name too long"), std::string::npos)
+        << dbErrorMsg();
+    EXPECT_EQ(dbCreateDatabase(name.c_str()), 0);
+    EXPECT_EQ(dbIsOpen(), 0);
+    EXPECT_NE(std::string(dbErrorMsg()).find("Can not open database - sqlite3_open"),
+              std::string::npos)
+        << dbErrorMsg();
 }
 
 TEST_F(SQLiteResultTest, ClosingForgetsOpenResults) {
