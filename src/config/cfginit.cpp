@@ -96,15 +96,17 @@ const char *CfgFindFile(const char *file) {
         return nullptr;
     std::string &buffer = State().foundFile;
     if (const char *config = std::getenv("QUARN_CONFIG")) {
-        buffer = pallasite::config_detail::Cut(std::string(config) + "/" + file,
-                                               pallasite::config_detail::kPathMax);
+        pallasite::config_detail::Overwrite(
+            buffer, pallasite::config_detail::Cut(std::string(config) + "/" + file,
+                                                  pallasite::config_detail::kPathMax));
         if (access(buffer.c_str(), R_OK) == 0)
             return buffer.c_str();
         std::fprintf(stderr, "Defaulting to $QUARN_HOME for %s.\n", file);
     }
     if (const char *home = std::getenv("QUARN_HOME")) {
-        buffer = pallasite::config_detail::Cut(std::string(home) + "/config/" + file,
-                                               pallasite::config_detail::kPathMax);
+        pallasite::config_detail::Overwrite(
+            buffer, pallasite::config_detail::Cut(std::string(home) + "/config/" + file,
+                                                  pallasite::config_detail::kPathMax));
         if (access(buffer.c_str(), R_OK) == 0)
             return buffer.c_str();
     }
@@ -172,9 +174,9 @@ int FreeQuarnCfg() {
 
 const char *TempDir() {
     const char *temp = std::getenv("TEMP");
-    State().tempDir =
-        pallasite::config_detail::Cut(temp ? temp : "/tmp", pallasite::config_detail::kPathMax);
-    return State().tempDir.c_str();
+    return pallasite::config_detail::Overwrite(
+        State().tempDir,
+        pallasite::config_detail::Cut(temp ? temp : "/tmp", pallasite::config_detail::kPathMax));
 }
 
 const char *GetUserName() {
@@ -186,8 +188,9 @@ const char *GetUserName() {
     } else {
         name = "unknown";
     }
-    State().userName = pallasite::config_detail::Cut(name, pallasite::config_detail::kUserNameMax);
-    return State().userName.c_str();
+    return pallasite::config_detail::Overwrite(
+        State().userName,
+        pallasite::config_detail::Cut(name, pallasite::config_detail::kUserNameMax));
 }
 
 const char *GetHomeDir() {
@@ -198,7 +201,7 @@ const char *GetHomeDir() {
         return nullptr;
     std::string &kept = State().passwordHome;
     if (kept != entry->home)
-        kept = entry->home;
+        pallasite::config_detail::Overwrite(kept, entry->home);
     return kept.c_str();
 }
 

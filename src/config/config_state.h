@@ -39,6 +39,13 @@ struct ConfigState {
 
 ConfigState &State();
 
+// Puts a text into a result buffer in place: a text handed out earlier keeps its storage and
+// reads as the new result (moving a string in would free that storage instead).
+inline const char *Overwrite(std::string &buffer, const std::string &text) {
+    buffer.assign(text.data(), text.size());
+    return buffer.c_str();
+}
+
 // Walks from a list of top-level nodes by names (by numbers); null as soon as one is not found.
 // More than five steps find nothing: the tree has five levels.
 StrHier *WalkByNames(LinkList *list, const std::vector<const char *> &names);

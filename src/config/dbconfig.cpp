@@ -262,16 +262,14 @@ const char *CfgGetPath(const char *item, ...) {
     const char *value = node ? CfgItem(node, item, 0) : nullptr;
     if (!value)
         return nullptr;
-    State().getPath = ApplyPathRule(value, node, 4);
-    return State().getPath.c_str();
+    return Overwrite(State().getPath, ApplyPathRule(value, node, 4));
 }
 
 const char *CfgPath(const StrHier *node, const char *item, int levels) {
     const char *value = CfgItem(node, item, 0);
     if (!value)
         return nullptr;
-    State().path = ApplyPathRule(value, node, levels);
-    return State().path.c_str();
+    return Overwrite(State().path, ApplyPathRule(value, node, levels));
 }
 
 const char *CfgDatabasePath(const StrHier *node) {
@@ -281,6 +279,5 @@ const char *CfgDatabasePath(const StrHier *node) {
     std::string result = std::string(path) + "/Database";
     if (node->parent)
         result += "/" + node->parent->name;
-    State().databasePath = std::move(result);
-    return State().databasePath.c_str();
+    return Overwrite(State().databasePath, result);
 }

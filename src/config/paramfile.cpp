@@ -579,14 +579,14 @@ int parse_config(ConfigFile *file, const char *prefix, ConfigParam *table) {
     for (ConfigParam *p = table; p->name; ++p) {
         if (p->flag < 0)
             continue;
-        if (!KnownType(p->type)) {
-            std::fprintf(stderr, "parse_config: Unknown type expected in %s\n", p->name);
-            continue;
-        }
         std::string fullName = prefix ? std::string(prefix) + p->name : std::string(p->name);
         const std::string *text = pc_lookup(file, fullName);
         if (text) {
-            pc_bind_value(*p, *text);
+            // The occurrence is taken even when the type is unknown and nothing is bound.
+            if (KnownType(p->type))
+                pc_bind_value(*p, *text);
+            else
+                std::fprintf(stderr, "parse_config: Unknown type expected in %s\n", p->name);
         } else if (p->flag == 2) {
             if (result == 0)
                 std::fprintf(stderr, "parse_config: undefined symbol(s)\n");

@@ -161,15 +161,17 @@ StrHier *SourceByNum(LinkList *list, ...) {
 }
 
 namespace {
-// The first count (at most five) names of a variadic call; more than five finds nothing.
+// The first count (at most five) names of a variadic call, ended early by a null name as the
+// walk by names is; more than five finds nothing.
 bool CountedNames(int count, va_list args, std::vector<const char *> &names) {
     if (count < 0 || static_cast<size_t>(count) > kTreeLevels)
         return false;
-    for (int i = 0; i < count; ++i)
-        names.push_back(va_arg(args, const char *));
-    for (const char *name : names)
+    for (int i = 0; i < count; ++i) {
+        const char *name = va_arg(args, const char *);
         if (!name)
-            return false;
+            break;
+        names.push_back(name);
+    }
     return true;
 }
 }  // namespace

@@ -265,6 +265,37 @@ TEST_F(EnvValuesTest, UserNameFromUserElsePasswordEntryCutAt31) {
     }
 }
 
+TEST_F(EnvValuesTest, ResultBuffersAreOverwrittenInPlace) {
+    // Texts long enough to live outside any small-string storage: a text handed out earlier must
+    // still be readable after the next call, and then reads as that call's result.
+    const std::string first = dir_.file("first-directory-with-a-long-name");
+    const std::string second = dir_.file("second-directory-with-a-longer-name");
+    WriteFile(first + "/F.cfg", "");
+    WriteFile(second + "/F.cfg", "");
+    {
+        ScopedEnv temp("TEMP", first);
+        const char *earlier = TempDir();
+        ScopedEnv again("TEMP", second);
+        EXPECT_EQ(TempDir(), earlier);
+        EXPECT_EQ(std::string(earlier), second);
+    }
+    {
+        ScopedEnv user("USER", "a-user-name-of-twenty-five");
+        const char *earlier = GetUserName();
+        ScopedEnv again("USER", "another-user-of-thirty-one-char");
+        EXPECT_EQ(GetUserName(), earlier);
+        EXPECT_EQ(std::string(earlier), "another-user-of-thirty-one-char");
+    }
+    {
+        ScopedEnv config("QUARN_CONFIG", first);
+        const char *earlier = CfgFindFile("F.cfg");
+        ASSERT_NE(earlier, nullptr);
+        ScopedEnv again("QUARN_CONFIG", second);
+        EXPECT_EQ(CfgFindFile("F.cfg"), earlier);
+        EXPECT_EQ(std::string(earlier), second + "/F.cfg");
+    }
+}
+
 TEST_F(EnvValuesTest, HomeDirFromPasswordEntryStaysValid) {
     {
         ScopedEnv home("HOME", "/h");

@@ -138,18 +138,26 @@ TEST(Items, PathRule) {
 
 TEST(Items, EachPathOperationHasItsOwnBuffer) {
     ConfigFixture cfg;
-    cfg.AddSource({"P", "S", "E", "I", "V"}).AddItem("DatabasePath", {"/db"});
-    cfg.SetItem({"P"}, "DatabasePath", {"/db"});
+    // A value long enough to live outside any small-string storage.
+    const std::string root = "/archive/database-root";
+    cfg.AddSource({"P", "S", "E", "I", "V"}).AddItem("DatabasePath", {root});
+    cfg.SetItem({"P"}, "DatabasePath", {root});
     Load(cfg);
     StrHier *v = CfgStrHier(5, "P", "S", "E", "I", "V");
     const char *get = CfgGetPath("DatabasePath", "P", "S", nullptr);
+    const char *path = CfgPath(v, "DatabasePath", 1);
     const char *db = CfgDatabasePath(v);
-    EXPECT_EQ(OrNull(get), "/db/P/S");
-    EXPECT_EQ(OrNull(db), "/db/P/S/E/Database/I");
+    EXPECT_EQ(OrNull(get), root + "/P/S");
+    EXPECT_EQ(OrNull(db), root + "/P/S/E/Database/I");
     // The next call of the same operation overwrites its buffer in place.
     const char *again = CfgGetPath("DatabasePath", "P", "S", "E", nullptr);
     EXPECT_EQ(again, get);
-    EXPECT_EQ(OrNull(get), "/db/P/S/E");
+    EXPECT_EQ(OrNull(get), root + "/P/S/E");
+    EXPECT_EQ(CfgPath(v, "DatabasePath", 2), path);
+    EXPECT_EQ(OrNull(path), root + "/P/S");
+    StrHier *i = CfgStrHier(4, "P", "S", "E", "I");
+    EXPECT_EQ(CfgDatabasePath(i), db);
+    EXPECT_EQ(OrNull(db), root + "/P/S/E/Database/E");
 }
 
 TEST(Items, LevelsThatNameNoNewNodeAreDropped) {

@@ -362,6 +362,25 @@ TEST(ParamFileBinding, OccurrencesBindInFileOrder) {
     delete[] static_cast<char *>(again[0].value);
 }
 
+TEST(ParamFileBinding, UnknownTypeTakesTheOccurrenceAndBindsNothing) {
+    ParamFile file("N 1\nN 2\n");
+    int n = 0;
+    ConfigParam table[] = {{"N", 12, &n, 2, 0, 0},
+                           {"N", PC_INT, &n, 2, 0, 0},
+                           {"M", 0, &n, 2, 0, 0},
+                           {nullptr, 0, nullptr, 0, 0, 0}};
+    std::string messages;
+    // The unknown type is reported when its symbol is bound; the next descriptor gets the
+    // second occurrence; a missing symbol of any type is undefined.
+    EXPECT_EQ(Parse(file.get(), nullptr, table, &messages), -1);
+    EXPECT_EQ(messages,
+              "parse_config: Unknown type expected in N\n"
+              "parse_config: undefined symbol(s)\n\tM\n");
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(table[0].flag, 2);
+    EXPECT_EQ(table[1].flag, -2);
+}
+
 TEST(ParamFileBinding, FlagsPrefixesAndMissingSymbols) {
     ParamFile file("p.A 1\np.B 2\np.C 3\nA 10\n");
     int a = 0, b = 0, c = 0, d = 0, e = 0;

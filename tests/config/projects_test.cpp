@@ -185,6 +185,15 @@ TEST(LoadedTree, CountedWalksFromProjects) {
     EXPECT_EQ(CfgStrHier(2, "R", "N"), SourceByStr(CfgGetProjects(), "R", "N", nullptr));
     EXPECT_EQ(CfgStrHier(2, "R", "M"), nullptr);
     EXPECT_EQ(CfgStrHier(6, "P", "M", "E", "I", "V1", "x"), nullptr);
+    // A null name ends the names early, as in the walk by names.
+    const char *none = nullptr;
+    StrHier *m = SourceByStr(CfgGetProjects(), "P", "M", nullptr);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(CfgStrHier(5, "P", "M", none, none, none), m);
+    EXPECT_EQ(CfgStrHier(2, none, "M"), nullptr);
+    EXPECT_EQ(Names(CfgHierarchy(5, "P", "M", "E", "I", none)),
+              (std::vector<std::string>{"V1", "V2"}));
+    EXPECT_EQ(CfgHierarchy(1, none), nullptr);
 }
 
 }  // namespace
