@@ -42,6 +42,10 @@ ConfigState &State();
 // Puts a text into a result buffer in place: a text handed out earlier keeps its storage and
 // reads as the new result (moving a string in would free that storage instead).
 inline const char *Overwrite(std::string &buffer, const std::string &text) {
+    // Room for any path the system forms, so that a pointer handed out earlier stays in place.
+    constexpr size_t kResultRoom = 4096;
+    if (buffer.capacity() < kResultRoom)
+        buffer.reserve(kResultRoom);
     buffer.assign(text.data(), text.size());
     return buffer.c_str();
 }
