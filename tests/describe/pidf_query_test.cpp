@@ -453,6 +453,8 @@ TEST_F(PidfFixture, ListAnswersStayWithinTheCallersTable) {
     w.Int("num_sensors", 1)
         .Int("Sensor0.num_units", 2)
         .Ints("Sensor0.unit_number", {1, 2, 3, 4, 5})
+        .Ints("Sensor0.binning_index", {1, 2, 3, 4, 5})
+        .String("Sensor0.binning_index", "x")
         .Int("Sensor0.name", 5)
         .String("Sensor0.component", "Ax")
         .Int("Sensor0.group_num", 0)
@@ -493,6 +495,17 @@ TEST_F(PidfFixture, ListAnswersStayWithinTheCallersTable) {
     EXPECT_EQ(count, 1);
     EXPECT_EQ(tables[0], 7);
     EXPECT_EQ(opers[0], 70u);
+
+    // A list with a text among its numbers (a second member of the same name) is missing as a
+    // whole: no part of it is copied.
+    std::fill(std::begin(slots), std::end(slots), kUnwritten);
+    EXPECT_EQ(ReadPidf(key_, "", 1, 0, -1, 14, slots), -563);
+    EXPECT_EQ(slots[0], kUnwritten);
+    EXPECT_EQ(ReadPidfArray(key_, "", 1, 0, -1, 14, slots, 8), -563);
+    EXPECT_EQ(slots[0], kUnwritten);
+    all = {9};
+    EXPECT_EQ(PidfReadInts(key_, 1, 0, -1, 14, &all), -563);
+    EXPECT_TRUE(all.empty());
 
     char text[40] = "#";
     EXPECT_EQ(ReadPidf(key_, "", 1, 0, -1, 21, text), -595);  // INT name
@@ -592,6 +605,26 @@ TEST_F(PidfFixture, NoUnitsIsAFormatError) {
     EXPECT_EQ(last, 77);
     uint8_t n = 0;
     EXPECT_EQ(get_app_oper(key_, "", 102, -1, 1, &n, nullptr, nullptr), -568);
+}
+
+// A unit list whose numbers cannot be read gives no list, the read's code and the count read.
+TEST_F(PidfFixture, UnitListWithoutNumbersKeepsTheCount) {
+    PidfWriter w("ABC");
+    w.Int("num_sensors", 1)
+        .Int("Sensor0.num_units", 2)
+        .Int("Sensor0.scan_block_info", 0)
+        .Int("Scan0.num_units", 3);
+    w.Counts(false).Write(HomeCopy());
+    int32_t status = 99, count = 0;
+    EXPECT_EQ(max_dunits(key_, "", 1, 0, &status, &count), nullptr);
+    EXPECT_EQ(status, -558);
+    EXPECT_EQ(count, 2);
+    int32_t last = 77, *units = nullptr;
+    count = 0;
+    EXPECT_EQ(max_swp(key_, "", 0, &last, &units, &count), -558);
+    EXPECT_EQ(units, nullptr);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(last, 77);
 }
 
 }  // namespace
