@@ -219,7 +219,7 @@ int PidfReadTexts(uint32_t data_key, uint32_t section, int32_t index1, int32_t i
 int get_app_oper(uint32_t data_key, const char *extension, uint32_t section, int32_t index1,
                  int32_t index2, uint8_t *number_of_tables, uint8_t *table_numbers,
                  uint32_t *operators);
-// Sized form of get_app_oper.
+// Sized form of get_app_oper; when the operators cannot be read, the table numbers stay.
 int PidfTableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
                    std::vector<uint8_t> *table_numbers, std::vector<uint32_t> *operators);
 

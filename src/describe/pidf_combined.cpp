@@ -407,11 +407,10 @@ int PidfTableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t 
     values.resize(static_cast<size_t>(n), 0);
     for (int32_t v : values)
         table_numbers->push_back(static_cast<uint8_t>(v & 0xff));
+    // Without operators the table numbers read so far stay, as the caller-array form leaves them.
     r = PidfReadInts(data_key, section, index1, index2, PIDF_TBL_APP_OPER, &values);
-    if (r != 1) {
-        table_numbers->clear();
+    if (r != 1)
         return r;
-    }
     values.resize(static_cast<size_t>(n), 0);
     for (int32_t v : values)
         operators->push_back(static_cast<uint32_t>(v));
@@ -432,9 +431,10 @@ int get_app_oper(uint32_t data_key, const char *, uint32_t section, int32_t inde
     std::vector<uint8_t> tables;
     std::vector<uint32_t> opers;
     r = PidfTableChain(data_key, section, index1, index2, &tables, &opers);
+    // The table numbers are written once they are read, also when the operators are missing.
+    std::copy(tables.begin(), tables.end(), table_numbers);
     if (r != 1)
         return r;
-    std::copy(tables.begin(), tables.end(), table_numbers);
     std::copy(opers.begin(), opers.end(), operators);
     return 1;
 }

@@ -607,14 +607,25 @@ TEST_F(PidfFixture, NoUnitsIsAFormatError) {
     EXPECT_EQ(get_app_oper(key_, "", 102, -1, 1, &n, nullptr, nullptr), -568);
 }
 
-// A unit list whose numbers cannot be read gives no list, the read's code and the count read.
-TEST_F(PidfFixture, UnitListWithoutNumbersKeepsTheCount) {
+// A unit list whose numbers cannot be read gives no list, the read's code and the count read;
+// a table chain without operators gives their code and keeps the count and table numbers.
+TEST_F(PidfFixture, ListsThatCannotBeReadKeepWhatWasRead) {
     PidfWriter w("ABC");
     w.Int("num_sensors", 1)
         .Int("Sensor0.num_units", 2)
         .Int("Sensor0.scan_block_info", 0)
-        .Int("Scan0.num_units", 3);
+        .Int("Scan0.num_units", 3)
+        .Int("Unit4.num_tables", 2)
+        .Ints("Unit4.tbl_app_flag", {6, 7});
     w.Counts(false).Write(HomeCopy());
+    uint8_t n = 0, tables[2] = {0, 0};
+    uint32_t opers[2] = {99, 99};
+    EXPECT_EQ(get_app_oper(key_, "", 1, 0, 4, &n, tables, opers), -569);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(tables[0], 6);
+    EXPECT_EQ(tables[1], 7);
+    EXPECT_EQ(opers[0], 99u);
+
     int32_t status = 99, count = 0;
     EXPECT_EQ(max_dunits(key_, "", 1, 0, &status, &count), nullptr);
     EXPECT_EQ(status, -558);
