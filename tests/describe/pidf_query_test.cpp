@@ -528,6 +528,11 @@ TEST_F(PidfQueryTest, GroupListIsStoredOnceWhole) {
     EXPECT_EQ(count, 2);
     EXPECT_EQ(PidfReadInts(key_, 101, 1, -1, 43, &members), 1);
     EXPECT_EQ(members.size(), 2u) << "the list is not stored twice";
+
+    // The sensor numbers of a group scan the sensors without storing the list.
+    ASSERT_EQ(PidfReadInts(key_, 1, 2, -1, 77, &members), 1);
+    EXPECT_EQ(members, (Ints{1}));
+    EXPECT_EQ(PidfReadInts(key_, 101, 2, -1, 43, &members), -549);
 }
 
 TEST_F(PidfFixture, GroupScanThatFailsStoresNothing) {
