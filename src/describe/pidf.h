@@ -219,7 +219,7 @@ int PidfReadTexts(uint32_t data_key, uint32_t section, int32_t index1, int32_t i
 int get_app_oper(uint32_t data_key, const char *extension, uint32_t section, int32_t index1,
                  int32_t index2, uint8_t *number_of_tables, uint8_t *table_numbers,
                  uint32_t *operators);
-// Sized form of get_app_oper.
+// Sized form of get_app_oper; when the operators cannot be read, the table numbers stay.
 int PidfTableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
                    std::vector<uint8_t> *table_numbers, std::vector<uint32_t> *operators);
 
@@ -229,8 +229,9 @@ int PidfTableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t 
 int32_t *max_dunits(uint32_t data_key, const char *extension, uint32_t section, int32_t index,
                     int32_t *status, int32_t *count);
 // The scan-unit numbers of the sensor's scan block: 1 with *units allocated with malloc (the
-// caller frees it), *count and *last_unit its last element; -538 when the scan block has no
-// scan units; 0 when memory ran out; otherwise the PIDF code.
+// caller frees it) and *last_unit its last element; -538 when the scan block has no scan units;
+// 0 when memory ran out; otherwise the PIDF code. *count receives the scan-unit count once it
+// has been read.
 int max_swp(uint32_t data_key, const char *extension, int32_t sensor, int32_t *last_unit,
             int32_t **units, int32_t *count);
 // Sized forms: 1 with the list (never empty), -538, or the PIDF code.

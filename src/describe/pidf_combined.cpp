@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "describe/pidf.h"
@@ -406,11 +407,10 @@ int PidfTableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t 
     values.resize(static_cast<size_t>(n), 0);
     for (int32_t v : values)
         table_numbers->push_back(static_cast<uint8_t>(v & 0xff));
+    // Without operators the table numbers read so far stay, as the caller-array form leaves them.
     r = PidfReadInts(data_key, section, index1, index2, PIDF_TBL_APP_OPER, &values);
-    if (r != 1) {
-        table_numbers->clear();
+    if (r != 1)
         return r;
-    }
     values.resize(static_cast<size_t>(n), 0);
     for (int32_t v : values)
         operators->push_back(static_cast<uint32_t>(v));
@@ -431,30 +431,41 @@ int get_app_oper(uint32_t data_key, const char *, uint32_t section, int32_t inde
     std::vector<uint8_t> tables;
     std::vector<uint32_t> opers;
     r = PidfTableChain(data_key, section, index1, index2, &tables, &opers);
+    // The table numbers are written once they are read, also when the operators are missing.
+    std::copy(tables.begin(), tables.end(), table_numbers);
     if (r != 1)
         return r;
-    std::copy(tables.begin(), tables.end(), table_numbers);
     std::copy(opers.begin(), opers.end(), operators);
     return 1;
 }
 
-int PidfUnitNumbers(uint32_t data_key, uint32_t section, int32_t index,
-                    std::vector<int32_t> *units) {
+namespace {
+
+// The unit count of entry `index` of the section (item 17) into *count, and when it is above 0
+// the unit numbers (item 19) as many as it says; slots the file left empty read 0.
+int UnitList(uint32_t data_key, uint32_t section, int32_t index, int32_t *count,
+             std::vector<int32_t> *units) {
     units->clear();
-    int32_t count = 0;
-    int r = PidfReadInt(data_key, section, index, -1, PIDF_NUM_UNITS, &count);
+    int r = PidfReadInt(data_key, section, index, -1, PIDF_NUM_UNITS, count);
     if (r != 1)
         return r;
-    if (count <= 0)
+    if (*count <= 0)
         return PIDF_BAD_NUM_UNITS;
     std::vector<int32_t> values;
     r = PidfReadInts(data_key, section, index, -1, PIDF_UNIT_NUMBERS, &values);
     if (r != 1)
         return r;
-    // The list holds as many units as the count says; slots the file left empty read 0.
-    values.resize(static_cast<size_t>(count), 0);
+    values.resize(static_cast<size_t>(*count), 0);
     *units = std::move(values);
     return 1;
+}
+
+}  // namespace
+
+int PidfUnitNumbers(uint32_t data_key, uint32_t section, int32_t index,
+                    std::vector<int32_t> *units) {
+    int32_t count = 0;
+    return UnitList(data_key, section, index, &count, units);
 }
 
 int PidfScanUnitNumbers(uint32_t data_key, int32_t sensor, std::vector<int32_t> *units) {
@@ -476,9 +487,7 @@ int32_t *max_dunits(uint32_t data_key, const char *, uint32_t section, int32_t i
                     int32_t *status, int32_t *count) {
     *count = 0;
     std::vector<int32_t> units;
-    int r = PidfUnitNumbers(data_key, section, index, &units);
-    if (r == PIDF_BAD_NUM_UNITS || r == 1)
-        PidfReadInt(data_key, section, index, -1, PIDF_NUM_UNITS, count);
+    int r = UnitList(data_key, section, index, count, &units);
     if (r != 1) {
         *status = r;
         return nullptr;
@@ -493,14 +502,13 @@ int max_swp(uint32_t data_key, const char *, int32_t sensor, int32_t *last_unit,
     *units = nullptr;
     *count = 0;
     std::vector<int32_t> list;
-    int r = PidfScanUnitNumbers(data_key, sensor, &list);
+    int r = UnitList(data_key, PIDF_SCAN, sensor, count, &list);
     if (r != 1)
         return r;
     int32_t *array = MallocCopy(list);
     if (!array)
         return 0;
     *units = array;
-    *count = static_cast<int32_t>(list.size());
     *last_unit = list.back();
     return 1;
 }

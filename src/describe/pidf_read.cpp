@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "describe/pidf.h"
@@ -437,24 +438,32 @@ int ItemRead(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2
             answer->shape = Shape::Text;
             answer->text = Cut(values[0].text);
             return 1;
-        case Kind::List:
+        // A list with a value of the wrong sort is missing as a whole: nothing of it is handed
+        // back (its length need not match any count the caller sized a table by).
+        case Kind::List: {
             answer->shape = Shape::Ints;
             answer->item_list = true;
+            std::vector<int32_t> ints;
             for (const DescValue &v : values) {
                 if (is_text(v))
                     return missing;
-                answer->ints.push_back(v.AsInt());
+                ints.push_back(v.AsInt());
             }
+            answer->ints = std::move(ints);
             return 1;
-        case Kind::TextList:
+        }
+        case Kind::TextList: {
             answer->shape = Shape::Texts;
             answer->item_list = true;
+            std::vector<std::string> texts;
             for (const DescValue &v : values) {
                 if (!is_text(v))
                     return missing;
-                answer->texts.push_back(Cut(v.text));
+                texts.push_back(Cut(v.text));
             }
+            answer->texts = std::move(texts);
             return 1;
+        }
     }
     return missing;
 }

@@ -453,6 +453,8 @@ TEST_F(PidfFixture, ListAnswersStayWithinTheCallersTable) {
     w.Int("num_sensors", 1)
         .Int("Sensor0.num_units", 2)
         .Ints("Sensor0.unit_number", {1, 2, 3, 4, 5})
+        .Ints("Sensor0.binning_index", {1, 2, 3, 4, 5})
+        .String("Sensor0.binning_index", "x")
         .Int("Sensor0.name", 5)
         .String("Sensor0.component", "Ax")
         .Int("Sensor0.group_num", 0)
@@ -494,6 +496,17 @@ TEST_F(PidfFixture, ListAnswersStayWithinTheCallersTable) {
     EXPECT_EQ(tables[0], 7);
     EXPECT_EQ(opers[0], 70u);
 
+    // A list with a text among its numbers (a second member of the same name) is missing as a
+    // whole: no part of it is copied.
+    std::fill(std::begin(slots), std::end(slots), kUnwritten);
+    EXPECT_EQ(ReadPidf(key_, "", 1, 0, -1, 14, slots), -563);
+    EXPECT_EQ(slots[0], kUnwritten);
+    EXPECT_EQ(ReadPidfArray(key_, "", 1, 0, -1, 14, slots, 8), -563);
+    EXPECT_EQ(slots[0], kUnwritten);
+    all = {9};
+    EXPECT_EQ(PidfReadInts(key_, 1, 0, -1, 14, &all), -563);
+    EXPECT_TRUE(all.empty());
+
     char text[40] = "#";
     EXPECT_EQ(ReadPidf(key_, "", 1, 0, -1, 21, text), -595);  // INT name
     EXPECT_STREQ(text, "#");
@@ -515,6 +528,11 @@ TEST_F(PidfQueryTest, GroupListIsStoredOnceWhole) {
     EXPECT_EQ(count, 2);
     EXPECT_EQ(PidfReadInts(key_, 101, 1, -1, 43, &members), 1);
     EXPECT_EQ(members.size(), 2u) << "the list is not stored twice";
+
+    // The sensor numbers of a group scan the sensors without storing the list.
+    ASSERT_EQ(PidfReadInts(key_, 1, 2, -1, 77, &members), 1);
+    EXPECT_EQ(members, (Ints{1}));
+    EXPECT_EQ(PidfReadInts(key_, 101, 2, -1, 43, &members), -549);
 }
 
 TEST_F(PidfFixture, GroupScanThatFailsStoresNothing) {
@@ -592,6 +610,37 @@ TEST_F(PidfFixture, NoUnitsIsAFormatError) {
     EXPECT_EQ(last, 77);
     uint8_t n = 0;
     EXPECT_EQ(get_app_oper(key_, "", 102, -1, 1, &n, nullptr, nullptr), -568);
+}
+
+// A unit list whose numbers cannot be read gives no list, the read's code and the count read;
+// a table chain without operators gives their code and keeps the count and table numbers.
+TEST_F(PidfFixture, ListsThatCannotBeReadKeepWhatWasRead) {
+    PidfWriter w("ABC");
+    w.Int("num_sensors", 1)
+        .Int("Sensor0.num_units", 2)
+        .Int("Sensor0.scan_block_info", 0)
+        .Int("Scan0.num_units", 3)
+        .Int("Unit4.num_tables", 2)
+        .Ints("Unit4.tbl_app_flag", {6, 7});
+    w.Counts(false).Write(HomeCopy());
+    uint8_t n = 0, tables[2] = {0, 0};
+    uint32_t opers[2] = {99, 99};
+    EXPECT_EQ(get_app_oper(key_, "", 1, 0, 4, &n, tables, opers), -569);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(tables[0], 6);
+    EXPECT_EQ(tables[1], 7);
+    EXPECT_EQ(opers[0], 99u);
+
+    int32_t status = 99, count = 0;
+    EXPECT_EQ(max_dunits(key_, "", 1, 0, &status, &count), nullptr);
+    EXPECT_EQ(status, -558);
+    EXPECT_EQ(count, 2);
+    int32_t last = 77, *units = nullptr;
+    count = 0;
+    EXPECT_EQ(max_swp(key_, "", 0, &last, &units, &count), -558);
+    EXPECT_EQ(units, nullptr);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(last, 77);
 }
 
 }  // namespace
