@@ -47,9 +47,16 @@ bool Exists(const std::string &path) {
 //   hd_entries 2001/005 00:00 - 08:00 (row 1)    files ABC20010050000H/D
 //              2001/005 08:00 - 16:00 (row 2)    files ABC20010050800H/D
 //              2001/005 16:00 - 2001/006 (row 3) files ABC20010051600H/D
+//
+// The status window of every test is private: the port file lives in a directory of the test,
+// the port service is a port nobody listens on, and the waits are only recorded.
 class PromoteTest : public ::testing::Test {
   protected:
-    void SetUp() override { PromoteResetForTesting(); }
+    void SetUp() override {
+        PromoteResetForTesting();
+        PromoteSetPortServiceForTesting(ClosedLoopbackPort());
+        PromoteSetWaitForTesting([this](unsigned seconds) { waits_.push_back(seconds); });
+    }
     void TearDown() override {
         source_.reset();
         PromoteResetForTesting();
@@ -124,6 +131,10 @@ class PromoteTest : public ::testing::Test {
     }
 
     TempDirectory files_;
+    TempDirectory windowTemp_;
+    ScopedEnv windowTempEnv_{"TEMP", windowTemp_.path()};
+    ScopedEnv windowUserEnv_{"USER", "tester"};
+    std::vector<unsigned> waits_;
     PromoteStandins standins_{files_.path()};
     std::unique_ptr<CataloguedSource> source_;
 };
@@ -410,6 +421,30 @@ TEST_F(PromoteTest, InstalledMirrorIsTriedBeforeTheProgram) {
     EXPECT_TRUE(standins_.Calls().empty()) << "a mirror that copied rows replaces the program";
 }
 
+TEST_F(PromoteTest, OwnStoreMetaPromotionAlwaysRunsTheProgram) {
+    MakeWorld();
+    static int mirrored = 0;
+    mirrored = 0;
+    PromoteSetMirror([](Promote &, const char *, QUARN_ULONG) {
+        ++mirrored;
+        return 0;
+    });
+    // The own store knows the source from the configuration tree alone.
+    dbSwitchDatabase(2, "");
+    ASSERT_EQ(dbGetType(), 2);
+    const QUARN_ULONG key = dbKeyFromNames("P", "M", "E", "I", "ABC");
+    ASSERT_NE(key, 0u);
+    Promote promote("t", 0);
+    promote.SetStartTime(2001, 5, 0);
+    promote.SetEndTime(2001, 5, 23 * kHour);
+    promote.AddSource(key);
+    EXPECT_EQ(promote.PromoteMetaForSource(key, 0), 1);
+    EXPECT_EQ(mirrored, 0) << "the own store is never mirrored";
+    EXPECT_EQ(standins_.Calls(),
+              (std::vector<Args>{{"meta", "srv1", "2001:005:00:00:00", "2001:005:23:00:00", "P",
+                                  "M", "E", "I", "ABC"}}));
+}
+
 TEST_F(PromoteTest, SourcesAreUniqueAndNonZero) {
     MakeWorld();
     auto promote = NewPromote();
@@ -439,7 +474,13 @@ TEST_F(PromoteTest, WithoutSourcesTheListIsInvalid) {
     EXPECT_EQ(promote.BuildDBList(15, 1, 1000), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "libPromote/BuildDBList: Invalid source!\n");
     EXPECT_STREQ(promote.ErrorText(), "The data sources are not valid!");
+    // An empty list is promoted; the window is still asked for (here: none answers), and its
+    // waits are the test's own, never the real port file or real time.
+    testing::internal::CaptureStderr();
     EXPECT_EQ(promote.PromoteFiles(), 1) << "an empty list is promoted";
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(waits_.empty());
+    EXPECT_TRUE(Exists(windowTemp_.file("tester.NamedPipe")));
 }
 
 TEST_F(PromoteTest, LimitIsCheckedPerQueryAndBetweenSources) {
