@@ -111,7 +111,8 @@ int AskPortService(int sock) {
 }
 
 // Reads the port from an existing port file; -1 when it cannot be opened (a symbolic link is
-// not followed) or is no regular file (opening a FIFO for reading would wait for a writer).
+// not followed), is no regular file (opening a FIFO for reading would wait for a writer) or
+// belongs to another user (whose listener would receive our progress lines).
 int ReadPortFile(const std::string &path) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -122,6 +123,12 @@ int ReadPortFile(const std::string &path) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         std::fprintf(stderr, "TALLYBOARD - the port file %s is not a regular file\n", path.c_str());
+        close(fd);
+        return -1;
+    }
+    if (st.st_uid != geteuid()) {
+        std::fprintf(stderr, "TALLYBOARD - the port file %s belongs to another user\n",
+                     path.c_str());
         close(fd);
         return -1;
     }

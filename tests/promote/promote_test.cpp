@@ -205,6 +205,31 @@ TEST_F(PromoteTest, PromotesWithTheExactArgumentsAndCleansUpWhatItFetched) {
         EXPECT_TRUE(Exists(DataFile(on))) << on;
 }
 
+TEST_F(PromoteTest, TextVidfEntriesComeFirstAndSatisfyTheBinaryEntry) {
+    MakeWorld();
+    source_->AddV({2001, 1, 0}, {2002, 1, 0});
+    Promote promote("t", 0);
+    // The second form of the range: hour, minute, second and millisecond.
+    promote.SetStartTime(2001, 5, 0, 0, 0, 0);
+    promote.SetEndTime(2001, 5, 23, 0, 0, 0);
+    EXPECT_EQ(promote.EndTime().Msec(), 23u * kHour);
+    promote.AddSource(source_->key());
+    promote.SetStatusWindow(0);
+    ASSERT_EQ(promote.BuildDBList(kEntryVidfText | kEntryVidf, 1, 1000), 2);
+    EXPECT_EQ(Paths(promote), (std::vector<std::string>{DataFile("ABC20010010000V.v3"),
+                                                        DataFile("ABC20010010000I")}));
+    EXPECT_EQ(promote.GetEntry(0)->Type(), kEntryVidfText);
+    EXPECT_EQ(promote.GetEntry(0)->SecondFlag(), '2');
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(promote.PromoteFiles(), 1);
+    testing::internal::GetCapturedStdout();
+    // The text form fetched for the first entry is taken for the binary entry: one run only.
+    EXPECT_EQ(standins_.Calls(),
+              (std::vector<Args>{{"data", "srv1", "V.v3", "P", "M", "E", "I", "ABC", "2001", "1",
+                                  "0", "0", "2", "xxx", "t", "0"}}));
+    EXPECT_EQ(Paths(promote)[1], DataFile("ABC20010010000V.v3"));
+}
+
 TEST_F(PromoteTest, OptionFlagZeroAndUnnamedCallerReachTheProgram) {
     MakeWorld();
     source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});

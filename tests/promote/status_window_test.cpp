@@ -130,7 +130,9 @@ TEST_F(StatusWindowTest, PortServiceThatNeverAnswersDoesNotHang) {
 
 TEST_F(StatusWindowTest, AnswerWithoutAPortKeepsTheDefault) {
     // The service closes at once or answers something that names no port: the port file must
-    // not get 0 (or a wrapped number) for every later process of the user.
+    // not get 0 (or a wrapped number) for every later process of the user. The window started
+    // each time leaves no mark behind.
+    WriteFile(home_.file("bin/Tallyboard"), "#!/bin/sh\nexit 0\n");
     for (const char *answer : {"", "none\n", "0\n", "70000\n"}) {
         SCOPED_TRACE(answer);
         unlink(portFile().c_str());
@@ -185,6 +187,17 @@ TEST_F(StatusWindowTest, SymlinkedPortFileIsNotFollowed) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(window.Accepted(), 0u);
     EXPECT_EQ(ReadFile(target), std::to_string(window.port()) + "\n");
+}
+
+TEST_F(StatusWindowTest, PortFileOfAnotherUserIsNotUsed) {
+    LoopbackListener window;
+    WriteFile(portFile(), std::to_string(window.port()) + "\n");
+    ASSERT_EQ(chown(portFile().c_str(), geteuid() + 1, static_cast<gid_t>(-1)), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ConnectStatusWindow(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("belongs to another user"),
+              std::string::npos);
+    EXPECT_EQ(window.Accepted(), 0u);
 }
 
 TEST_F(StatusWindowTest, PortFileThatIsAFifoDoesNotHang) {
