@@ -63,7 +63,14 @@ int NewSocket() {
     return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 }
 
+constexpr int kHighestPort = 65535;
+
 int ConnectTo(int socket, int port) {
+    // A number that is no TCP port would otherwise wrap around to some other port.
+    if (port < 1 || port > kHighestPort) {
+        errno = ECONNREFUSED;
+        return -1;
+    }
     sockaddr_in address = Loopback(port);
     return connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
 }
@@ -84,13 +91,18 @@ int AskPortService(int sock) {
     if (ConnectTo(sock, service) == 0) {
         pollfd ready{sock, POLLIN, 0};
         const int polled = poll(&ready, 1, Settings().portServiceTimeoutMs);
+        int answer = 0;
         if (polled > 0) {
             char bytes[10];
             const ssize_t got = read(sock, bytes, sizeof bytes);
-            port = PortFromText(bytes, got);
-        } else {
-            std::fprintf(stderr, "TALLYBOARD - the port service did not answer\n");
+            answer = PortFromText(bytes, got);
         }
+        // No answer in time, or one that names no port (an empty reply would otherwise put
+        // port 0 into the port file for every later process): the default stays.
+        if (answer >= 1 && answer <= kHighestPort)
+            port = answer;
+        else
+            std::fprintf(stderr, "TALLYBOARD - the port service did not answer\n");
     } else {
         std::perror("TALLYBOARD - connect1");
     }
@@ -99,12 +111,25 @@ int AskPortService(int sock) {
 }
 
 // Reads the port from an existing port file; -1 when it cannot be opened (a symbolic link is
-// not followed).
+// not followed), is no regular file (opening a FIFO for reading would wait for a writer) or
+// belongs to another user (whose listener would receive our progress lines).
 int ReadPortFile(const std::string &path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         std::fprintf(stderr, "TALLYBOARD - cannot open the port file %s: %s\n", path.c_str(),
                      std::strerror(errno));
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "TALLYBOARD - the port file %s is not a regular file\n", path.c_str());
+        close(fd);
+        return -1;
+    }
+    if (st.st_uid != geteuid()) {
+        std::fprintf(stderr, "TALLYBOARD - the port file %s belongs to another user\n",
+                     path.c_str());
+        close(fd);
         return -1;
     }
     char bytes[10];

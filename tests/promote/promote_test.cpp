@@ -47,9 +47,16 @@ bool Exists(const std::string &path) {
 //   hd_entries 2001/005 00:00 - 08:00 (row 1)    files ABC20010050000H/D
 //              2001/005 08:00 - 16:00 (row 2)    files ABC20010050800H/D
 //              2001/005 16:00 - 2001/006 (row 3) files ABC20010051600H/D
+//
+// The status window of every test is private: the port file lives in a directory of the test,
+// the port service is a port nobody listens on, and the waits are only recorded.
 class PromoteTest : public ::testing::Test {
   protected:
-    void SetUp() override { PromoteResetForTesting(); }
+    void SetUp() override {
+        PromoteResetForTesting();
+        PromoteSetPortServiceForTesting(ClosedLoopbackPort());
+        PromoteSetWaitForTesting([this](unsigned seconds) { waits_.push_back(seconds); });
+    }
     void TearDown() override {
         source_.reset();
         PromoteResetForTesting();
@@ -124,6 +131,10 @@ class PromoteTest : public ::testing::Test {
     }
 
     TempDirectory files_;
+    TempDirectory windowTemp_;
+    ScopedEnv windowTempEnv_{"TEMP", windowTemp_.path()};
+    ScopedEnv windowUserEnv_{"USER", "tester"};
+    std::vector<unsigned> waits_;
     PromoteStandins standins_{files_.path()};
     std::unique_ptr<CataloguedSource> source_;
 };
@@ -192,6 +203,31 @@ TEST_F(PromoteTest, PromotesWithTheExactArgumentsAndCleansUpWhatItFetched) {
         EXPECT_FALSE(Exists(path)) << path;
     for (const char *on : {"ABC20010050000H", "ABC20010050000D", "ABC20010051600H"})
         EXPECT_TRUE(Exists(DataFile(on))) << on;
+}
+
+TEST_F(PromoteTest, TextVidfEntriesComeFirstAndSatisfyTheBinaryEntry) {
+    MakeWorld();
+    source_->AddV({2001, 1, 0}, {2002, 1, 0});
+    Promote promote("t", 0);
+    // The second form of the range: hour, minute, second and millisecond.
+    promote.SetStartTime(2001, 5, 0, 0, 0, 0);
+    promote.SetEndTime(2001, 5, 23, 0, 0, 0);
+    EXPECT_EQ(promote.EndTime().Msec(), 23u * kHour);
+    promote.AddSource(source_->key());
+    promote.SetStatusWindow(0);
+    ASSERT_EQ(promote.BuildDBList(kEntryVidfText | kEntryVidf, 1, 1000), 2);
+    EXPECT_EQ(Paths(promote), (std::vector<std::string>{DataFile("ABC20010010000V.v3"),
+                                                        DataFile("ABC20010010000I")}));
+    EXPECT_EQ(promote.GetEntry(0)->Type(), kEntryVidfText);
+    EXPECT_EQ(promote.GetEntry(0)->SecondFlag(), '2');
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(promote.PromoteFiles(), 1);
+    testing::internal::GetCapturedStdout();
+    // The text form fetched for the first entry is taken for the binary entry: one run only.
+    EXPECT_EQ(standins_.Calls(),
+              (std::vector<Args>{{"data", "srv1", "V.v3", "P", "M", "E", "I", "ABC", "2001", "1",
+                                  "0", "0", "2", "xxx", "t", "0"}}));
+    EXPECT_EQ(Paths(promote)[1], DataFile("ABC20010010000V.v3"));
 }
 
 TEST_F(PromoteTest, OptionFlagZeroAndUnnamedCallerReachTheProgram) {
@@ -410,6 +446,30 @@ TEST_F(PromoteTest, InstalledMirrorIsTriedBeforeTheProgram) {
     EXPECT_TRUE(standins_.Calls().empty()) << "a mirror that copied rows replaces the program";
 }
 
+TEST_F(PromoteTest, OwnStoreMetaPromotionAlwaysRunsTheProgram) {
+    MakeWorld();
+    static int mirrored = 0;
+    mirrored = 0;
+    PromoteSetMirror([](Promote &, const char *, QUARN_ULONG) {
+        ++mirrored;
+        return 0;
+    });
+    // The own store knows the source from the configuration tree alone.
+    dbSwitchDatabase(2, "");
+    ASSERT_EQ(dbGetType(), 2);
+    const QUARN_ULONG key = dbKeyFromNames("P", "M", "E", "I", "ABC");
+    ASSERT_NE(key, 0u);
+    Promote promote("t", 0);
+    promote.SetStartTime(2001, 5, 0);
+    promote.SetEndTime(2001, 5, 23 * kHour);
+    promote.AddSource(key);
+    EXPECT_EQ(promote.PromoteMetaForSource(key, 0), 1);
+    EXPECT_EQ(mirrored, 0) << "the own store is never mirrored";
+    EXPECT_EQ(standins_.Calls(),
+              (std::vector<Args>{{"meta", "srv1", "2001:005:00:00:00", "2001:005:23:00:00", "P",
+                                  "M", "E", "I", "ABC"}}));
+}
+
 TEST_F(PromoteTest, SourcesAreUniqueAndNonZero) {
     MakeWorld();
     auto promote = NewPromote();
@@ -439,7 +499,13 @@ TEST_F(PromoteTest, WithoutSourcesTheListIsInvalid) {
     EXPECT_EQ(promote.BuildDBList(15, 1, 1000), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "libPromote/BuildDBList: Invalid source!\n");
     EXPECT_STREQ(promote.ErrorText(), "The data sources are not valid!");
+    // An empty list is promoted; the window is still asked for (here: none answers), and its
+    // waits are the test's own, never the real port file or real time.
+    testing::internal::CaptureStderr();
     EXPECT_EQ(promote.PromoteFiles(), 1) << "an empty list is promoted";
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(waits_.empty());
+    EXPECT_TRUE(Exists(windowTemp_.file("tester.NamedPipe")));
 }
 
 TEST_F(PromoteTest, LimitIsCheckedPerQueryAndBetweenSources) {

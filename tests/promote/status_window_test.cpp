@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_output.h"
 #include "config/config_testing.h"
 #include "promote/promote_testing.h"
 #include "promote_standins.h"
@@ -21,6 +22,7 @@ namespace {
 using pallasite::testing::ClosedLoopbackPort;
 using pallasite::testing::LoopbackListener;
 using pallasite::testing::ReadFile;
+using pallasite::testing::RunInChild;
 using pallasite::testing::ScopedEnv;
 using pallasite::testing::TempDirectory;
 using pallasite::testing::WriteFile;
@@ -126,6 +128,35 @@ TEST_F(StatusWindowTest, PortServiceThatNeverAnswersDoesNotHang) {
     EXPECT_EQ(ReadFile(portFile()), std::to_string(service.port()) + "\n");
 }
 
+TEST_F(StatusWindowTest, AnswerWithoutAPortKeepsTheDefault) {
+    // The service closes at once or answers something that names no port: the port file must
+    // not get 0 (or a wrapped number) for every later process of the user. The window started
+    // each time leaves no mark behind.
+    WriteFile(home_.file("bin/Tallyboard"), "#!/bin/sh\nexit 0\n");
+    for (const char *answer : {"", "none\n", "0\n", "70000\n"}) {
+        SCOPED_TRACE(answer);
+        unlink(portFile().c_str());
+        LoopbackListener service(LoopbackListener::kAnswer, answer);
+        PromoteSetPortServiceForTesting(service.port());
+        testing::internal::CaptureStderr();
+        const int sock = ConnectStatusWindow();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (sock > 0)
+            close(sock);
+        EXPECT_EQ(ReadFile(portFile()), std::to_string(service.port()) + "\n");
+        EXPECT_NE(err.find("did not answer"), std::string::npos) << err;
+    }
+}
+
+TEST_F(StatusWindowTest, PortBeyondTheTcpRangeIsNotWrapped) {
+    LoopbackListener window;
+    WriteFile(portFile(), std::to_string(window.port() + 65536) + "\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ConnectStatusWindow(), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(window.Accepted(), 0u);
+}
+
 TEST_F(StatusWindowTest, StalePortFileCostsNoRealWait) {
     WriteFile(portFile(), std::to_string(ClosedLoopbackPort()) + "\n");
     testing::internal::CaptureStderr();
@@ -156,6 +187,30 @@ TEST_F(StatusWindowTest, SymlinkedPortFileIsNotFollowed) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(window.Accepted(), 0u);
     EXPECT_EQ(ReadFile(target), std::to_string(window.port()) + "\n");
+}
+
+TEST_F(StatusWindowTest, PortFileOfAnotherUserIsNotUsed) {
+    LoopbackListener window;
+    WriteFile(portFile(), std::to_string(window.port()) + "\n");
+    ASSERT_EQ(chown(portFile().c_str(), geteuid() + 1, static_cast<gid_t>(-1)), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ConnectStatusWindow(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("belongs to another user"),
+              std::string::npos);
+    EXPECT_EQ(window.Accepted(), 0u);
+}
+
+TEST_F(StatusWindowTest, PortFileThatIsAFifoDoesNotHang) {
+    // Reading a FIFO would wait for a writer that never comes: run it in a child with an alarm.
+    ASSERT_EQ(mkfifo(portFile().c_str(), 0600), 0);
+    const auto out = RunInChild(
+        [] {
+            alarm(20);
+            return ConnectStatusWindow() == 0 ? 0 : 1;
+        },
+        true);
+    EXPECT_EQ(out.exitStatus, 0) << out.out;
+    EXPECT_NE(out.out.find("is not a regular file"), std::string::npos) << out.out;
 }
 
 TEST_F(StatusWindowTest, SendingToAClosedWindowDoesNotKillTheProcess) {
