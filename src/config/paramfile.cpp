@@ -51,18 +51,6 @@ struct Input {
     bool standardInput = false;
 };
 
-// Quotes a text for the shell so that a file name is passed as one word, whatever it holds.
-std::string ShellQuote(const std::string &text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    out += "'";
-    return out;
-}
 
 bool pc_open_input(const char *path, int preprocess, Input &in) {
     if (preprocess) {

@@ -4,18 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-std::string ShellQuote(const std::string &text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    quoted += '\'';
-    return quoted;
-}
-
 std::string ProgramCommandLine(const char *program, const std::vector<std::string> &arguments) {
     std::string command = program ? program : "";
     for (const std::string &argument : arguments) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "util/utilities.h"  // ShellQuote
+
 #define PALLASITE_PROMOTE_SENTINEL __attribute__((sentinel))
 
 // Runs the program with the arguments that follow it, up to a terminating null. The first
@@ -19,6 +21,3 @@ int RunProgramArgs(const char *program, const std::vector<std::string> &argument
 // The command line RunProgramArgs hands to the shell: the program text, then a blank and the
 // quoted argument for each argument.
 std::string ProgramCommandLine(const char *program, const std::vector<std::string> &arguments);
-
-// The text as one single-quoted shell word.
-std::string ShellQuote(const std::string &text);

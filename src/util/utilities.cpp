@@ -341,3 +341,15 @@ int MakeFileDir(const char *path) {
     }
     return failed ? 0 : 1;
 }
+
+std::string ShellQuote(const std::string &text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    quoted += '\'';
+    return quoted;
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // -1 when the first (year, day of year, millisecond) triple is earlier, 1 when later, 0 equal.
 int cmpTime(int year1, int day1, int msec1, int year2, int day2, int msec2);
@@ -85,3 +86,6 @@ void FreeIntArrays(int **array, int count);
 // could not be made (each such directory reported on standard output with
 // "Couldn't create directory %s. Using ./"). A bare file name needs nothing: 1.
 int MakeFileDir(const char *path);
+
+// The text as one single-quoted shell word, whatever it holds (a ' becomes '\\'').
+std::string ShellQuote(const std::string &text);

@@ -14,28 +14,18 @@
 #include <stdexcept>
 
 #include "test_env.h"
+#include "util/utilities.h"
 
 namespace pallasite::testing {
 
 namespace {
 
-std::string Quote(const std::string &text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
 // The line that logs one run: "CALL", "ARG <argument>" for the program's name and each
 // argument, "END".
 std::string LogLines(const std::string &log, const std::string &program) {
-    return "{ echo CALL; echo " + Quote("ARG " + program) +
-           "; for a in \"$@\"; do printf 'ARG %s\\n' \"$a\"; done; echo END; } >> " + Quote(log) +
-           "\n";
+    return "{ echo CALL; echo " + ShellQuote("ARG " + program) +
+           "; for a in \"$@\"; do printf 'ARG %s\\n' \"$a\"; done; echo END; } >> " +
+           ShellQuote(log) + "\n";
 }
 
 std::string FailCase(const std::set<std::string> &servers, int status) {
@@ -45,7 +35,7 @@ std::string FailCase(const std::set<std::string> &servers, int status) {
     for (const std::string &server : servers) {
         if (!patterns.empty())
             patterns += "|";
-        patterns += Quote(server);
+        patterns += ShellQuote(server);
     }
     return "case \"$1\" in\n    " + patterns + ") exit " + std::to_string(status) + ";;\nesac\n";
 }
@@ -73,19 +63,19 @@ std::string PromoteStandins::WriteDataPromote(const DataPromoteBehaviour &b) {
         "sub=\"$3/$4/$5/$6\"\n"
         "case \"$2\" in\n"
         "    H) f=" +
-        Quote(b.dataDir) +
+        ShellQuote(b.dataDir) +
         "/\"$sub/$7${stamp}H\";;\n"
         "    D) f=" +
-        Quote(b.dataDir) +
+        ShellQuote(b.dataDir) +
         "/\"$sub/$7${stamp}D\";;\n"
         "    V) f=" +
-        Quote(b.dataDir) +
+        ShellQuote(b.dataDir) +
         "/\"$sub/$7${stamp}I\";;\n"
         "    V.v3) f=" +
-        Quote(b.dataDir) +
+        ShellQuote(b.dataDir) +
         "/\"$sub/$7${stamp}V.v3\";;\n"
         "    P) f=" +
-        Quote(b.pidfDir) +
+        ShellQuote(b.pidfDir) +
         "/\"$sub/$7.pidf.v2\";;\n"
         "    *) exit 5;;\n"
         "esac\n"
@@ -99,7 +89,7 @@ std::string PromoteStandins::WriteMetaPromote(const MetaPromoteBehaviour &b) {
     const std::string sql = dir_ + "/meta-rows.sql";
     WriteFile(sql, b.sql);
     WriteScript(path, LogLines(log_, "meta") + FailCase(b.failServers, 4) + "sqlite3 " +
-                          Quote(b.catalogue) + " < " + Quote(sql) + " || exit 6\n");
+                          ShellQuote(b.catalogue) + " < " + ShellQuote(sql) + " || exit 6\n");
     return path;
 }
 
