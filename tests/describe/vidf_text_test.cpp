@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,31 @@ TEST_F(VidfText, TableValuesAreCached) {
     // Other array codes are not cached.
     ReadText(*tree, 64, 0);
     EXPECT_EQ(VIDFCache()->size(), 4u);
+}
+
+// A tree made where a freed one lay is a new description: the cache never answers for the old.
+// Table numbers beyond 16 bits are read without the cache, never as another table's values.
+TEST_F(VidfText, CacheKeepsTreesAndTablesApart) {
+    std::optional<VIDFTree> tree;  // the same storage for each tree
+    auto fill = [&](int table, const std::vector<int32_t> &values) {
+        VIDFValue n;
+        n.word = static_cast<uint32_t>(values.size());
+        tree->Add(VIDFKey(53, table), n);
+        for (int32_t v : values) {
+            VIDFValue x;
+            x.word = static_cast<uint32_t>(v);
+            tree->Add(VIDFKey(66, table), x);
+        }
+    };
+    tree.emplace();
+    fill(0, {1, 2});
+    fill(65536, {4, 5, 6});
+    EXPECT_EQ(ReadText(*tree, 66, 0).Numbers<int32_t>(), (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(ReadText(*tree, 66, 65536).Numbers<int32_t>(), (std::vector<int64_t>{4, 5, 6}));
+    tree.reset();
+    tree.emplace();
+    fill(0, {7, 8, 9});
+    EXPECT_EQ(ReadText(*tree, 66, 0).Numbers<int32_t>(), (std::vector<int64_t>{7, 8, 9}));
 }
 
 TEST_F(VidfText, SizedDestinationsRefuseWhatDoesNotFit) {
