@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,16 @@ TEST(VidfCodes, KeysAndWidths) {
         if (!VIDFFieldInfoOf(c)->key)
             keyless.push_back(c);
     EXPECT_EQ(keyless, (std::vector<unsigned>{5, 6, 22, 41, 55, 56, 68, 69, 82, 98, 119}));
+}
+
+// The fixture writers refuse what they cannot express instead of writing a broken file.
+TEST(VidfWriters, RefuseWhatTheyCannotWrite) {
+    using pallasite::testing::VidfBinaryBuilder;
+    EXPECT_THROW(VidfTextWriter().String("a", "both \" and '"), std::invalid_argument);
+    EXPECT_THROW(VidfTextWriter().Strings("a", {"ok", "line\nfeed"}), std::invalid_argument);
+    EXPECT_NO_THROW(VidfTextWriter().String("a", "it's"));
+    EXPECT_THROW(VidfBinaryBuilder().GeneralOffset(72, 0).Build(), std::out_of_range);
+    EXPECT_THROW(VidfBinaryBuilder().TableOffset(0, 0).Build(), std::out_of_range);  // no table
 }
 
 // One query per category of code over the sample description.
