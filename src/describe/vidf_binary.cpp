@@ -198,8 +198,9 @@ int ReadIdfMemInto(const vidf_str &r, VIDFOut out, int code, int index, uint32_t
                    5 * static_cast<size_t>(index) + static_cast<size_t>(code - 67), r.data.size(),
                    &start, &end);
     }
+    // An empty field is "empty" to a whole-field read and too short for any counted one.
     if (!ok || end == start)
-        return -806;
+        return count < 1 ? -806 : -805;
     const size_t field = end - start;
     const bool text_table = code == 66 && TextTable(r, static_cast<size_t>(index));
     const size_t s = text_table ? 21 : info->binary_size;
@@ -317,11 +318,12 @@ int ReadIdfInto(const vidf_str &r, int disk, VIDFOut out, int code, int index, u
         return -810;
     }
     if (code == 110 || code == 128) {
-        uint8_t n = 0;
-        int res = ReadIdfMemInto(r, VIDFOut(&n, 1), 18, 0, 0, 1);
+        // The number of calibration sets is the first byte of the whole field.
+        std::vector<unsigned char> field;
+        int res = ReadIdfMemInto(r, VIDFOut(&field), 18, 0, 0, -1);
         if (res != 1)
             return res;
-        return Written(out.Zero(0, n));
+        return Written(out.Zero(0, field[0]));
     }
     if (code == 118) {
         uint16_t n = 0;
@@ -336,8 +338,11 @@ int ReadIdfInto(const vidf_str &r, int disk, VIDFOut out, int code, int index, u
         if (res != 1)
             return res;
         std::vector<int16_t> values = VIDFElements<int16_t>(raw);
-        size_t n = values.size();
-        if (count < 1) {
+        // As many values as asked for; count -1 asks for the number of pitch-angle tables, and
+        // any other count below 1 for none.
+        size_t n = count >= 1 ? values.size() : 0;
+        if (count == -1) {
+            n = values.size();
             uint16_t tables = 0;
             if (ReadIdfMemInto(r, VIDFOut(&tables, 2), 42, 0, 0, 1) == 1)
                 n = std::min<size_t>(n, tables);

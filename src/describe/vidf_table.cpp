@@ -136,8 +136,10 @@ int GetVIDFTimes() {
 
 int LoadVIDF(uint32_t data_key, short begin_year, short begin_day, int begin_second, int begin_nsec,
              short end_year, short end_day, int end_second, int end_nsec) {
-    const int bms = begin_second * 1000 + begin_nsec / 1000000;
-    const int ems = end_second * 1000 + end_nsec / 1000000;
+    // 32-bit milliseconds of day; out-of-range seconds wrap as 32-bit arithmetic does instead of
+    // overflowing.
+    const int bms = static_cast<int32_t>(int64_t{begin_second} * 1000 + begin_nsec / 1000000);
+    const int ems = static_cast<int32_t>(int64_t{end_second} * 1000 + end_nsec / 1000000);
     std::lock_guard<std::mutex> lock(TableMutex());
     VIDFTable &t = Table();
     for (size_t i = 0; i < t.entries.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "describe/vidf_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -166,7 +167,9 @@ int ReadWholeArray(const VIDFTree &tree, VIDFOut &out, VIDFFieldCode code, int i
                    uint32_t first, int32_t count) {
     const VIDFTree *id = &tree;
     uint16_t cache_index = static_cast<uint16_t>(index);
-    if (code == 66) {
+    // The cache keeps 16-bit table numbers; a number outside them is read without it.
+    const bool cached = code == 66 && index >= INT16_MIN && index <= INT16_MAX;
+    if (cached) {
         CacheType *cache = VIDFCache();
         if (cache) {
             const CacheEntry *hit = cache->Find(id, 66, cache_index);
@@ -183,7 +186,7 @@ int ReadWholeArray(const VIDFTree &tree, VIDFOut &out, VIDFFieldCode code, int i
         return 1;  // a missing array leaves the destination as it was
     std::unique_ptr<VIDFCachedArray> array = BuildArray(code, values, n);
     int r = CopySlice(*array, n, out, first, count);
-    if (code == 66 && VIDFCache()) {
+    if (cached && VIDFCache()) {
         VIDFCache()->Insert(id, 66, cache_index, std::move(array), 0);
         VIDFCache()->Insert(id, 53, cache_index, nullptr, static_cast<intptr_t>(n));
     }
@@ -193,6 +196,11 @@ int ReadWholeArray(const VIDFTree &tree, VIDFOut &out, VIDFFieldCode code, int i
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+VIDFTree::VIDFTree() {
+    static std::atomic<uint64_t> next{1};
+    serial_ = next.fetch_add(1, std::memory_order_relaxed);
+}
 
 DescErrorReporter &VidfError() {
     static DescErrorReporter reporter(DescDialect::Vidf());
@@ -413,18 +421,19 @@ int ReadNewVIDF(const VIDFTree *tree, void *destination, VIDFFieldCode code, sho
 // ---------------------------------------------------------------------------------------------
 // Cache
 
-const CacheEntry *CacheType::Find(const void *tree, uint32_t code, uint16_t index) const {
+const CacheEntry *CacheType::Find(const VIDFTree *tree, uint32_t code, uint16_t index) const {
     for (const CacheEntry &e : entries_) {
-        if (e.tree == tree && e.code == code && e.index == index)
+        if (e.tree == tree && e.serial == tree->serial() && e.code == code && e.index == index)
             return &e;
     }
     return nullptr;
 }
 
-void CacheType::Insert(const void *tree, uint32_t code, uint16_t index,
+void CacheType::Insert(const VIDFTree *tree, uint32_t code, uint16_t index,
                        std::unique_ptr<VIDFCachedArray> array, intptr_t number) {
     CacheEntry e;
     e.tree = tree;
+    e.serial = tree->serial();
     e.code = code;
     e.index = index;
     e.owned = array ? 1 : 0;

@@ -23,6 +23,10 @@ struct VIDFValue {
 // out as pointers stay valid while the tree lives and is not added to.
 class VIDFTree {
   public:
+    VIDFTree();
+    // Distinct for every tree the process makes, so that a tree that takes the place of a freed
+    // one is never mistaken for it.
+    uint64_t serial() const { return serial_; }
     void Add(const std::string &key, VIDFValue value) { map_[key].push_back(std::move(value)); }
     const std::vector<VIDFValue> *Find(const std::string &key) const {
         auto it = map_.find(key);
@@ -31,6 +35,7 @@ class VIDFTree {
     const std::unordered_map<std::string, std::vector<VIDFValue>> &entries() const { return map_; }
 
   private:
+    uint64_t serial_;
     std::unordered_map<std::string, std::vector<VIDFValue>> map_;
 };
 
@@ -71,6 +76,7 @@ struct VIDFCachedArray {
 
 struct CacheEntry {
     const void *tree = nullptr;  // identity of the tree, not owned
+    uint64_t serial = 0;         // with the tree's serial number
     uint32_t code = 0;
     uint16_t index = 0;
     std::unique_ptr<VIDFCachedArray> array;  // owned data
@@ -84,8 +90,8 @@ class CacheType {
   public:
     virtual ~CacheType() = default;
     // The first entry with these three values, or null.
-    const CacheEntry *Find(const void *tree, uint32_t code, uint16_t index) const;
-    void Insert(const void *tree, uint32_t code, uint16_t index,
+    const CacheEntry *Find(const VIDFTree *tree, uint32_t code, uint16_t index) const;
+    void Insert(const VIDFTree *tree, uint32_t code, uint16_t index,
                 std::unique_ptr<VIDFCachedArray> array, intptr_t number);
     void Erase(size_t position);
     size_t size() const { return entries_.size(); }

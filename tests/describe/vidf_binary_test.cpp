@@ -76,8 +76,10 @@ TEST_F(VidfBinary, QueryTable) {
         {66, 1, 0, -1, 1, TEXT21, {}, {"LOW", "MID", "HIGH"}},
         {66, 1, 1, 1, 1, TEXT21, {}, {"MID"}},
         {62, 1, 0, -1, -806, U8, {}, {}},     // empty field
+        {62, 1, 0, 1, -805, U8, {}, {}},      // an empty field is too short for any count
         {44, 0, 0, -1, 1, I32, {-1, 5}, {}},  // widened with sign, as many as code 42
         {44, 0, 1, 1, 1, I32, {5}, {}},
+        {44, 0, 0, 0, 1, I32, {}, {}},  // count 0 asks for no value
         // fixed answers
         {77, 0, 0, 1, 1, U8, {0}, {}},
         {79, 0, 0, 1, 1, U8, {250}, {}},

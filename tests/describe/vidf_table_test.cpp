@@ -228,6 +228,10 @@ TEST_F(VidfTable, TimesAndCandidates) {
     EXPECT_EQ(ReadVIDF(7, 2000, 1, 5, 2500000, 2000, 1, 10, 999999999, &n, 23, 0, 0, 1), 1200);
     EXPECT_EQ(catalogue_.begin_msec, 5002);
     EXPECT_EQ(catalogue_.end_msec, 10999);
+    // Seconds beyond a day wrap as 32-bit milliseconds do (no overflow).
+    EXPECT_EQ(ReadVIDF(7, 2000, 1, 3000000, 0, 2000, 1, -3000000, 0, &n, 23, 0, 0, 1), 1200);
+    EXPECT_EQ(catalogue_.begin_msec, static_cast<int32_t>(int64_t{3000000000}));
+    EXPECT_EQ(catalogue_.end_msec, static_cast<int32_t>(int64_t{-3000000000}));
     catalogue_.result = 1;
 
     // An 'I' only in a directory name gives no text candidate: the binary file is read.

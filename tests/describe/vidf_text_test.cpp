@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,16 @@ TEST(VidfCodes, KeysAndWidths) {
         if (!VIDFFieldInfoOf(c)->key)
             keyless.push_back(c);
     EXPECT_EQ(keyless, (std::vector<unsigned>{5, 6, 22, 41, 55, 56, 68, 69, 82, 98, 119}));
+}
+
+// The fixture writers refuse what they cannot express instead of writing a broken file.
+TEST(VidfWriters, RefuseWhatTheyCannotWrite) {
+    using pallasite::testing::VidfBinaryBuilder;
+    EXPECT_THROW(VidfTextWriter().String("a", "both \" and '"), std::invalid_argument);
+    EXPECT_THROW(VidfTextWriter().Strings("a", {"ok", "line\nfeed"}), std::invalid_argument);
+    EXPECT_NO_THROW(VidfTextWriter().String("a", "it's"));
+    EXPECT_THROW(VidfBinaryBuilder().GeneralOffset(72, 0).Build(), std::out_of_range);
+    EXPECT_THROW(VidfBinaryBuilder().TableOffset(0, 0).Build(), std::out_of_range);  // no table
 }
 
 // One query per category of code over the sample description.
@@ -280,6 +292,31 @@ TEST_F(VidfText, TableValuesAreCached) {
     // Other array codes are not cached.
     ReadText(*tree, 64, 0);
     EXPECT_EQ(VIDFCache()->size(), 4u);
+}
+
+// A tree made where a freed one lay is a new description: the cache never answers for the old.
+// Table numbers beyond 16 bits are read without the cache, never as another table's values.
+TEST_F(VidfText, CacheKeepsTreesAndTablesApart) {
+    std::optional<VIDFTree> tree;  // the same storage for each tree
+    auto fill = [&](int table, const std::vector<int32_t> &values) {
+        VIDFValue n;
+        n.word = static_cast<uint32_t>(values.size());
+        tree->Add(VIDFKey(53, table), n);
+        for (int32_t v : values) {
+            VIDFValue x;
+            x.word = static_cast<uint32_t>(v);
+            tree->Add(VIDFKey(66, table), x);
+        }
+    };
+    tree.emplace();
+    fill(0, {1, 2});
+    fill(65536, {4, 5, 6});
+    EXPECT_EQ(ReadText(*tree, 66, 0).Numbers<int32_t>(), (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(ReadText(*tree, 66, 65536).Numbers<int32_t>(), (std::vector<int64_t>{4, 5, 6}));
+    tree.reset();
+    tree.emplace();
+    fill(0, {7, 8, 9});
+    EXPECT_EQ(ReadText(*tree, 66, 0).Numbers<int32_t>(), (std::vector<int64_t>{7, 8, 9}));
 }
 
 TEST_F(VidfText, SizedDestinationsRefuseWhatDoesNotFit) {

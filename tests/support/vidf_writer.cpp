@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "test_env.h"
 
@@ -21,8 +22,12 @@ std::string RealLiteral(float f) {
     return s;
 }
 
+// The language has no escapes: a text with both kinds of quote or a line feed cannot be
+// written, and is refused rather than turned into a broken file.
 std::string StringLiteral(const std::string &s) {
     char q = s.find('"') == std::string::npos ? '"' : '\'';
+    if (s.find(q) != std::string::npos || s.find('\n') != std::string::npos)
+        throw std::invalid_argument("text cannot be written as a literal: " + s);
     return q + s + q;
 }
 
@@ -271,10 +276,11 @@ std::string VidfBinaryBuilder::Build() const {
     if (kcount)
         constants.push_back(static_cast<uint32_t>(data.size()));
 
+    // A knob naming an offset the file does not have is a mistake of the test: at() reports it.
     for (auto [i, v] : general_offsets_)
-        general[static_cast<size_t>(i)] = v;
+        general.at(static_cast<size_t>(i)) = v;
     for (auto [i, v] : table_offsets_)
-        tables[static_cast<size_t>(i)] = v;
+        tables.at(static_cast<size_t>(i)) = v;
 
     std::string out = tag_;
     Put32(&out, l1_.value_or(static_cast<uint32_t>(4 * general.size())));
