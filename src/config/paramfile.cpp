@@ -4,6 +4,7 @@
 #include "config/paramfile.h"
 
 #include "config/config_testing.h"
+#include "util/utilities.h"
 
 #include <algorithm>
 
