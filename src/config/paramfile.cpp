@@ -52,7 +52,6 @@ struct Input {
     bool standardInput = false;
 };
 
-
 bool pc_open_input(const char *path, int preprocess, Input &in) {
     if (preprocess) {
         const char *pp = std::getenv("PC_PP");

@@ -20,10 +20,10 @@ using StrHierNextLevel = LinkList *(*)(StrHier *node);
 struct StrHier {
     BlockHeader *header = nullptr;  // set in the first node of a block and in lone nodes
     std::string name;
-    int number = 0;              // 1-based position among siblings (0 when not set)
-    StrHier *parent = nullptr;   // null at the top level
+    int number = 0;                // 1-based position among siblings (0 when not set)
+    StrHier *parent = nullptr;     // null at the top level
     LinkList *children = nullptr;  // list of StrHier*, in order; null when none
-    void *data = nullptr;  // object whose first field is a BlockHeader*, or null
+    void *data = nullptr;          // object whose first field is a BlockHeader*, or null
     StrHierNextLevel nextLevel = nullptr;
 };
 

@@ -17,7 +17,8 @@ TempDirectory::TempDirectory() {
     fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
     fs::create_directories(root);
     std::string templ = (root / "pallasite-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed under " + root.string());
+    if (!mkdtemp(templ.data()))
+        throw std::runtime_error("mkdtemp failed under " + root.string());
     path_ = templ;
 }
 
@@ -31,7 +32,8 @@ std::string TempDirectory::file(const std::string &relative) const {
 }
 
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char *old = std::getenv(name_.c_str())) old_ = old;
+    if (const char *old = std::getenv(name_.c_str()))
+        old_ = old;
     if (value)
         setenv(name_.c_str(), value->c_str(), 1);
     else
@@ -47,9 +49,11 @@ ScopedEnv::~ScopedEnv() {
 
 void WriteFile(const std::string &path, const std::string &text) {
     fs::path p(path);
-    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    if (p.has_parent_path())
+        fs::create_directories(p.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
     out << text;
 }
 

@@ -11,7 +11,7 @@ namespace pallasite::testing {
 // A fresh directory under $PALLASITE_TEST_TMP (or /tmp), removed with its contents on
 // destruction.
 class TempDirectory {
-public:
+  public:
     TempDirectory();
     ~TempDirectory();
     TempDirectory(const TempDirectory &) = delete;
@@ -20,20 +20,20 @@ public:
     // path() + "/" + relative
     std::string file(const std::string &relative) const;
 
-private:
+  private:
     std::string path_;
 };
 
 // Sets (or, with nullopt, unsets) an environment variable; restores the old state on
 // destruction.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(std::string name, std::optional<std::string> value);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv &) = delete;
     ScopedEnv &operator=(const ScopedEnv &) = delete;
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> old_;
 };
