@@ -15,7 +15,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "desc_writer.h"
 
 namespace pallasite::testing {
 
@@ -71,19 +74,11 @@ struct PidfModeDesc {
     std::vector<int32_t> units = {};
 };
 
-class PidfWriter {
+// Members by dotted path: "num_sensors", "Sensor0.name", "Scan1.ScanUnit0.spacing" (Int, Ints,
+// Float, Floats, String, Strings, Char, Raw).
+class PidfWriter : public DescWriter<PidfWriter> {
   public:
     explicit PidfWriter(std::string vinst) : vinst_(std::move(vinst)) {}
-
-    // Members by dotted path: "num_sensors", "Sensor0.name", "Scan1.ScanUnit0.spacing".
-    PidfWriter &Int(const std::string &path, int32_t value);
-    PidfWriter &Ints(const std::string &path, const std::vector<int32_t> &values);
-    PidfWriter &Float(const std::string &path, float value);
-    PidfWriter &String(const std::string &path, const std::string &value);
-    PidfWriter &Strings(const std::string &path, const std::vector<std::string> &values);
-    PidfWriter &Char(const std::string &path, char value);
-    // A member written as given: "INT a[3] = {1, 2}" (without the ";").
-    PidfWriter &Raw(const std::string &path, const std::string &declaration);
 
     // Entries, numbered in the order they are added; units by their own number.
     PidfWriter &AddSensor(const PidfSensorDesc &sensor);
@@ -98,14 +93,7 @@ class PidfWriter {
     void Write(const std::string &file) const;
 
   private:
-    struct Member {
-        std::string path = {};
-        std::string declaration = {};
-    };
-    PidfWriter &Add(const std::string &path, const std::string &type,
-                    const std::vector<std::string> &literals, bool array);
     std::string vinst_ = {};
-    std::vector<Member> members_;
     int sensors_ = 0, scans_ = 0, cals_ = 0, modes_ = 0, units_ = 0;
     std::vector<std::string> groups_;
     bool counts_ = true;

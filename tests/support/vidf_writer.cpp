@@ -1,75 +1,12 @@
 #include "vidf_writer.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <functional>
-#include <memory>
-#include <stdexcept>
 
 #include "test_env.h"
 
 namespace pallasite::testing {
 
 namespace {
-
-std::string RealLiteral(float f) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
-    std::string s = buf;
-    if (s.find_first_of(".eEn") == std::string::npos)
-        s += ".0";
-    return s;
-}
-
-// The language has no escapes: a text with both kinds of quote or a line feed cannot be
-// written, and is refused rather than turned into a broken file.
-std::string StringLiteral(const std::string &s) {
-    char q = s.find('"') == std::string::npos ? '"' : '\'';
-    if (s.find(q) != std::string::npos || s.find('\n') != std::string::npos)
-        throw std::invalid_argument("text cannot be written as a literal: " + s);
-    return q + s + q;
-}
-
-void Split(const std::string &path, std::vector<std::string> *parts) {
-    size_t start = 0;
-    for (;;) {
-        size_t dot = path.find('.', start);
-        parts->push_back(path.substr(start, dot - start));
-        if (dot == std::string::npos)
-            break;
-        start = dot + 1;
-    }
-}
-
-struct Node {
-    std::string name;
-    std::vector<std::unique_ptr<Node>> structs;
-    std::vector<std::pair<bool, size_t>> order;  // (is struct, position)
-    std::vector<std::string> declarations;
-
-    Node *Child(const std::string &n) {
-        for (auto &c : structs)
-            if (c->name == n)
-                return c.get();
-        structs.push_back(std::make_unique<Node>());
-        structs.back()->name = n;
-        order.emplace_back(true, structs.size() - 1);
-        return structs.back().get();
-    }
-    void Print(std::string *out, int depth) const {
-        std::string pad(static_cast<size_t>(depth) * 2, ' ');
-        for (auto [is_struct, i] : order) {
-            if (is_struct) {
-                *out += pad + "STRUCT " + structs[i]->name + " {\n";
-                structs[i]->Print(out, depth + 1);
-                *out += pad + "};\n";
-            } else {
-                *out += pad + declarations[i] + ";\n";
-            }
-        }
-    }
-};
 
 void Put32(std::string *out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -80,86 +17,13 @@ void Put32(std::string *out, uint32_t v) {
 
 // ---------------------------------------------------------------------------------------------
 
-VidfTextWriter &VidfTextWriter::Add(const std::string &path, const std::string &type,
-                                    const std::vector<std::string> &literals, bool array) {
-    std::vector<std::string> parts;
-    Split(path, &parts);
-    std::string decl = type + " " + parts.back();
-    if (array) {
-        decl += "[" + std::to_string(literals.size()) + "] = {";
-        for (size_t i = 0; i < literals.size(); ++i)
-            decl += (i ? ", " : "") + literals[i];
-        decl += "}";
-    } else {
-        decl += " = " + literals[0];
-    }
-    members_.push_back({path, decl});
-    return *this;
-}
-
-VidfTextWriter &VidfTextWriter::Int(const std::string &path, int32_t value) {
-    return Add(path, "INT", {std::to_string(value)}, false);
-}
-
-VidfTextWriter &VidfTextWriter::Ints(const std::string &path, const std::vector<int32_t> &values) {
-    std::vector<std::string> l;
-    for (int32_t v : values)
-        l.push_back(std::to_string(v));
-    return Add(path, "INT", l, true);
-}
-
-VidfTextWriter &VidfTextWriter::Float(const std::string &path, float value) {
-    return Add(path, "FLOAT", {RealLiteral(value)}, false);
-}
-
-VidfTextWriter &VidfTextWriter::Floats(const std::string &path, const std::vector<float> &values) {
-    std::vector<std::string> l;
-    for (float v : values)
-        l.push_back(RealLiteral(v));
-    return Add(path, "FLOAT", l, true);
-}
-
-VidfTextWriter &VidfTextWriter::String(const std::string &path, const std::string &value) {
-    return Add(path, "STRING", {StringLiteral(value)}, false);
-}
-
-VidfTextWriter &VidfTextWriter::Strings(const std::string &path,
-                                        const std::vector<std::string> &values) {
-    std::vector<std::string> l;
-    for (const std::string &v : values)
-        l.push_back(StringLiteral(v));
-    return Add(path, "STRING", l, true);
-}
-
-VidfTextWriter &VidfTextWriter::Char(const std::string &path, char value) {
-    return Add(path, "CHAR", {StringLiteral(std::string(1, value))}, false);
-}
-
-VidfTextWriter &VidfTextWriter::Raw(const std::string &path, const std::string &declaration) {
-    members_.push_back({path, declaration});
-    return *this;
-}
-
 VidfTextWriter &VidfTextWriter::Name(const std::string &name) {
     name_ = name;
     return *this;
 }
 
 std::string VidfTextWriter::Text() const {
-    Node root;
-    for (const Member &m : members_) {
-        std::vector<std::string> parts;
-        Split(m.path, &parts);
-        Node *n = &root;
-        for (size_t i = 0; i + 1 < parts.size(); ++i)
-            n = n->Child(parts[i]);
-        n->declarations.push_back(m.declaration);
-        n->order.emplace_back(false, n->declarations.size() - 1);
-    }
-    std::string out = "VIDF " + name_ + " {\n";
-    root.Print(&out, 1);
-    out += "}\n";
-    return out;
+    return members_.Text("VIDF " + name_);
 }
 
 void VidfTextWriter::Write(const std::string &file) const {

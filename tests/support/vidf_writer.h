@@ -18,20 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "desc_writer.h"
+
 namespace pallasite::testing {
 
-class VidfTextWriter {
+// Members by dotted path relative to the root: "n_sensors", "Sensor0.d_type",
+// "Table1.CriticalAction.table" (Int, Ints, Float, Floats, String, Strings, Char, Raw).
+class VidfTextWriter : public DescWriter<VidfTextWriter> {
   public:
-    // `path` is relative to the root: "n_sensors", "Sensor0.d_type", "Table1.CriticalAction.table".
-    VidfTextWriter &Int(const std::string &path, int32_t value);
-    VidfTextWriter &Ints(const std::string &path, const std::vector<int32_t> &values);
-    VidfTextWriter &Float(const std::string &path, float value);
-    VidfTextWriter &Floats(const std::string &path, const std::vector<float> &values);
-    VidfTextWriter &String(const std::string &path, const std::string &value);
-    VidfTextWriter &Strings(const std::string &path, const std::vector<std::string> &values);
-    VidfTextWriter &Char(const std::string &path, char value);
-    // A member written as given: "INT a[3] = {1, 2}" (without the ";").
-    VidfTextWriter &Raw(const std::string &path, const std::string &declaration);
     // The name after the keyword (default "test").
     VidfTextWriter &Name(const std::string &name);
 
@@ -39,14 +33,7 @@ class VidfTextWriter {
     void Write(const std::string &file) const;
 
   private:
-    struct Member {
-        std::string path;
-        std::string declaration;  // "INT name = 5" with the leaf name
-    };
-    VidfTextWriter &Add(const std::string &path, const std::string &type,
-                        const std::vector<std::string> &literals, bool array);
     std::string name_ = "test";
-    std::vector<Member> members_;
 };
 
 class VidfBinaryBuilder {
