@@ -1,7 +1,6 @@
 #include "promote/promote_api.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -18,15 +17,12 @@ namespace {
 using pallasite::testing::CataloguedSource;
 using pallasite::testing::ConfigFixture;
 using pallasite::testing::DataPromoteBehaviour;
+using pallasite::testing::PathExists;
 using pallasite::testing::PromoteStandins;
 using pallasite::testing::TempDirectory;
 using pallasite::testing::WriteFile;
 
 constexpr int kHour = 3600000;
-
-bool Exists(const std::string &path) {
-    return access(path.c_str(), F_OK) == 0;
-}
 
 // A catalogued source P/M/E/I/ABC with one VIDF row and one header/data row on 2001/005, and
 // a stand-in data-promotion program for server "srv1".
@@ -68,7 +64,7 @@ TEST_F(PromoteApiTest, PidfFileIsFetchedOnceMissingAndNotListedWhenPresent) {
     EXPECT_EQ(PromotePidfFile(source_->key()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Promoting " + PidfFile() + " from srv1...\n");
-    EXPECT_TRUE(Exists(PidfFile())) << "one-shot promotion leaves the file in place";
+    EXPECT_TRUE(PathExists(PidfFile())) << "one-shot promotion leaves the file in place";
     ASSERT_EQ(standins_.Calls().size(), 1u);
     EXPECT_EQ(standins_.Calls()[0][2], "P");
     EXPECT_EQ(standins_.Calls()[0][14], "UNKNOWN");
@@ -82,7 +78,7 @@ TEST_F(PromoteApiTest, VidfFilesOfTheRangeAreFetched) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(PromoteVidfFiles(source_->key(), 2001, 5, 0, 2001, 5, 23 * kHour), 1);
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(Exists(DataFile("ABC20010010000I")));
+    EXPECT_TRUE(PathExists(DataFile("ABC20010010000I")));
     ASSERT_EQ(standins_.Calls().size(), 1u);
     EXPECT_EQ(standins_.Calls()[0][2], "V");
     // A range that no VIDF row covers lists nothing.
@@ -106,10 +102,10 @@ TEST_F(PromoteApiTest, ObjectLifecycleThroughThePlainFunctions) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(PromoteRun(promote), 1);
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(Exists(DataFile("ABC20010050000D")));
+    EXPECT_TRUE(PathExists(DataFile("ABC20010050000D")));
     // Clean-up reports success as 0 and a failed removal as 1.
     EXPECT_EQ(PromoteCleanUp(promote), 0);
-    EXPECT_FALSE(Exists(DataFile("ABC20010050000D")));
+    EXPECT_FALSE(PathExists(DataFile("ABC20010050000D")));
     EXPECT_EQ(PromoteCleanUp(promote), 1);
     PromoteDelete(promote);
 }

@@ -28,6 +28,7 @@ using pallasite::testing::ConfigFixture;
 using pallasite::testing::DataPromoteBehaviour;
 using pallasite::testing::LoopbackListener;
 using pallasite::testing::MetaPromoteBehaviour;
+using pallasite::testing::PathExists;
 using pallasite::testing::PromoteStandins;
 using pallasite::testing::RunInChild;
 using pallasite::testing::ScopedEnv;
@@ -36,10 +37,6 @@ using pallasite::testing::WriteFile;
 using Args = std::vector<std::string>;
 
 constexpr int kHour = 3600000;
-
-bool Exists(const std::string &path) {
-    return access(path.c_str(), F_OK) == 0;
-}
 
 // A catalogued source P/M/E/I/ABC over a SQLite catalogue, with stand-in promotion programs,
 // for the range 2001/005 00:00 to 23:00. Its catalogue rows (added by the tests):
@@ -195,14 +192,14 @@ TEST_F(PromoteTest, PromotesWithTheExactArgumentsAndCleansUpWhatItFetched) {
                                  base("D", "2001", "5", "28800000", "2"),
                                  base("D", "2001", "5", "57600000", "2")}));
     for (const std::string &path : Paths(*promote))
-        EXPECT_TRUE(Exists(path)) << path;
+        EXPECT_TRUE(PathExists(path)) << path;
 
     // Clean-up removes what was fetched and leaves the files that were on line before.
     EXPECT_EQ(promote->CleanUp(0), 1);
     for (const std::string &path : Paths(*promote))
-        EXPECT_FALSE(Exists(path)) << path;
+        EXPECT_FALSE(PathExists(path)) << path;
     for (const char *on : {"ABC20010050000H", "ABC20010050000D", "ABC20010051600H"})
-        EXPECT_TRUE(Exists(DataFile(on))) << on;
+        EXPECT_TRUE(PathExists(DataFile(on))) << on;
 }
 
 TEST_F(PromoteTest, TextVidfEntriesComeFirstAndSatisfyTheBinaryEntry) {
@@ -351,7 +348,7 @@ TEST_F(PromoteTest, EntryFailingOnEveryServerStopsPromotion) {
     EXPECT_EQ(promote->Servers(0)->Current(), 0) << "after the last server the first is current";
     // Clean-up removes what was fetched before the failure and stops at the first missing file.
     EXPECT_EQ(promote->CleanUp(0), 0);
-    EXPECT_FALSE(Exists(DataFile("ABC20010050000H")));
+    EXPECT_FALSE(PathExists(DataFile("ABC20010050000H")));
 }
 
 TEST_F(PromoteTest, SourceWithoutServersCannotBePromoted) {
@@ -505,7 +502,7 @@ TEST_F(PromoteTest, WithoutSourcesTheListIsInvalid) {
     EXPECT_EQ(promote.PromoteFiles(), 1) << "an empty list is promoted";
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(waits_.empty());
-    EXPECT_TRUE(Exists(windowTemp_.file("tester.NamedPipe")));
+    EXPECT_TRUE(PathExists(windowTemp_.file("tester.NamedPipe")));
 }
 
 TEST_F(PromoteTest, LimitIsCheckedPerQueryAndBetweenSources) {

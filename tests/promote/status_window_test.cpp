@@ -21,16 +21,12 @@ namespace {
 
 using pallasite::testing::ClosedLoopbackPort;
 using pallasite::testing::LoopbackListener;
+using pallasite::testing::PathExists;
 using pallasite::testing::ReadFile;
 using pallasite::testing::RunInChild;
 using pallasite::testing::ScopedEnv;
 using pallasite::testing::TempDirectory;
 using pallasite::testing::WriteFile;
-
-bool Exists(const std::string &path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // A private temporary directory and user name for the port file, a QUARN_HOME with a stand-in
 // status-window program, and waits that are only recorded.
@@ -75,7 +71,7 @@ TEST_F(StatusWindowTest, LaterProcessReadsThePortFileAndConnects) {
     ASSERT_TRUE(window.WaitForConnections(1));
     EXPECT_EQ(window.Received(), std::vector<std::string>{"PercentSetup   2\nPercentDec\n"});
     EXPECT_EQ(waits_, std::vector<unsigned>{2});
-    EXPECT_FALSE(Exists(home_.file("tallyboard.started"))) << "a second window was started";
+    EXPECT_FALSE(PathExists(home_.file("tallyboard.started"))) << "a second window was started";
 }
 
 TEST_F(StatusWindowTest, FirstProcessAsksThePortServiceWritesTheFileAndStartsTheWindow) {
@@ -90,9 +86,9 @@ TEST_F(StatusWindowTest, FirstProcessAsksThePortServiceWritesTheFileAndStartsThe
     ASSERT_EQ(stat(portFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // The window program runs in the background; give it time to leave its mark.
-    for (int i = 0; i < 200 && !Exists(home_.file("tallyboard.started")); ++i)
+    for (int i = 0; i < 200 && !PathExists(home_.file("tallyboard.started")); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(Exists(home_.file("tallyboard.started")));
+    EXPECT_TRUE(PathExists(home_.file("tallyboard.started")));
     ASSERT_TRUE(window.WaitForConnections(1));
 }
 
@@ -163,7 +159,7 @@ TEST_F(StatusWindowTest, StalePortFileCostsNoRealWait) {
     EXPECT_EQ(ConnectStatusWindow(), 0);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(waits_.size(), 5u);
-    EXPECT_TRUE(Exists(portFile()));
+    EXPECT_TRUE(PathExists(portFile()));
 }
 
 TEST_F(StatusWindowTest, WithoutQuarnHomeTheWindowIsNotStarted) {
@@ -173,7 +169,7 @@ TEST_F(StatusWindowTest, WithoutQuarnHomeTheWindowIsNotStarted) {
     EXPECT_EQ(ConnectStatusWindow(), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("ERROR - Couldn't execute Tallyboard"), std::string::npos) << err;
-    EXPECT_FALSE(Exists(portFile())) << "the port file must go with the window";
+    EXPECT_FALSE(PathExists(portFile())) << "the port file must go with the window";
     EXPECT_TRUE(waits_.empty());
 }
 

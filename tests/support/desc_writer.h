@@ -53,28 +53,20 @@ class DescWriter {
         return Add(path, "INT", {std::to_string(value)}, false);
     }
     W &Ints(const std::string &path, const std::vector<int32_t> &values) {
-        std::vector<std::string> literals;
-        for (int32_t v : values)
-            literals.push_back(std::to_string(v));
-        return Add(path, "INT", literals, true);
+        return Add(path, "INT", Literals(values, [](int32_t v) { return std::to_string(v); }),
+                   true);
     }
     W &Float(const std::string &path, float value) {
         return Add(path, "FLOAT", {DescMembers::RealLiteral(value)}, false);
     }
     W &Floats(const std::string &path, const std::vector<float> &values) {
-        std::vector<std::string> literals;
-        for (float v : values)
-            literals.push_back(DescMembers::RealLiteral(v));
-        return Add(path, "FLOAT", literals, true);
+        return Add(path, "FLOAT", Literals(values, DescMembers::RealLiteral), true);
     }
     W &String(const std::string &path, const std::string &value) {
         return Add(path, "STRING", {DescMembers::StringLiteral(value)}, false);
     }
     W &Strings(const std::string &path, const std::vector<std::string> &values) {
-        std::vector<std::string> literals;
-        for (const std::string &v : values)
-            literals.push_back(DescMembers::StringLiteral(v));
-        return Add(path, "STRING", literals, true);
+        return Add(path, "STRING", Literals(values, DescMembers::StringLiteral), true);
     }
     W &Char(const std::string &path, char value) {
         return Add(path, "CHAR", {DescMembers::StringLiteral(std::string(1, value))}, false);
@@ -89,6 +81,13 @@ class DescWriter {
     DescMembers members_;
 
   private:
+    template <class T, class F>
+    static std::vector<std::string> Literals(const std::vector<T> &values, F literal) {
+        std::vector<std::string> out;
+        for (const T &v : values)
+            out.push_back(literal(v));
+        return out;
+    }
     W &Add(const std::string &path, const std::string &type,
            const std::vector<std::string> &literals, bool array) {
         members_.Add(path, type, literals, array);

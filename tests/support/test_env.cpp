@@ -1,5 +1,6 @@
 #include "test_env.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -62,6 +63,11 @@ std::string ReadFile(const std::string &path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+bool PathExists(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace pallasite::testing

@@ -41,5 +41,7 @@ class ScopedEnv {
 // Writes a text file (making its directories).
 void WriteFile(const std::string &path, const std::string &text);
 std::string ReadFile(const std::string &path);
+// True when something stands at `path`; a link counts even when its target is missing.
+bool PathExists(const std::string &path);
 
 }  // namespace pallasite::testing
