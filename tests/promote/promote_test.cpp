@@ -262,11 +262,8 @@ TEST_F(PromoteTest, ProgressLinesGoToStandardOutputWithoutTheWindow) {
 TEST_F(PromoteTest, StatusLinesArriveAtTheWindowByteForByte) {
     MakeWorld();
     source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
-    TempDirectory temp;
-    ScopedEnv tempEnv("TEMP", temp.path());
-    ScopedEnv userEnv("USER", "tester");
     LoopbackListener window;
-    WriteFile(temp.file("tester.NamedPipe"), std::to_string(window.port()) + "\n");
+    WriteFile(windowTemp_.file("tester.NamedPipe"), std::to_string(window.port()) + "\n");
     std::vector<unsigned> waits;
     PromoteSetWaitForTesting([&](unsigned s) { waits.push_back(s); });
 
@@ -295,10 +292,7 @@ TEST_F(PromoteTest, StatusLinesArriveAtTheWindowByteForByte) {
 TEST_F(PromoteTest, UnreachableWindowPrintsNothing) {
     MakeWorld();
     source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
-    TempDirectory temp;
-    ScopedEnv tempEnv("TEMP", temp.path());
-    ScopedEnv userEnv("USER", "tester");
-    WriteFile(temp.file("tester.NamedPipe"), std::to_string(ClosedLoopbackPort()) + "\n");
+    WriteFile(windowTemp_.file("tester.NamedPipe"), std::to_string(ClosedLoopbackPort()) + "\n");
     PromoteSetWaitForTesting([](unsigned) {});
     const auto out = RunInChild([&] {
         auto promote = NewPromote();
