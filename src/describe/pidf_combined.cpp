@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "describe/desc_language.h"
 #include "describe/pidf.h"
 #include "describe/pidf_internal.h"
 
@@ -442,7 +443,9 @@ int get_app_oper(uint32_t data_key, const char *, uint32_t section, int32_t inde
 namespace {
 
 // The unit count of entry `index` of the section (item 17) into *count, and when it is above 0
-// the unit numbers (item 19) as many as it says; slots the file left empty read 0.
+// the unit numbers (item 19) as many as it says; slots the file left empty read 0. A count above
+// the largest list a description can hold gets no table: 0, as when memory cannot be had (a
+// one-line file would otherwise ask for gigabytes).
 int UnitList(uint32_t data_key, uint32_t section, int32_t index, int32_t *count,
              std::vector<int32_t> *units) {
     units->clear();
@@ -451,6 +454,8 @@ int UnitList(uint32_t data_key, uint32_t section, int32_t index, int32_t *count,
         return r;
     if (*count <= 0)
         return PIDF_BAD_NUM_UNITS;
+    if (*count > kDescMaxArraySize)
+        return 0;
     std::vector<int32_t> values;
     r = PidfReadInts(data_key, section, index, -1, PIDF_UNIT_NUMBERS, &values);
     if (r != 1)
