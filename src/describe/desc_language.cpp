@@ -504,6 +504,11 @@ class Parser {
         int32_t n = IntValue(tok_.text);
         if (n < 0 || n > kDescMaxArraySize)
             return SyntaxError();
+        total_slots_ += n;
+        if (total_slots_ > kDescMaxTotalSlots) {
+            reporter_.Report(path_, tok_.line, kDescMemoryExhausted, tok_.text);
+            return false;
+        }
         Advance();
         if (!Expect(']') || !Expect('=') || !Expect('{'))
             return false;
@@ -580,6 +585,7 @@ class Parser {
     DescErrorReporter &reporter_;
     const std::string &path_;
     Token tok_;
+    int64_t total_slots_ = 0;  // array slots declared so far in this input
 };
 
 void SetParents(DescNode *node) {

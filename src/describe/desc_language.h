@@ -79,6 +79,9 @@ inline constexpr const char *kDescMemoryExhausted = "memory exhausted";
 
 // Largest declared array size accepted; a larger or negative one is a syntax error.
 inline constexpr int32_t kDescMaxArraySize = 1 << 20;
+// Most array slots one input may declare in all; more reports "memory exhausted", so that a
+// small file cannot make the reader fill gigabytes of slots it never gives values for.
+inline constexpr int64_t kDescMaxTotalSlots = int64_t{1} << 22;
 // Deepest nesting of structures accepted; deeper nesting reports "memory exhausted".
 inline constexpr int kDescMaxNesting = 1000;
 

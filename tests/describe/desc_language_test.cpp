@@ -316,6 +316,25 @@ TEST(DescLanguage, NestingDepthAndLongLists) {
     EXPECT_EQ(t->values[54321].AsInt(), 54321 * 3);
 }
 
+TEST(DescLanguage, DeclaredSlotsAreBoundedPerInput) {
+    // Each declaration is within the size limit, but together they would make a small file
+    // fill more slots than any description holds: the declaration that crosses the bound ends
+    // the parse (its message stays unprinted behind the first "too big" warning of the file).
+    const int64_t per = kDescMaxArraySize;
+    const int64_t fits = kDescMaxTotalSlots / per;
+    auto declarations = [&](int64_t count) {
+        std::string text = "VIDF x {\n";
+        for (int64_t i = 0; i < count; ++i)
+            text += " INT a" + std::to_string(i) + "[" + std::to_string(per) + "] = {1};\n";
+        return text + "}\n";
+    };
+    Parsed within = Parse(declarations(fits));
+    EXPECT_NE(within.root, nullptr) << within.output;
+    Parsed beyond = Parse(declarations(fits + 1));
+    EXPECT_EQ(beyond.root, nullptr);
+    EXPECT_EQ(beyond.output, Report("test.V.v3", 2, kDescTooBig, "}"));
+}
+
 TEST(DescLanguage, OneMessagePerFile) {
     DescErrorReporter reporter(DescDialect::Vidf());
     const std::string two = "VIDF x {\nINT a[1] = {1, 2};\nINT b = ;\n}";
