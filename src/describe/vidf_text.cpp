@@ -118,24 +118,21 @@ int64_t ArrayLength(const VIDFTree &tree, VIDFFieldCode code, int index) {
     }
 }
 
-// Element width of an array: text values are delivered as pointers.
-size_t ArrayWidth(VIDFFieldCode code, const std::vector<VIDFValue> *values) {
-    if (values && !values->empty() && (*values)[0].kind == DescValueKind::String)
-        return sizeof(const char *);
-    return VIDFWidthBytes(VIDFFieldInfoOf(code)->width);
+// Whether an array is delivered as text pointers: only table values (code 66) may be texts (a
+// text table); a text in any other array is no number and reads 0 at the array's own width.
+bool TextArray(VIDFFieldCode code, const std::vector<VIDFValue> *values) {
+    return code == 66 && values && !values->empty() &&
+           (*values)[0].kind == DescValueKind::String;
 }
 
 // The first min(n, held) elements of the key at their width; the rest of the n are zero.
 std::unique_ptr<VIDFCachedArray> BuildArray(VIDFFieldCode code,
                                             const std::vector<VIDFValue> *values, int64_t n) {
     auto array = std::make_unique<VIDFCachedArray>();
-    array->width = ArrayWidth(code, values);
+    VIDFWidth width = TextArray(code, values) ? VIDFWidth::Text : VIDFFieldInfoOf(code)->width;
+    array->width = VIDFWidthBytes(width);
     size_t held = values ? std::min<size_t>(values->size(), static_cast<size_t>(n)) : 0;
     VIDFOut sink(&array->bytes);
-    VIDFWidth width = array->width == sizeof(const char *) && values && !values->empty() &&
-                              (*values)[0].kind == DescValueKind::String
-                          ? VIDFWidth::Text
-                          : VIDFFieldInfoOf(code)->width;
     for (size_t i = 0; i < held; ++i)
         PutValue(sink, i, width, (*values)[i]);
     return array;
@@ -315,7 +312,7 @@ int GetFromNewVIDF(const VIDFTree &tree, VIDFOut out, VIDFFieldCode code, int in
     if (key.empty()) {
         // Codes 56 and 69 (binary description texts) simply have no key.
         if (code != 56 && code != 69) {
-            std::printf("Unknown what!!!!\n");
+            std::fputs("Unknown what!!!!", stdout);
             std::fflush(stdout);
         }
         return -811;

@@ -221,7 +221,7 @@ TEST_F(VidfText, MissingBlocksAndArraysAndUnknownCodes) {
     StdoutCapture capture;
     EXPECT_EQ(ReadText(*tree, 129).status, -811);
     EXPECT_EQ(ReadText(*tree, 56).status, -811);
-    EXPECT_EQ(capture.Finish(), "Unknown what!!!!\n");
+    EXPECT_EQ(capture.Finish(), "Unknown what!!!!");  // the message has no line end
 }
 
 TEST_F(VidfText, ArraysShorterOrLongerThanTheirCountAndLargeTables) {
@@ -240,6 +240,8 @@ TEST_F(VidfText, ArraysShorterOrLongerThanTheirCountAndLargeTables) {
     w.Int("Table3.tbl_ele_sz", big).Ints("Table3.values", values);
     w.Raw("letters", "CHAR letters[2] = {'a', 'b'}");
     w.Int("mission", 5);  // a number where a text is asked
+    // Texts where numbers are asked: 0 at the array's own width, never pointers.
+    w.Strings("Table0.offset", {"a", "b", "c"}).Strings("Constant0.values", {"x", "y", "z"});
     std::string out;
     auto tree = Load(w, &out);
     EXPECT_NE(out.find("(too big)"), std::string::npos);
@@ -256,6 +258,12 @@ TEST_F(VidfText, ArraysShorterOrLongerThanTheirCountAndLargeTables) {
 
     EXPECT_EQ(FindVIDFValues(*tree, "VIDF.letters"), nullptr);  // a CHAR array adds no key
     EXPECT_EQ(ReadText(*tree, 0).Texts(), std::vector<std::string>{""});
+    for (unsigned code : {64u, 71u}) {
+        SCOPED_TRACE(code);
+        int32_t slots[4] = {-1, -1, -1, -1};
+        EXPECT_EQ(ReadNewVIDF(*tree, VIDFOut(slots, 3 * sizeof(int32_t)), code, 0, 0, -1), 1);
+        EXPECT_EQ(std::vector<int32_t>(slots, slots + 4), (std::vector<int32_t>{0, 0, 0, -1}));
+    }
 }
 
 // Counts held in 16-bit fields are not signed: 40,000 sensors are 40,000 elements.
