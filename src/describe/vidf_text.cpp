@@ -121,8 +121,7 @@ int64_t ArrayLength(const VIDFTree &tree, VIDFFieldCode code, int index) {
 // Whether an array is delivered as text pointers: only table values (code 66) may be texts (a
 // text table); a text in any other array is no number and reads 0 at the array's own width.
 bool TextArray(VIDFFieldCode code, const std::vector<VIDFValue> *values) {
-    return code == 66 && values && !values->empty() &&
-           (*values)[0].kind == DescValueKind::String;
+    return code == 66 && values && !values->empty() && (*values)[0].kind == DescValueKind::String;
 }
 
 // The first min(n, held) elements of the key at their width; the rest of the n are zero.
