@@ -49,7 +49,8 @@ int ReadChar(uint32_t key, uint32_t section, int32_t i1, int32_t i2, uint32_t it
 
 // The sensor indices of a group: the stored "Group%d" list up to its first -1, else every
 // sensor whose "group_num" is the group. `store` keeps a list found by the scan under
-// "Group%d"; it is stored only once it is whole.
+// "Group%d"; it is stored only once it is whole. When the scan fails part-way, `members` holds
+// the members found before the failure (the answers built on it give those first).
 int GroupMembers(uint32_t key, int32_t group, bool store, std::vector<int32_t> *members) {
     members->clear();
     Answer list;
@@ -69,8 +70,10 @@ int GroupMembers(uint32_t key, int32_t group, bool store, std::vector<int32_t> *
     for (int32_t i = 0; i < Clamp(sensors); ++i) {
         int32_t g = 0;
         r = ReadInt(key, PIDF_SENSOR, i, -1, PIDF_GROUP_NUM, &g);
-        if (r != 1)
+        if (r != 1) {
+            *members = std::move(found);
             return r;
+        }
         if (g == group)
             found.push_back(i);
     }
@@ -87,22 +90,23 @@ int GroupMembers(uint32_t key, int32_t group, bool store, std::vector<int32_t> *
 int GroupAnswer(uint32_t key, int32_t group, uint32_t item, Answer *a) {
     a->shape = item == PIDF_GROUP_SIZE ? Shape::Int : Shape::Texts;
     std::vector<int32_t> members;
-    int r = GroupMembers(key, group, true, &members);
-    if (r != 1)
-        return r;
+    const int scan = GroupMembers(key, group, true, &members);
     if (item == PIDF_GROUP_SIZE) {
-        a->word = static_cast<uint32_t>(members.size());
-        return 1;
+        if (scan == 1)
+            a->word = static_cast<uint32_t>(members.size());
+        return scan;
     }
+    // The texts of the members met before a failing scan are answered, as each member's text
+    // is read when the scan meets it; the first failure met is the result.
     const uint32_t field = item == PIDF_GROUP_COMPONENTS ? PIDF_COMPONENT : PIDF_NAME;
     for (int32_t m : members) {
         std::string text;
-        r = ReadText(key, PIDF_SENSOR, m, -1, field, &text);
+        int r = ReadText(key, PIDF_SENSOR, m, -1, field, &text);
         if (r != 1)
             return r;
         a->texts.push_back(text);
     }
-    return 1;
+    return scan;
 }
 
 // Items 77, 78: the sensor numbers of a group, or the mode numbers of every mode.
@@ -111,6 +115,9 @@ int GroupNumbers(uint32_t key, uint32_t section, int32_t group, uint32_t item, A
     const uint32_t field = item == PIDF_GROUP_PIDF_NUMS ? PIDF_PIDF_NUM : PIDF_VIDF_NUM;
     const uint32_t used = section == PIDF_MODE ? PIDF_MODE : PIDF_SENSOR;
     std::vector<int32_t> entries;
+    // The result of finding the entries; the numbers of the members met before a failing scan
+    // are answered first.
+    int found = 1;
     if (used == PIDF_MODE) {
         int32_t modes = 0;
         int r = ReadInt(key, PIDF_MODE, -1, -1, PIDF_NUM_ENTRIES, &modes);
@@ -119,9 +126,7 @@ int GroupNumbers(uint32_t key, uint32_t section, int32_t group, uint32_t item, A
         for (int32_t i = 0; i < Clamp(modes); ++i)
             entries.push_back(i);
     } else {
-        int r = GroupMembers(key, group, false, &entries);
-        if (r != 1)
-            return r;
+        found = GroupMembers(key, group, false, &entries);
     }
     for (int32_t e : entries) {
         int32_t value = 0;
@@ -130,7 +135,7 @@ int GroupNumbers(uint32_t key, uint32_t section, int32_t group, uint32_t item, A
             return r;
         a->ints.push_back(value);
     }
-    return 1;
+    return found;
 }
 
 // Item 23 outside the groups: the name of every entry of the section.

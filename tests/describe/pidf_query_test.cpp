@@ -538,13 +538,30 @@ TEST_F(PidfQueryTest, GroupListIsStoredOnceWhole) {
 TEST_F(PidfFixture, GroupScanThatFailsStoresNothing) {
     // Sensor 1 has no "group_num": the scan fails there, after sensor 0 matched.
     PidfWriter w("ABC");
-    w.Int("num_sensors", 2).Int("Sensor0.group_num", 4).String("Sensor0.name", "A");
+    w.Int("num_sensors", 2)
+        .Int("Sensor0.group_num", 4)
+        .String("Sensor0.name", "A")
+        .Int("Sensor0.pidf_sensor_num", 8);
     w.Counts(false).Write(HomeCopy());
-    int32_t count = 0;
+    int32_t count = kUnwritten;
     EXPECT_EQ(ReadPidf(key_, "", 101, 4, -1, 26, &count), -526);
+    EXPECT_EQ(count, kUnwritten);
     std::vector<int32_t> members;
     EXPECT_EQ(PidfReadInts(key_, 101, 4, -1, 43, &members), -549);
     EXPECT_TRUE(members.empty());
+
+    // The lists built on the scan keep the members met before the failure, and its code.
+    char a[40] = "#", b[40] = "#";
+    char *names[2] = {a, b};
+    EXPECT_EQ(ReadPidf(key_, "", 101, 4, -1, 13, names), -526);
+    EXPECT_STREQ(a, "A");
+    EXPECT_STREQ(b, "#");
+    EXPECT_EQ(ReadPidf(key_, "", 101, 4, -1, 10, names), -553) << "a member's text fails first";
+    int32_t numbers[2] = {kUnwritten, kUnwritten};
+    EXPECT_EQ(ReadPidf(key_, "", 1, 4, -1, 77, numbers), -526);
+    EXPECT_EQ(numbers[0], 8);
+    EXPECT_EQ(numbers[1], kUnwritten);
+    EXPECT_EQ(PidfReadInts(key_, 101, 4, -1, 43, &members), -549) << "still nothing stored";
 }
 
 TEST_F(PidfQueryTest, UnitListsAndTableChains) {
