@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "util/utilities.h"
+
 std::string ProgramCommandLine(const char *program, const std::vector<std::string> &arguments) {
     std::string command = program ? program : "";
     for (const std::string &argument : arguments) {

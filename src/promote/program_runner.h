@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "util/utilities.h"  // ShellQuote
-
 #define PALLASITE_PROMOTE_SENTINEL __attribute__((sentinel))
 
 // Runs the program with the arguments that follow it, up to a terminating null. The first

@@ -348,15 +348,13 @@ int Promote::MakeList(int type, int filter, int limit, ListQuery query) {
 }
 
 int Promote::CleanUp(int force) {
-    int result = 1;
     for (const auto &entry : _entryList) {
         if (entry->ListedState() != kEntryOffLine && force != 1)
             continue;
         if (unlink(entry->Path()) != 0)
             return 0;
-        result = 1;
     }
-    return result;
+    return 1;
 }
 
 // ---- promotion ----

@@ -9,13 +9,11 @@ namespace {
 constexpr int kListLimit = 1000;
 constexpr int kOffLineOnly = 1;
 
-int PromoteOneShot(QUARN_ULONG key, int types, const PromoteTime *begin, const PromoteTime *end) {
+int PromoteOneShot(QUARN_ULONG key, int types, const PromoteTime &begin, const PromoteTime &end) {
     auto promote = std::make_unique<Promote>("UNKNOWN", 0);
     promote->AddSource(key);
-    if (begin)
-        promote->SetStartTime(begin->Year(), begin->Day(), begin->Msec());
-    if (end)
-        promote->SetEndTime(end->Year(), end->Day(), end->Msec());
+    promote->SetStartTime(begin.Year(), begin.Day(), begin.Msec());
+    promote->SetEndTime(end.Year(), end.Day(), end.Msec());
     promote->SetStatusWindow(0);
     if (promote->BuildDBList(types, kOffLineOnly, kListLimit) > 0)
         return promote->PromoteFiles();
@@ -89,11 +87,12 @@ int PromoteVidfFiles(QUARN_ULONG key, short beginYear, short beginDay, uint32_t 
     PromoteTime begin, end;
     begin.Set(Widen(beginYear), Widen(beginDay), beginMsec);
     end.Set(Widen(endYear), Widen(endDay), endMsec);
-    return PromoteOneShot(key, kEntryVidf, &begin, &end);
+    return PromoteOneShot(key, kEntryVidf, begin, end);
 }
 
 int PromotePidfFile(QUARN_ULONG key) {
-    return PromoteOneShot(key, kEntryPidf, nullptr, nullptr);
+    // The PIDF file belongs to no period: both times stay zero.
+    return PromoteOneShot(key, kEntryPidf, PromoteTime(), PromoteTime());
 }
 
 }  // extern "C"

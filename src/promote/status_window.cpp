@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +17,8 @@
 #include <thread>
 
 #include "config/config.h"
-#include "promote/program_runner.h"
 #include "promote/promote_testing.h"
+#include "util/utilities.h"
 
 namespace {
 
@@ -198,9 +199,8 @@ int ConnectStatusWindow() {
     }
 
     Wait(kAttemptWaitSeconds);
-    int sock = 0;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        sock = NewSocket();
+        const int sock = NewSocket();
         if (sock < 0) {
             std::perror("TALLYBOARD - socket");
         } else if (ConnectTo(sock, port) == 0) {
@@ -210,7 +210,6 @@ int ConnectStatusWindow() {
         std::perror("TALLYBOARD - connect");
         if (sock >= 0)
             close(sock);
-        sock = 0;
         if (error == EADDRNOTAVAIL)
             break;
         std::fprintf(stderr, "Attempt %d failed...\n", attempt);
@@ -222,15 +221,10 @@ int ConnectStatusWindow() {
 
 std::string StatusListLine(long pid, unsigned entry, const char *path, const char *server,
                            char sign, char mark) {
-    const char *p = path ? path : "";
-    const char *s = server ? server : "";
-    const int length = std::snprintf(nullptr, 0, "List %c %8ld %3u %c - %s from %s\n", sign, pid,
-                                     entry, mark, p, s);
-    std::string line(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(line.data(), line.size(), "List %c %8ld %3u %c - %s from %s\n", sign, pid, entry,
-                  mark, p, s);
-    line.resize(static_cast<size_t>(length));
-    return line;
+    // The numbers have bounded widths; path and server are appended whole.
+    char head[64];
+    std::snprintf(head, sizeof head, "List %c %8ld %3u %c - ", sign, pid, entry, mark);
+    return std::string(head) + (path ? path : "") + " from " + (server ? server : "") + "\n";
 }
 
 void StatusSendLine(int socket, const std::string &line) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "test_env.h"
+#include "util/utilities.h"
 
 namespace {
 
