@@ -2,61 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "catalogue_fixture.h"
 #include "promote/promote.h"
-#include "promote/promote_testing.h"
 #include "promote_standins.h"
-#include "test_env.h"
 
 namespace {
 
-using pallasite::testing::CataloguedSource;
-using pallasite::testing::ConfigFixture;
-using pallasite::testing::DataPromoteBehaviour;
 using pallasite::testing::PathExists;
-using pallasite::testing::PromoteStandins;
-using pallasite::testing::TempDirectory;
-using pallasite::testing::WriteFile;
+using pallasite::testing::PromoteSourceTest;
 
 constexpr int kHour = 3600000;
 
 // A catalogued source P/M/E/I/ABC with one VIDF row and one header/data row on 2001/005, and
-// a stand-in data-promotion program for server "srv1".
-class PromoteApiTest : public ::testing::Test {
+// a stand-in data-promotion program for server "srv1" (no meta-data promotion program).
+class PromoteApiTest : public PromoteSourceTest {
   protected:
     void SetUp() override {
-        PromoteResetForTesting();
-        CataloguedSource::Options o;
-        o.postTimePath = files_.file("data");
-        o.configure = [this](ConfigFixture &cfg) {
-            cfg.AddItem("PidfPath", {files_.file("pidf")})
-                .AddItem("DataPromote", {files_.file("data-promote.sh")})
-                .SetItem({"P"}, "NetID", {"srv1"});
-        };
-        source_ = std::make_unique<CataloguedSource>(o);
+        PromoteSourceTest::SetUp();
+        MakeSource();
         source_->AddV({2001, 1, 0}, {2002, 1, 0});
         source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
-        DataPromoteBehaviour b;
-        b.dataDir = files_.file("data");
-        b.pidfDir = files_.file("pidf");
-        standins_.WriteDataPromote(b);
     }
-    void TearDown() override {
-        source_.reset();
-        PromoteResetForTesting();
-    }
-    std::string DataFile(const std::string &name) const {
-        return files_.file("data") + "/P/M/E/I/" + name;
-    }
-    std::string PidfFile() const { return files_.file("pidf") + "/P/M/E/I/ABC.pidf.v2"; }
-
-    TempDirectory files_;
-    PromoteStandins standins_{files_.path()};
-    std::unique_ptr<CataloguedSource> source_;
 };
 
 TEST_F(PromoteApiTest, PidfFileIsFetchedOnceMissingAndNotListedWhenPresent) {

@@ -1,7 +1,6 @@
 #include "promote/promote.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "catalogue_fixture.h"
 #include "child_output.h"
 #include "promote/promote_mirror.h"
 #include "promote/promote_testing.h"
@@ -21,18 +19,13 @@
 
 namespace {
 
-using pallasite::testing::CataloguedSource;
-using pallasite::testing::CatalogueTime;
 using pallasite::testing::ClosedLoopbackPort;
 using pallasite::testing::ConfigFixture;
-using pallasite::testing::DataPromoteBehaviour;
 using pallasite::testing::LoopbackListener;
 using pallasite::testing::MetaPromoteBehaviour;
 using pallasite::testing::PathExists;
-using pallasite::testing::PromoteStandins;
+using pallasite::testing::PromoteSourceTest;
 using pallasite::testing::RunInChild;
-using pallasite::testing::ScopedEnv;
-using pallasite::testing::TempDirectory;
 using pallasite::testing::WriteFile;
 using Args = std::vector<std::string>;
 
@@ -45,45 +38,22 @@ constexpr int kHour = 3600000;
 //              2001/005 08:00 - 16:00 (row 2)    files ABC20010050800H/D
 //              2001/005 16:00 - 2001/006 (row 3) files ABC20010051600H/D
 //
-// The status window of every test is private: the port file lives in a directory of the test,
-// the port service is a port nobody listens on, and the waits are only recorded.
-class PromoteTest : public ::testing::Test {
+// The status window of every test is private (see PrivateStatusWindowTest).
+class PromoteTest : public PromoteSourceTest {
   protected:
-    void SetUp() override {
-        PromoteResetForTesting();
-        PromoteSetPortServiceForTesting(ClosedLoopbackPort());
-        PromoteSetWaitForTesting([this](unsigned seconds) { waits_.push_back(seconds); });
-    }
-    void TearDown() override {
-        source_.reset();
-        PromoteResetForTesting();
-    }
-
-    // servers: the "NetID" values of every source; configure: more of the configuration.
+    // The source with both stand-ins; servers and configure as for MakeSource.
     void MakeWorld(std::vector<std::string> servers = {"srv1"},
                    std::function<void(ConfigFixture &)> configure = nullptr,
                    bool postTimePath = true) {
-        CataloguedSource::Options o;
-        o.postTimePath = postTimePath ? files_.file("data") : "";
-        o.configure = [this, servers, configure](ConfigFixture &cfg) {
-            cfg.AddItem("PidfPath", {pidfDir()})
-                .AddItem("DataPromote", {files_.file("data-promote.sh")})
-                .AddItem("MetaPromote", {files_.file("meta-promote.sh")})
-                .SetItem({"P"}, "NetID", servers);
-            if (configure)
-                configure(cfg);
-        };
-        source_ = std::make_unique<CataloguedSource>(o);
-        WriteData();
+        MakeSource(
+            std::move(servers),
+            [this, configure](ConfigFixture &cfg) {
+                cfg.AddItem("MetaPromote", {files_.file("meta-promote.sh")});
+                if (configure)
+                    configure(cfg);
+            },
+            postTimePath);
         WriteMeta();
-    }
-    // The data-promotion stand-in, failing for the servers given.
-    void WriteData(std::set<std::string> failServers = {}) {
-        DataPromoteBehaviour b;
-        b.failServers = std::move(failServers);
-        b.dataDir = files_.file("data");
-        b.pidfDir = pidfDir();
-        standins_.WriteDataPromote(b);
     }
     // The meta-promotion stand-in, running sql on the catalogue, failing for the servers given.
     void WriteMeta(std::string sql = "", std::set<std::string> failServers = {}) {
@@ -107,11 +77,6 @@ class PromoteTest : public ::testing::Test {
         return promote;
     }
 
-    std::string pidfDir() const { return files_.file("pidf"); }
-    std::string DataFile(const std::string &name) const {
-        return files_.file("data") + "/P/M/E/I/" + name;
-    }
-    std::string PidfFile() const { return pidfDir() + "/P/M/E/I/ABC.pidf.v2"; }
     std::vector<std::string> Paths(const Promote &promote) const {
         std::vector<std::string> paths;
         for (unsigned i = 0; i < promote.EntryCount(); ++i)
@@ -126,14 +91,6 @@ class PromoteTest : public ::testing::Test {
                 servers.push_back(call[1]);
         return servers;
     }
-
-    TempDirectory files_;
-    TempDirectory windowTemp_;
-    ScopedEnv windowTempEnv_{"TEMP", windowTemp_.path()};
-    ScopedEnv windowUserEnv_{"USER", "tester"};
-    std::vector<unsigned> waits_;
-    PromoteStandins standins_{files_.path()};
-    std::unique_ptr<CataloguedSource> source_;
 };
 
 TEST_F(PromoteTest, ListsExactlyTheMissingFilesPidfFirstAndPairs) {
@@ -540,10 +497,6 @@ TEST_F(PromoteTest, MissingPostTimePathIsACatalogueError) {
               std::string::npos);
     EXPECT_NE(err.find("P/M/E/I/ABC"), std::string::npos) << err;
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(PromoteTest, MultiSourceListsThePeriodsCommonToTheSources) {
     MakeWorld({"srv1"}, [](ConfigFixture &cfg) { cfg.AddSource({"P", "M", "E", "I", "XYZ"}); });

@@ -12,48 +12,35 @@
 #include <vector>
 
 #include "child_output.h"
-#include "config/config_testing.h"
 #include "promote/promote_testing.h"
 #include "promote_standins.h"
-#include "test_env.h"
 
 namespace {
 
 using pallasite::testing::ClosedLoopbackPort;
 using pallasite::testing::LoopbackListener;
 using pallasite::testing::PathExists;
+using pallasite::testing::PrivateStatusWindowTest;
 using pallasite::testing::ReadFile;
 using pallasite::testing::RunInChild;
 using pallasite::testing::ScopedEnv;
 using pallasite::testing::TempDirectory;
 using pallasite::testing::WriteFile;
 
-// A private temporary directory and user name for the port file, a QUARN_HOME with a stand-in
-// status-window program, and waits that are only recorded.
-class StatusWindowTest : public ::testing::Test {
+// A private status window (see PrivateStatusWindowTest) and a QUARN_HOME with a stand-in
+// status-window program.
+class StatusWindowTest : public PrivateStatusWindowTest {
   protected:
     void SetUp() override {
-        CfgResetForTesting();
-        StatusWindowResetForTesting();
-        PromoteSetWaitForTesting([this](unsigned seconds) { waits_.push_back(seconds); });
+        PrivateStatusWindowTest::SetUp();
         // The stand-in window only notes that it was started.
         WriteFile(home_.file("bin/Tallyboard"),
                   "#!/bin/sh\necho started > '" + home_.file("tallyboard.started") + "'\n");
         chmod(home_.file("bin/Tallyboard").c_str(), 0755);
     }
-    void TearDown() override {
-        StatusWindowResetForTesting();
-        CfgResetForTesting();
-    }
 
-    std::string portFile() const { return temp_.file("tester.NamedPipe"); }
-
-    TempDirectory temp_;
     TempDirectory home_;
-    ScopedEnv tempEnv_{"TEMP", temp_.path()};
-    ScopedEnv userEnv_{"USER", "tester"};
     ScopedEnv homeEnv_{"QUARN_HOME", home_.path()};
-    std::vector<unsigned> waits_;
 };
 
 TEST_F(StatusWindowTest, PortFileNamesTheUser) {
@@ -175,7 +162,7 @@ TEST_F(StatusWindowTest, WithoutQuarnHomeTheWindowIsNotStarted) {
 
 TEST_F(StatusWindowTest, SymlinkedPortFileIsNotFollowed) {
     LoopbackListener window;
-    const std::string target = temp_.file("elsewhere");
+    const std::string target = windowTemp_.file("elsewhere");
     WriteFile(target, std::to_string(window.port()) + "\n");
     ASSERT_EQ(symlink(target.c_str(), portFile().c_str()), 0);
     testing::internal::CaptureStderr();

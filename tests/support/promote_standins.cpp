@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "config/config_testing.h"
+#include "promote/promote_testing.h"
 #include "test_env.h"
 #include "util/utilities.h"
 
@@ -201,6 +203,51 @@ int ClosedLoopbackPort() {
     getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
     close(fd);
     return ntohs(address.sin_port);
+}
+
+void PrivateStatusWindowTest::SetUp() {
+    CfgResetForTesting();
+    PromoteResetForTesting();
+    PromoteSetPortServiceForTesting(ClosedLoopbackPort());
+    PromoteSetWaitForTesting([this](unsigned seconds) { waits_.push_back(seconds); });
+}
+
+void PrivateStatusWindowTest::TearDown() {
+    PromoteResetForTesting();
+    CfgResetForTesting();
+}
+
+void PromoteSourceTest::TearDown() {
+    source_.reset();
+    PrivateStatusWindowTest::TearDown();
+}
+
+void PromoteSourceTest::MakeSource(std::vector<std::string> servers,
+                                   std::function<void(ConfigFixture &)> configure,
+                                   bool postTimePath) {
+    CataloguedSource::Options o;
+    o.postTimePath = postTimePath ? files_.file("data") : "";
+    o.configure = [this, servers, configure](ConfigFixture &cfg) {
+        cfg.AddItem("PidfPath", {pidfDir()})
+            .AddItem("DataPromote", {files_.file("data-promote.sh")})
+            .SetItem({"P"}, "NetID", servers);
+        if (configure)
+            configure(cfg);
+    };
+    source_ = std::make_unique<CataloguedSource>(o);
+    WriteData();
+}
+
+void PromoteSourceTest::WriteData(std::set<std::string> failServers) {
+    DataPromoteBehaviour b;
+    b.failServers = std::move(failServers);
+    b.dataDir = files_.file("data");
+    b.pidfDir = pidfDir();
+    standins_.WriteDataPromote(b);
+}
+
+std::string PromoteSourceTest::DataFile(const std::string &name) const {
+    return files_.file("data") + "/P/M/E/I/" + name;
 }
 
 }  // namespace pallasite::testing

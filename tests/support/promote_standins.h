@@ -5,15 +5,25 @@
 //   std::string data = standins.WriteDataPromote({.dataDir = ..., .pidfDir = ...});
 //   ... run promotion with "DataPromote" = data ...
 //   standins.Calls()  // the argument vectors of every run, in order
+//
+// Fixture bases: PrivateStatusWindowTest keeps the status window of each test to itself;
+// PromoteSourceTest adds a catalogued source with stand-in programs.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "catalogue_fixture.h"
+#include "test_env.h"
 
 namespace pallasite::testing {
 
@@ -97,5 +107,48 @@ class LoopbackListener {
 
 // A loopback port on which nothing listens (connections are refused).
 int ClosedLoopbackPort();
+
+// Fixture base: every process-wide promotion and configuration state is reset before and after
+// the test, and the status window is private: the port file lives in a temporary directory of
+// the test ($TEMP), the user is "tester", the port service is a port nobody listens on, and the
+// waits between connection attempts are only recorded in waits_.
+class PrivateStatusWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // "<the test's TEMP>/tester.NamedPipe"
+    std::string portFile() const { return windowTemp_.file("tester.NamedPipe"); }
+
+    TempDirectory windowTemp_;
+    ScopedEnv windowTempEnv_{"TEMP", windowTemp_.path()};
+    ScopedEnv windowUserEnv_{"USER", "tester"};
+    std::vector<unsigned> waits_;
+};
+
+// Fixture base: a catalogued source P/M/E/I/ABC over a SQLite catalogue (made by MakeSource),
+// its PIDF directory, and the stand-in data-promotion program as its "DataPromote" item, making
+// files under the source's "PostTimePath" and "PidfPath" directories.
+class PromoteSourceTest : public PrivateStatusWindowTest {
+  protected:
+    void TearDown() override;
+
+    // servers: the "NetID" values of every source; configure: more of the configuration;
+    // without postTimePath the source has no "PostTimePath" item.
+    void MakeSource(std::vector<std::string> servers = {"srv1"},
+                    std::function<void(ConfigFixture &)> configure = nullptr,
+                    bool postTimePath = true);
+    // (Re)writes the data-promotion stand-in, failing for the servers given.
+    void WriteData(std::set<std::string> failServers = {});
+
+    std::string pidfDir() const { return files_.file("pidf"); }
+    // A file of the source's "PostTimePath" directory, and the source's PIDF file.
+    std::string DataFile(const std::string &name) const;
+    std::string PidfFile() const { return pidfDir() + "/P/M/E/I/ABC.pidf.v2"; }
+
+    TempDirectory files_;
+    PromoteStandins standins_{files_.path()};
+    std::unique_ptr<CataloguedSource> source_;
+};
 
 }  // namespace pallasite::testing
