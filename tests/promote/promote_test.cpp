@@ -498,6 +498,76 @@ TEST_F(PromoteTest, MissingPostTimePathIsACatalogueError) {
     EXPECT_NE(err.find("P/M/E/I/ABC"), std::string::npos) << err;
 }
 
+TEST_F(PromoteTest, FailedInsertOfAnUnknownSourceIsReportedAndAddsNothing) {
+    MakeWorld();
+    // Without a hierarchy table neither the look-up nor the insert can succeed.
+    source_->catalogue().Exec("DROP TABLE hierarchy;");
+    Promote promote("t", 0);
+    testing::internal::CaptureStderr();
+    promote.AddSource("P", "M", "E", "I", "FRESH");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string head = "failed to insert P, M, E, I, FRESH\nPromote::AddSource - error: ";
+    EXPECT_EQ(err.rfind(head, 0), 0u) << err;
+    EXPECT_EQ(std::string(promote.ErrorText()).rfind(head, 0), 0u) << promote.ErrorText();
+    EXPECT_TRUE(promote.Sources().empty());
+}
+
+TEST_F(PromoteTest, QueryWithoutResultListsNothingAndKeepsTheStatus) {
+    MakeWorld();
+    source_->catalogue().Exec("DROP TABLE hd_entries;");
+    auto promote = NewPromote();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->BuildDBList(6, 1, 1000), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("Promote::MakeList: ", 0), 0u) << err;
+    EXPECT_EQ(promote->ListStatus(), kListOk);
+    EXPECT_TRUE(standins_.Calls().empty()) << "a failed query is no reason for meta-promotion";
+}
+
+TEST_F(PromoteTest, MissingMetaPromoteProgramIsACatalogueError) {
+    MakeSource();  // no "MetaPromote" item
+    auto promote = NewPromote();
+    EXPECT_EQ(promote->BuildDBList(6, 1, 1000), 0);
+    EXPECT_EQ(promote->ListStatus(), kListError);
+    EXPECT_STREQ(promote->ErrorText(), "No MetaPromote program is configured for ABC");
+    EXPECT_TRUE(standins_.Calls().empty());
+}
+
+TEST_F(PromoteTest, AttemptsWithUnknownNamesOrTypesFail) {
+    MakeWorld();
+    auto promote = NewPromote();
+    // A data key the catalogue does not know: no program is run.
+    Entry unknown;
+    unknown.SetDataKey(source_->key() + 100);
+    unknown.SetType(kEntryHeader);
+    EXPECT_EQ(promote->PromoteEntryFromServer(&unknown, "srv1"), 0);
+    EXPECT_TRUE(standins_.Calls().empty());
+    // A type without a program argument: reported, and the program gets an empty type.
+    Entry untyped;
+    untyped.SetDataKey(source_->key());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->PromoteEntryFromServer(&untyped, "srv1"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no type for 0\n");
+    ASSERT_EQ(standins_.Calls().size(), 1u);
+    EXPECT_EQ(standins_.Calls()[0][2], "");
+}
+
+TEST_F(PromoteTest, ForcedCleanUpRemovesEveryListedFile) {
+    MakeWorld();
+    source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+    for (const char *on : {"ABC20010050000H", "ABC20010050000D"})
+        WriteFile(DataFile(on), "on line");
+    auto promote = NewPromote();
+    ASSERT_EQ(promote->BuildDBList(6, 2, 1000), 2);
+    // Nothing was fetched: nothing to remove, and that counts as success.
+    EXPECT_EQ(promote->CleanUp(0), 1);
+    EXPECT_TRUE(PathExists(DataFile("ABC20010050000H")));
+    EXPECT_EQ(promote->CleanUp(1), 1);
+    EXPECT_FALSE(PathExists(DataFile("ABC20010050000H")));
+    EXPECT_FALSE(PathExists(DataFile("ABC20010050000D")));
+    EXPECT_EQ(promote->CleanUp(1), 0) << "the files are gone";
+}
+
 TEST_F(PromoteTest, MultiSourceListsThePeriodsCommonToTheSources) {
     MakeWorld({"srv1"}, [](ConfigFixture &cfg) { cfg.AddSource({"P", "M", "E", "I", "XYZ"}); });
     source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
