@@ -99,5 +99,8 @@ void NaloSetError(const char *text);
 void SqlLookupResetForTesting();
 void DataKeyResetForTesting();
 
+// The database name when given, else QUARN_DB_NAME, else "orve".
+const char *dbDefaultName(const char *name);
+
 // Copies text into a buffer of `size` bytes, cut to size - 1 characters; null reads as "".
 void dbCopyText(char *buffer, size_t size, const char *text);

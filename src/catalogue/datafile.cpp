@@ -26,15 +26,6 @@ char KindLetter(unsigned kind) {
     }
 }
 
-// Copies a path into a caller's kDbPathSize buffer; false when it does not fit.
-bool PathFits(const std::string &path) {
-    return path.size() < kDbPathSize;
-}
-
-void PutPath(char *buffer, const std::string &path) {
-    std::memcpy(buffer, path.c_str(), path.size() + 1);
-}
-
 // Leaves the text where dbGetErrorMessage finds it: the database error text, and with the own
 // store active also the own store's text.
 int Fail(int code, const char *text) {
@@ -51,6 +42,29 @@ std::string SourceText(uint32_t key) {
     if (dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
         return "data key " + std::to_string(key);
     return std::string(n[0]) + "/" + n[1] + "/" + n[2] + "/" + n[3] + "/" + n[4];
+}
+
+// The failure of a source without the directory item that its files need.
+int NoDirectory(int code, const char *operation, const char *item, uint32_t key) {
+    const std::string text = std::string("ERROR - ") + operation + " - No " + item +
+                             " configured for " + SourceText(key) + "!";
+    return Fail(code, text.c_str());
+}
+
+// Writes "<stem><kind letter><tail>" into path and, for kind 0, "<stem>D<tail>" into dataPath:
+// the data file's 'D' stands where the header's 'H' does, also before a suffix. Writes nothing
+// and answers false when a path does not fit a kDbPathSize buffer.
+bool PutPaths(const std::string &stem, unsigned kind, const std::string &tail, char *path,
+              char *dataPath) {
+    const std::string headerPath = stem + KindLetter(kind) + tail;
+    const std::string dataPathText = stem + 'D' + tail;
+    if (headerPath.size() >= kDbPathSize ||
+        (kind == _H_AND_D_ && dataPathText.size() >= kDbPathSize))
+        return false;
+    std::memcpy(path, headerPath.c_str(), headerPath.size() + 1);
+    if (kind == _H_AND_D_)
+        std::memcpy(dataPath, dataPathText.c_str(), dataPathText.size() + 1);
+    return true;
 }
 
 }  // namespace
@@ -116,9 +130,7 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
     char name[kFileNameSize];
     dbMakeFileName(virt, static_cast<uint16_t>(year), static_cast<uint16_t>(day),
                    static_cast<int32_t>(msec), KindLetter(kind), name, sizeof name);
-    char dataName[kFileNameSize];
-    dbMakeFileName(virt, static_cast<uint16_t>(year), static_cast<uint16_t>(day),
-                   static_cast<int32_t>(msec), 'D', dataName, sizeof dataName);
+    name[std::strlen(name) - 1] = '\0';  // PutPaths adds the letter of each file
 
     std::string directory;
     const std::string tail = suffix ? suffix : "";
@@ -133,22 +145,13 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
         directory = base;
     } else {
         const char *post = dbCfgGetPath(key, "PostTimePath");
-        if (!post) {
-            std::string text = "ERROR - dbORVEGetFile - No PostTimePath configured for ";
-            text += SourceText(key);
-            text += "!";
-            return Fail(DB_NO_PATH, text.c_str());
-        }
+        if (!post)
+            return NoDirectory(DB_NO_PATH, "dbORVEGetFile", "PostTimePath", key);
         directory = post;
     }
 
-    const std::string headerPath = directory + "/" + name + tail;
-    const std::string dataPathText = directory + "/" + dataName + tail;
-    if (!PathFits(headerPath) || (kind == _H_AND_D_ && !PathFits(dataPathText)))
+    if (!PutPaths(directory + "/" + name, kind, tail, path, dataPath))
         return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - File path too long!");
-    PutPath(path, headerPath);
-    if (kind == _H_AND_D_)
-        PutPath(dataPath, dataPathText);
     return DB_FOUND;
 }
 
@@ -158,12 +161,8 @@ int dbORVEGetRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char 
     if (dbGetVirtualName(key, virt, sizeof virt) != 1)
         return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetRealTimeFile - Bad virtual instrument...");
     const char *directory = dbCfgGetPath(key, "RealTimePath");
-    if (!directory) {
-        std::string text = "ERROR - dbORVEGetRealTimeFile - No RealTimePath configured for ";
-        text += SourceText(key);
-        text += "!";
-        return Fail(DB_BAD_VIRTUAL, text.c_str());
-    }
+    if (!directory)
+        return NoDirectory(DB_BAD_VIRTUAL, "dbORVEGetRealTimeFile", "RealTimePath", key);
     if (kind > DB_KIND_VIDF) {
         char text[80];
         std::snprintf(text, sizeof text, "ERROR - dbORVEGetRealTimeFile - Unknown file kind %u!",
@@ -172,15 +171,8 @@ int dbORVEGetRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char 
     }
     if (!path || (kind == _H_AND_D_ && !dataPath))
         return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetRealTimeFile - No buffer for the path!");
-    const std::string tail = suffix ? suffix : "";
-    const std::string base = std::string(directory) + "/" + virt;
-    const std::string headerPath = base + KindLetter(kind) + tail;
-    const std::string dataPathText = base + 'D' + tail;
-    if (!PathFits(headerPath) || (kind == _H_AND_D_ && !PathFits(dataPathText)))
+    if (!PutPaths(std::string(directory) + "/" + virt, kind, suffix ? suffix : "", path, dataPath))
         return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetRealTimeFile - File path too long!");
-    PutPath(path, headerPath);
-    if (kind == _H_AND_D_)
-        PutPath(dataPath, dataPathText);
     return DB_FOUND;
 }
 

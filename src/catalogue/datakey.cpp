@@ -22,9 +22,6 @@ constexpr size_t kNaloErrorSize = 125;
 char g_naloError[kNaloErrorSize] = "";
 char g_naloVirtualName[kDbVirtualNameSize] = "";
 char g_naloHierarchyPath[5 * kDbVirtualNameSize + 8] = "";
-// dbHierarchyPath's names of the last key that the catalogue knew.
-char g_pathNames[kLevels][kDbVirtualNameSize] = {};
-char g_hierarchyPath[1024] = "";
 
 // Node of the first `depth` names, walked one level further than the previous call.
 StrHier *NodeByNames(const char *const names[kLevels], int depth) {
@@ -88,6 +85,19 @@ int NamesOfKey(uint32_t key, char *buffers[kLevels]) {
 void SetNaloCodeError(int code) {
     char text[64];
     NaloSetError(server_err_str(code, text));
+}
+
+using NamesOfKeyFn = int (*)(uint32_t, char *, char *, char *, char *, char *);
+
+// An item of the source that `namesOf` names for the key: its value, or with `path` its
+// completed path; null when the names, the configuration tree or the item are missing.
+const char *ItemOfKey(NamesOfKeyFn namesOf, uint32_t key, const char *item, int index, bool path) {
+    char n[kLevels][kDbVirtualNameSize] = {};
+    if (namesOf(key, n[0], n[1], n[2], n[3], n[4]) != 1 || !CfgGetProjects())
+        return nullptr;
+    if (path)
+        return CfgGetPath(item, n[0], n[1], n[2], n[3], n[4], nullptr);
+    return CfgGetItem(item, index, n[0], n[1], n[2], n[3], n[4], nullptr);
 }
 
 }  // namespace
@@ -221,13 +231,8 @@ int Nalo_dbGetHierarchyNames(uint32_t key, char *project, char *mission, char *e
 }
 
 const char *Nalo_dbVirtualName(uint32_t key) {
-    char scratch[kLevels][kDbVirtualNameSize];
-    char *buffers[kLevels] = {scratch[0], scratch[1], scratch[2], scratch[3], scratch[4]};
-    int code = NamesOfKey(key, buffers);
-    if (code != 1)
-        SetNaloCodeError(code);
-    else
-        dbCopyText(g_naloVirtualName, sizeof g_naloVirtualName, scratch[4]);
+    // A key that does not decode leaves the text as it was.
+    Nalo_dbGetVirtualName(key, g_naloVirtualName, sizeof g_naloVirtualName);
     return g_naloVirtualName;
 }
 
@@ -255,21 +260,11 @@ const char *Nalo_dbHierarchyPath(uint32_t key) {
 }
 
 const char *Nalo_dbCfgGetItem(uint32_t key, const char *item, int index) {
-    char n[kLevels][kDbVirtualNameSize] = {};
-    if (Nalo_dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
-        return nullptr;
-    if (!CfgGetProjects())
-        return nullptr;
-    return CfgGetItem(item, index, n[0], n[1], n[2], n[3], n[4], nullptr);
+    return ItemOfKey(Nalo_dbGetHierarchyNames, key, item, index, false);
 }
 
 const char *Nalo_dbCfgGetPath(uint32_t key, const char *item) {
-    char n[kLevels][kDbVirtualNameSize] = {};
-    if (Nalo_dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
-        return nullptr;
-    if (!CfgGetProjects())
-        return nullptr;
-    return CfgGetPath(item, n[0], n[1], n[2], n[3], n[4], nullptr);
+    return ItemOfKey(Nalo_dbGetHierarchyNames, key, item, 0, true);
 }
 
 char **Nalo_dbListChildren(const char *const *names) {
@@ -322,47 +317,15 @@ int dbGetDataKey(const char *project, const char *mission, const char *experimen
 }
 
 const char *dbCfgGetItem(uint32_t key, const char *item, int index) {
-    char n[kLevels][kDbVirtualNameSize] = {};
-    if (dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
-        return nullptr;
-    if (!CfgGetProjects())
-        return nullptr;
-    return CfgGetItem(item, index, n[0], n[1], n[2], n[3], n[4], nullptr);
+    return ItemOfKey(dbGetHierarchyNames, key, item, index, false);
 }
 
 const char *dbCfgGetPath(uint32_t key, const char *item) {
-    char n[kLevels][kDbVirtualNameSize] = {};
-    if (dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
-        return nullptr;
-    if (!CfgGetProjects())
-        return nullptr;
-    return CfgGetPath(item, n[0], n[1], n[2], n[3], n[4], nullptr);
-}
-
-const char *dbHierarchyPath(uint32_t key) {
-    char sql[128];
-    std::snprintf(sql, sizeof sql,
-                  "SELECT project, mission, experiment, instrument, virtual FROM hierarchy "
-                  "WHERE data_key=%lu;",
-                  static_cast<unsigned long>(key));
-    if (DbResult result = dbQueryStore(sql)) {
-        if (DbRow row = dbFetchRow(result)) {
-            if (dbNumFields(result) >= kLevels) {
-                for (int i = 0; i < kLevels; ++i)
-                    dbCopyText(g_pathNames[i], i == 4 ? kDbVirtualNameSize : kDbNameSize, row[i]);
-            }
-        }
-        dbFreeResult(result);
-    }
-    std::snprintf(g_hierarchyPath, sizeof g_hierarchyPath, "%s/%s/%s/%s/%s", g_pathNames[0],
-                  g_pathNames[1], g_pathNames[2], g_pathNames[3], g_pathNames[4]);
-    return g_hierarchyPath;
+    return ItemOfKey(dbGetHierarchyNames, key, item, 0, true);
 }
 
 void DataKeyResetForTesting() {
     g_naloError[0] = '\0';
     g_naloVirtualName[0] = '\0';
     g_naloHierarchyPath[0] = '\0';
-    std::memset(g_pathNames, 0, sizeof g_pathNames);
-    g_hierarchyPath[0] = '\0';
 }

@@ -40,6 +40,14 @@ void SelectType() {
 
 // ---- shared helpers ----
 
+const char *dbDefaultName(const char *name) {
+    if (name)
+        return name;
+    if (const char *env = GetEnv("QUARN_DB_NAME"))
+        return env;
+    return "orve";
+}
+
 void dbCopyText(char *buffer, size_t size, const char *text) {
     if (!buffer || size == 0)
         return;

@@ -7,13 +7,11 @@
 
 #include "catalogue/backend.h"
 #include "catalogue/sql_lookup.h"
-#include "config/config.h"
 
 namespace {
 
 class MySQLBackend : public SqlBackend {
   public:
-    int isDefaultDatabase() override { return 1; }
     int open() override {
         if (name_.empty())
             getDatabaseName();
@@ -30,10 +28,8 @@ class MySQLBackend : public SqlBackend {
     bool keepsDatabaseName() const override { return true; }
     void setDatabaseName(const char *name) override { name_ = name ? name : ""; }
     const char *getDatabaseName() override {
-        if (name_.empty()) {
-            const char *env = GetEnv("QUARN_DB_NAME");
-            name_ = env ? env : "orve";
-        }
+        if (name_.empty())
+            name_ = dbDefaultName(nullptr);
         return name_.c_str();
     }
     void resetForTesting() override { name_.clear(); }

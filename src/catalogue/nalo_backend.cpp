@@ -18,7 +18,6 @@ int Nalo_dbInitialize() {
 
 class NaloBackend : public DbBackend {
   public:
-    int isReadOnly() override { return 0; }
     int open() override { return Nalo_dbInitialize(); }
     int initialize() override { return Nalo_dbInitialize(); }
     void close() override { g_initialised = false; }
@@ -42,8 +41,6 @@ class NaloBackend : public DbBackend {
         return Nalo_dbGetHierarchyNames(key, project, mission, experiment, instrument, virt);
     }
     DbResult queryStore(const char *) override { return nullptr; }
-    int badQuery() override { return 0; }
-    void freeResult(DbResult) override {}
     const char *errorMsg() override { return Nalo_dbErrorText(); }
     int isOpen() override { return 1; }
     int orveGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,

@@ -1,6 +1,7 @@
 // Names and keys from the SQL catalogue's `hierarchy` table, with the one-key caches of the
 // look-ups that the converter repeats, and the fall-back to the configuration tree for sources
-// that the table does not list.
+// that the table does not list. dbHierarchyPath runs the same names query through whichever
+// back end is active.
 #include "catalogue/sql_lookup.h"
 
 #include <cstdio>
@@ -26,6 +27,10 @@ struct VirtualCache {
     char name[36] = "";
 };
 VirtualCache g_virtualCache;
+
+// dbHierarchyPath's names of the last key that the catalogue knew, and its text.
+char g_pathNames[kLevels][kDbVirtualNameSize] = {};
+char g_hierarchyPath[1024] = "";
 
 std::string NamesQuery(uint32_t key) {
     return "SELECT project, mission, experiment, instrument, virtual FROM hierarchy "
@@ -149,7 +154,18 @@ int SQL_dbGetVirtualName(uint32_t key, char *buffer, int size) {
     return Nalo_dbGetVirtualName(key, buffer, static_cast<size_t>(size));
 }
 
+const char *dbHierarchyPath(uint32_t key) {
+    char *out[kLevels] = {g_pathNames[0], g_pathNames[1], g_pathNames[2], g_pathNames[3],
+                          g_pathNames[4]};
+    FetchNames(key, out);  // no row, or a failed query: the previous names stand
+    std::snprintf(g_hierarchyPath, sizeof g_hierarchyPath, "%s/%s/%s/%s/%s", g_pathNames[0],
+                  g_pathNames[1], g_pathNames[2], g_pathNames[3], g_pathNames[4]);
+    return g_hierarchyPath;
+}
+
 void SqlLookupResetForTesting() {
     g_hierarchyCache = NameCache();
     g_virtualCache = VirtualCache();
+    std::memset(g_pathNames, 0, sizeof g_pathNames);
+    g_hierarchyPath[0] = '\0';
 }

@@ -129,14 +129,6 @@ DbBackend &SQLiteBackendInstance() {
     return backend;
 }
 
-const char *dbDefaultName(const char *name) {
-    if (name)
-        return name;
-    if (const char *env = GetEnv("QUARN_DB_NAME"))
-        return env;
-    return "orve";
-}
-
 const char *SQLite_dbFilePath(const char *name) {
     SQLiteState &s = State();
     const char *data = GetEnv("QUARN_DATA");
@@ -456,16 +448,19 @@ const char *SQLite_dbFieldName(DbResult result, int column) {
     return sqlite3_column_name(r->statement, column);
 }
 
-int SQLite_dbQueryExec(const char *sql) {
+namespace {
+
+// sqlite3_exec of a text under the mutex: 1, or 0 with the operation's error text.
+int ExecReporting(const char *operation, const char *sql) {
     SQLiteState &s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.connection) {
-        SQLite_dbReportError("SQLite_dbQueryExec - sqlite3_exec", nullptr);
+        SQLite_dbReportError(operation, nullptr);
         return 0;
     }
     char *message = nullptr;
     if (sqlite3_exec(s.connection, sql ? sql : "", nullptr, nullptr, &message) != SQLITE_OK) {
-        ReportWithMessage("SQLite_dbQueryExec - sqlite3_exec", message);
+        ReportWithMessage(operation, message);
         return 0;
     }
     if (message)
@@ -473,19 +468,12 @@ int SQLite_dbQueryExec(const char *sql) {
     return 1;
 }
 
+}  // namespace
+
+int SQLite_dbQueryExec(const char *sql) {
+    return ExecReporting("SQLite_dbQueryExec - sqlite3_exec", sql);
+}
+
 int SQLite_dbPack() {
-    SQLiteState &s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.connection) {
-        SQLite_dbReportError("SQLite_dbPack - vacuum", nullptr);
-        return 0;
-    }
-    char *message = nullptr;
-    if (sqlite3_exec(s.connection, "VACUUM", nullptr, nullptr, &message) != SQLITE_OK) {
-        ReportWithMessage("SQLite_dbPack - vacuum", message);
-        return 0;
-    }
-    if (message)
-        sqlite3_free(message);
-    return 1;
+    return ExecReporting("SQLite_dbPack - vacuum", "VACUUM");
 }

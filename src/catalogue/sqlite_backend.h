@@ -24,5 +24,3 @@ int SQLite_dbRegisterFunctions();
 void SQLite_dbReportError(const char *operation, const char *message);
 // "%s/%s.db3" of QUARN_DATA and the name (process-wide text of 256 bytes, cut to fit).
 const char *SQLite_dbFilePath(const char *name);
-// The name when given, else QUARN_DB_NAME, else "orve".
-const char *dbDefaultName(const char *name);

@@ -159,7 +159,54 @@ TEST_F(GetFileTest, BadKeysAndKinds) {
     EXPECT_STREQ(dbErrorMsg(), kBadVirtual);
     EXPECT_EQ(Get(0, {2007, 45, 48000000}, {2007, 45, 49000000}, 1), DB_BAD_VIRTUAL);
     EXPECT_EQ(Get(src_.key(), {2007, 45, 48000000}, {2007, 45, 49000000}, 4), DB_QUERY_FAILED);
+    EXPECT_STREQ(dbErrorMsg(), "ERROR - dbORVEGetFile - Unknown file kind 4!");
     EXPECT_STREQ(path_, "untouched");
+}
+
+TEST_F(GetFileTest, MissingPathBuffersAreRefused) {
+    const char kNoBuffer[] = "ERROR - dbORVEGetFile - No buffer for the path!";
+    EXPECT_EQ(
+        dbORVEGetFile(src_.key(), 2007, 45, 48000000, 2007, 45, 49000000, 1, "", nullptr, data_),
+        DB_QUERY_FAILED);
+    EXPECT_STREQ(dbErrorMsg(), kNoBuffer);
+    // Kind 0 needs the data path's buffer too.
+    EXPECT_EQ(
+        dbORVEGetFile(src_.key(), 2007, 45, 48000000, 2007, 45, 49000000, 0, "", path_, nullptr),
+        DB_QUERY_FAILED);
+    EXPECT_STREQ(dbErrorMsg(), kNoBuffer);
+    EXPECT_STREQ(path_, "untouched");
+    // Other kinds do without it.
+    EXPECT_EQ(
+        dbORVEGetFile(src_.key(), 2007, 45, 48000000, 2007, 45, 49000000, 1, "", path_, nullptr),
+        1);
+    EXPECT_STREQ(path_, "/data/P/M/E/I/ABC20070451305H");
+}
+
+TEST_F(GetFileTest, RealTimeFailures) {
+    const std::string longSuffix(kDbPathSize, 's');
+    struct Case {
+        unsigned kind;
+        const char *suffix;
+        bool withPath, withData;
+        const char *text;
+    };
+    const Case cases[] = {
+        {4, "", true, true, "ERROR - dbORVEGetRealTimeFile - Unknown file kind 4!"},
+        {1, "", false, true, "ERROR - dbORVEGetRealTimeFile - No buffer for the path!"},
+        {0, "", true, false, "ERROR - dbORVEGetRealTimeFile - No buffer for the path!"},
+        {0, longSuffix.c_str(), true, true, "ERROR - dbORVEGetRealTimeFile - File path too long!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::strcpy(path_, "untouched");
+        std::strcpy(data_, "untouched");
+        EXPECT_EQ(dbORVEGetRealTimeFile(src_.key(), c.kind, c.suffix, c.withPath ? path_ : nullptr,
+                                        c.withData ? data_ : nullptr),
+                  DB_BAD_VIRTUAL);
+        EXPECT_STREQ(dbErrorMsg(), c.text);
+        EXPECT_STREQ(path_, "untouched");
+        EXPECT_STREQ(data_, "untouched");
+    }
 }
 
 TEST_F(GetFileTest, QueryFailure) {
@@ -240,6 +287,12 @@ TEST_F(GetFileTest, FirstVidfBeginTime) {
     EXPECT_EQ(day, 200);
     EXPECT_EQ(msec, 5000u);
     EXPECT_EQ(dbGetVidfBeginTime(src_.key() + 1, &year, &day, &msec), -1);
+    // A failed query finds nothing either and leaves the outputs alone.
+    src_.catalogue().Exec("DROP TABLE v_entries;");
+    EXPECT_EQ(dbGetVidfBeginTime(src_.key(), &year, &day, &msec), -1);
+    EXPECT_EQ(year, 2006);
+    EXPECT_EQ(day, 200);
+    EXPECT_EQ(msec, 5000u);
 }
 
 TEST(GetFileConfigTest, MissingDirectoryItems) {

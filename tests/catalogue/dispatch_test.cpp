@@ -158,6 +158,7 @@ TEST_F(DispatchTest, SQLiteDefaultDatabaseFlagAndSwitching) {
     EXPECT_EQ(dbGetType(), DB_TYPE_NALO);
     EXPECT_EQ(dbSwitchDatabase(7, "x"), 0);
     EXPECT_EQ(dbGetType(), DB_TYPE_NALO);
+    EXPECT_STREQ(dbErrorMsg(), "ERROR: dbSwitchDatabase - unknown database type 7!");
 }
 
 TEST_F(DispatchTest, FailedCreateKeepsTheDatabaseName) {
@@ -170,6 +171,18 @@ TEST_F(DispatchTest, FailedCreateKeepsTheDatabaseName) {
     EXPECT_NE(std::string(dbErrorMsg()).find("Can not open database - sqlite3_open"),
               std::string::npos)
         << dbErrorMsg();
+}
+
+TEST_F(DispatchTest, CreateWithoutANameIsRefused) {
+    CataloguedSource src;
+    for (const char *name : {static_cast<const char *>(nullptr), ""}) {
+        SCOPED_TRACE(name ? "empty" : "null");
+        EXPECT_EQ(dbCreateDatabase(name), 0);
+        EXPECT_STREQ(dbErrorMsg(),
+                     "ERROR: Can not open database - sqlite3_open - no database name!");
+        EXPECT_STREQ(dbGetDatabaseName(), "orve");
+        EXPECT_EQ(dbIsOpen(), 1);  // the open catalogue stays open
+    }
 }
 
 TEST_F(DispatchTest, CreateMakesAnEmptyDatabaseAndKeepsItsName) {

@@ -117,6 +117,33 @@ TEST_F(SqlLookupTest, LongNamesInTheTableAreCut) {
     EXPECT_STREQ(small, "nnnnn");
 }
 
+TEST_F(SqlLookupTest, FailedHierarchyQueriesFallBackAndCacheNothing) {
+    const uint32_t key = src_.key();
+    EXPECT_STREQ(dbHierarchyPath(key), "P/M/E/I/ABC");
+    // The catalogue is damaged: every hierarchy query fails.
+    src_.catalogue().Exec("ALTER TABLE hierarchy RENAME TO gone;");
+    // Names come from the configuration tree (P/M/E/I/ABC is its first source).
+    const uint32_t packed = (1u << 23) | (1u << 19) | (1u << 13) | (1u << 7) | 1u;
+    EXPECT_EQ(dbKeyFromNames("P", "M", "E", "I", "ABC"), packed);
+    EXPECT_STREQ(dbVirtualName(packed), "ABC");
+    char n[4][kDbNameSize];
+    char v[kDbVirtualNameSize];
+    EXPECT_EQ(dbHierarchyNames(packed, n[0], n[1], n[2], n[3], v), 0);
+    EXPECT_EQ(dbGetHierarchyNames(packed, n[0], n[1], n[2], n[3], v), 0);
+    // The message path keeps the names it had.
+    EXPECT_STREQ(dbHierarchyPath(packed), "P/M/E/I/ABC");
+
+    // Once the table answers again, the name of the packed key is its row's: the failed query
+    // left nothing in the cache.
+    src_.catalogue().Exec("ALTER TABLE gone RENAME TO hierarchy;");
+    src_.catalogue().Exec("INSERT INTO hierarchy VALUES (" + std::to_string(packed) +
+                          ", 'P', 'M', 'E', 'I', 'ROWNAME');");
+    EXPECT_STREQ(dbVirtualName(packed), "ROWNAME");
+    EXPECT_EQ(dbHierarchyNames(packed, n[0], n[1], n[2], n[3], v), 1);
+    EXPECT_STREQ(v, "ROWNAME");
+    EXPECT_STREQ(dbHierarchyPath(packed), "P/M/E/I/ROWNAME");
+}
+
 TEST_F(SqlLookupTest, ItemsThroughTheTableNames) {
     EXPECT_STREQ(dbCfgGetPath(src_.key(), "PostTimePath"), "/data/P/M/E/I");
     EXPECT_STREQ(dbCfgGetItem(src_.key(), "RealTimePath", 0), "/rt");
