@@ -55,12 +55,7 @@ std::optional<PasswordEntry> LookUpPassword(uid_t uid) {
 }  // namespace
 
 ConfigState::ConfigState() {
-    environment.reserve(kQuarnCfgMaxEntries + 1);
-    // The result buffers keep their storage, so a text handed out is overwritten in place by the
-    // next call, never moved.
-    for (std::string *buffer : {&foundFile, &tempDir, &getPath, &path, &databasePath})
-        buffer->reserve(kPathMax + 1);
-    userName.reserve(kUserNameMax + 1);
+    environment.reserve(kQuarnCfgMaxEntries);
 }
 
 ConfigState::~ConfigState() {
@@ -89,27 +84,27 @@ void RequireProjects(const char *function) {
 
 }  // namespace pallasite::config_detail
 
-using pallasite::config_detail::State;
+using namespace pallasite::config_detail;
+
+namespace {
+// Puts a candidate path, cut at 255 characters, into CfgFindFile's buffer: the buffer's text when
+// the process may read that file, else null.
+const char *ReadableCandidate(const std::string &candidate) {
+    const char *path = Overwrite(State().foundFile, Cut(candidate, kPathMax));
+    return access(path, R_OK) == 0 ? path : nullptr;
+}
+}  // namespace
 
 const char *CfgFindFile(const char *file) {
     if (!file)
         return nullptr;
-    std::string &buffer = State().foundFile;
     if (const char *config = std::getenv("QUARN_CONFIG")) {
-        pallasite::config_detail::Overwrite(
-            buffer, pallasite::config_detail::Cut(std::string(config) + "/" + file,
-                                                  pallasite::config_detail::kPathMax));
-        if (access(buffer.c_str(), R_OK) == 0)
-            return buffer.c_str();
+        if (const char *found = ReadableCandidate(std::string(config) + "/" + file))
+            return found;
         std::fprintf(stderr, "Defaulting to $QUARN_HOME for %s.\n", file);
     }
-    if (const char *home = std::getenv("QUARN_HOME")) {
-        pallasite::config_detail::Overwrite(
-            buffer, pallasite::config_detail::Cut(std::string(home) + "/config/" + file,
-                                                  pallasite::config_detail::kPathMax));
-        if (access(buffer.c_str(), R_OK) == 0)
-            return buffer.c_str();
-    }
+    if (const char *home = std::getenv("QUARN_HOME"))
+        return ReadableCandidate(std::string(home) + "/config/" + file);
     return nullptr;
 }
 
@@ -117,11 +112,11 @@ void ReadQuarnCfg(const char *path) {
     auto &table = State().environment;
     if (!table.empty())
         return;
-    const size_t max = pallasite::config_detail::kQuarnCfgMaxEntries;
+    const size_t max = kQuarnCfgMaxEntries;
     bool sawConfigKey = false;
     FILE *in = path ? std::fopen(path, "r") : nullptr;
     if (in) {
-        char line[pallasite::config_detail::kQuarnLineSize];
+        char line[kQuarnLineSize];
         while (table.size() < max && std::fgets(line, sizeof line, in)) {
             const char *equal = std::strchr(line, '=');
             if (!equal) {
@@ -174,34 +169,30 @@ int FreeQuarnCfg() {
 
 const char *TempDir() {
     const char *temp = std::getenv("TEMP");
-    return pallasite::config_detail::Overwrite(
-        State().tempDir,
-        pallasite::config_detail::Cut(temp ? temp : "/tmp", pallasite::config_detail::kPathMax));
+    return Overwrite(State().tempDir, Cut(temp ? temp : "/tmp", kPathMax));
 }
 
 const char *GetUserName() {
     std::string name;
     if (const char *user = std::getenv("USER")) {
         name = user;
-    } else if (auto entry = pallasite::config_detail::LookUpPassword(geteuid())) {
+    } else if (auto entry = LookUpPassword(geteuid())) {
         name = entry->name;
     } else {
         name = "unknown";
     }
-    return pallasite::config_detail::Overwrite(
-        State().userName,
-        pallasite::config_detail::Cut(name, pallasite::config_detail::kUserNameMax));
+    return Overwrite(State().userName, Cut(name, kUserNameMax));
 }
 
 const char *GetHomeDir() {
     if (const char *home = std::getenv("HOME"))
         return home;
-    auto entry = pallasite::config_detail::LookUpPassword(getuid());
+    auto entry = LookUpPassword(getuid());
     if (!entry)
         return nullptr;
     std::string &kept = State().passwordHome;
     if (kept != entry->home)
-        pallasite::config_detail::Overwrite(kept, entry->home);
+        Overwrite(kept, entry->home);
     return kept.c_str();
 }
 

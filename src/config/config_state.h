@@ -2,6 +2,7 @@
 // table, the project tree and the static result buffers of the look-ups.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,10 +51,9 @@ inline const char *Overwrite(std::string &buffer, const std::string &text) {
     return buffer.c_str();
 }
 
-// Walks from a list of top-level nodes by names (by numbers); null as soon as one is not found.
-// More than five steps find nothing: the tree has five levels.
-StrHier *WalkByNames(LinkList *list, const std::vector<const char *> &names);
-StrHier *WalkByNumbers(LinkList *list, const std::vector<int> &numbers);
+// Walks from a list of top-level nodes by the names of a variadic call, ended by a null; null as
+// soon as one is not found. More than five names find nothing: the tree has five levels.
+StrHier *WalkByNameArgs(LinkList *list, va_list args);
 constexpr size_t kTreeLevels = 5;
 
 // Stops the process like a failed assertion when the project tree is not loaded (active in

@@ -230,25 +230,12 @@ int DB_Config(const char *path, LinkList *projects) {
     return 1;
 }
 
-namespace {
-std::vector<const char *> NamesUntilNull(va_list args) {
-    std::vector<const char *> names;
-    while (const char *name = va_arg(args, const char *)) {
-        names.push_back(name);
-        if (names.size() > kTreeLevels)
-            break;
-    }
-    return names;
-}
-}  // namespace
-
 const char *CfgGetItem(const char *item, int index, ...) {
     RequireProjects(__func__);
     va_list args;
     va_start(args, index);
-    std::vector<const char *> names = NamesUntilNull(args);
+    StrHier *node = WalkByNameArgs(State().projects, args);
     va_end(args);
-    StrHier *node = WalkByNames(State().projects, names);
     return node ? CfgItem(node, item, index) : nullptr;
 }
 
@@ -256,9 +243,8 @@ const char *CfgGetPath(const char *item, ...) {
     RequireProjects(__func__);
     va_list args;
     va_start(args, item);
-    std::vector<const char *> names = NamesUntilNull(args);
+    StrHier *node = WalkByNameArgs(State().projects, args);
     va_end(args);
-    StrHier *node = WalkByNames(State().projects, names);
     const char *value = node ? CfgItem(node, item, 0) : nullptr;
     if (!value)
         return nullptr;

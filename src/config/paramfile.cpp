@@ -184,8 +184,6 @@ bool pc_get_tokens(const std::string &line, std::string &name, std::string &valu
 
 void pc_add_symbol(ConfigFile *file, std::string name, std::string value) {
     auto &bucket = file->buckets[BucketOf(name)];
-    if (bucket.size() == bucket.capacity())
-        bucket.reserve(bucket.size() + 10);
     bucket.push_back(Symbol{0, file->symbols++, std::move(name), std::move(value)});
 }
 

@@ -79,18 +79,8 @@ LinkList *BuildLevel(ConfigFile *file, const std::string &prefix, StrHier *paren
     return list;
 }
 
-std::vector<const char *> NamesFrom(va_list args, size_t max) {
-    std::vector<const char *> names;
-    while (const char *name = va_arg(args, const char *)) {
-        names.push_back(name);
-        if (names.size() > max)
-            break;  // more steps than levels: the walk finds nothing
-    }
-    return names;
-}
-
-}  // namespace
-
+// Walks from a list of top-level nodes by names (by numbers); null as soon as one is not found.
+// More than five steps find nothing: the tree has five levels.
 StrHier *WalkByNames(LinkList *list, const std::vector<const char *> &names) {
     if (names.size() > kTreeLevels)
         return nullptr;
@@ -124,6 +114,18 @@ StrHier *WalkByNumbers(LinkList *list, const std::vector<int> &numbers) {
     return node;
 }
 
+}  // namespace
+
+StrHier *WalkByNameArgs(LinkList *list, va_list args) {
+    std::vector<const char *> names;
+    while (const char *name = va_arg(args, const char *)) {
+        names.push_back(name);
+        if (names.size() > kTreeLevels)
+            break;  // more steps than levels: the walk finds nothing
+    }
+    return WalkByNames(list, names);
+}
+
 }  // namespace pallasite::config_detail
 
 using namespace pallasite::config_detail;
@@ -142,9 +144,9 @@ LinkList *P_Config(const char *path) {
 StrHier *SourceByStr(LinkList *list, ...) {
     va_list args;
     va_start(args, list);
-    std::vector<const char *> names = NamesFrom(args, kTreeLevels);
+    StrHier *node = WalkByNameArgs(list, args);
     va_end(args);
-    return WalkByNames(list, names);
+    return node;
 }
 
 StrHier *SourceByNum(LinkList *list, ...) {

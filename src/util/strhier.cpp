@@ -1,5 +1,6 @@
 #include "util/strhier.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -161,9 +162,7 @@ void ReadChildren(IndentedLines &lines, StrHier *node, int indent) {
         int own = StrHierIndent(line->c_str());
         if (own <= indent)
             return;
-        std::string name = line->substr(line->find_first_not_of(" \t") == std::string::npos
-                                            ? line->size()
-                                            : line->find_first_not_of(" \t"));
+        std::string name = line->substr(std::min(line->find_first_not_of(" \t"), line->size()));
         lines.Consume();
         StrHier *child = StrHierAddChild(node, name.c_str());
         ReadChildren(lines, child, own);

@@ -71,6 +71,23 @@ TEST(Items, NearestBlockDecidesAndDefaultsShadowFartherValues) {
     }
 }
 
+TEST(Items, WalksThatReachNoNodeFindNoValue) {
+    ConfigFixture cfg;
+    cfg.AddSource({"P", "S", "E", "I", "V"}).AddItem("PostTimePath");
+    cfg.SetItem({"P"}, "PostTimePath", {"/p"});
+    Load(cfg);
+    ASSERT_STREQ(CfgGetItem("PostTimePath", 0, "P", "S", "E", "I", "V", nullptr), "/p");
+    // An unknown name, or more names than the tree has levels: no node, so no value, even where
+    // an ancestor holds one.
+    EXPECT_EQ(CfgGetItem("PostTimePath", 0, "P", "X", nullptr), nullptr);
+    EXPECT_EQ(CfgGetItem("PostTimePath", 0, "P", "S", "E", "I", "V", "W", nullptr), nullptr);
+    EXPECT_EQ(CfgGetPath("PostTimePath", "P", "X", nullptr), nullptr);
+    EXPECT_EQ(CfgGetPath("PostTimePath", "P", "S", "E", "I", "V", "W", nullptr), nullptr);
+    // No names at all: no node either.
+    EXPECT_EQ(CfgGetItem("PostTimePath", 0, nullptr), nullptr);
+    EXPECT_EQ(CfgGetPath("PostTimePath", nullptr), nullptr);
+}
+
 TEST(Items, DollarValuesTakeTheVariable) {
     const std::string longName(70, 'L');  // cut after 61 characters
     ScopedEnv home("HOME", "/h");

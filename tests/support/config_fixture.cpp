@@ -22,7 +22,9 @@ std::string QuotedList(const std::vector<std::string> &values) {
     return text;
 }
 
-// A name as the entry names of its children spell it.
+// A name as the entry names of its children spell it: white space, ',' and '>' become '_'.
+// Written out here rather than taken from the configuration code, so that the files the fixture
+// writes do not follow a fault of the reader they are meant to test.
 std::string PrefixPart(const std::string &name) {
     std::string part = name;
     for (char &c : part) {

@@ -1,23 +1,22 @@
 #include "stdout_capture.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-
-#include "test_env.h"
+#include <stdexcept>
 
 namespace pallasite::testing {
 
+namespace {
+const char kCaptureFile[] = "stdout";
+}  // namespace
+
 StdoutCapture::StdoutCapture() {
-    const char *tmp = std::getenv("PALLASITE_TEST_TMP");
-    std::string dir = tmp && *tmp ? tmp : "/tmp";
-    std::string pattern = dir + "/stdout-XXXXXX";
-    std::filesystem::create_directories(dir);
-    int fd = mkstemp(pattern.data());
-    path_ = pattern;
+    const std::string path = dir_.file(kCaptureFile);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + path);
     std::fflush(stdout);
     saved_fd_ = dup(STDOUT_FILENO);
     dup2(fd, STDOUT_FILENO);
@@ -31,9 +30,7 @@ std::string StdoutCapture::Finish() {
     std::fflush(stdout);
     dup2(saved_fd_, STDOUT_FILENO);
     close(saved_fd_);
-    std::string text = ReadFile(path_);
-    unlink(path_.c_str());
-    return text;
+    return ReadFile(dir_.file(kCaptureFile));
 }
 
 StdoutCapture::~StdoutCapture() {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "test_env.h"
+
 namespace pallasite::testing {
 
 class StdoutCapture {
@@ -20,8 +22,8 @@ class StdoutCapture {
     std::string Finish();
 
   private:
+    TempDirectory dir_;  // holds the file that standard output goes to
     int saved_fd_ = -1;
-    std::string path_;
     bool finished_ = false;
 };
 
