@@ -390,41 +390,19 @@ bool Combined(uint32_t key, uint32_t section, int32_t index1, int32_t index2, ui
 
 }  // namespace pidf_detail
 
-using pidf_detail::Answer;
-
 // ---- unit lists and table chains ----
 
-int PidfTableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
-                   std::vector<uint8_t> *table_numbers, std::vector<uint32_t> *operators) {
+namespace {
+
+// The table chain of a unit: the number of tables (item 46), written to *number_of_tables once
+// it is read and within 0 to 255 (else -568), then as many table numbers (low bytes of item 40)
+// and operator codes (item 47). Without operators the table numbers read so far stay.
+int TableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
+               uint8_t *number_of_tables, std::vector<uint8_t> *table_numbers,
+               std::vector<uint32_t> *operators) {
+    pidf_detail::QueryScope scope;
     table_numbers->clear();
     operators->clear();
-    int32_t n = 0;
-    int r = PidfReadInt(data_key, section, index1, index2, PIDF_NUM_TABLES, &n);
-    if (r != 1)
-        return r;
-    if (n < 0 || n > 255)
-        return PIDF_BAD_NUM_TABLES;
-    if (n == 0)
-        return 1;
-    std::vector<int32_t> values;
-    r = PidfReadInts(data_key, section, index1, index2, PIDF_TBL_APP_FLAG, &values);
-    if (r != 1)
-        return r;
-    values.resize(static_cast<size_t>(n), 0);
-    for (int32_t v : values)
-        table_numbers->push_back(static_cast<uint8_t>(v & 0xff));
-    // Without operators the table numbers read so far stay, as the caller-array form leaves them.
-    r = PidfReadInts(data_key, section, index1, index2, PIDF_TBL_APP_OPER, &values);
-    if (r != 1)
-        return r;
-    values.resize(static_cast<size_t>(n), 0);
-    for (int32_t v : values)
-        operators->push_back(static_cast<uint32_t>(v));
-    return 1;
-}
-
-int get_app_oper(uint32_t data_key, const char *, uint32_t section, int32_t index1, int32_t index2,
-                 uint8_t *number_of_tables, uint8_t *table_numbers, uint32_t *operators) {
     int32_t n = 0;
     int r = PidfReadInt(data_key, section, index1, index2, PIDF_NUM_TABLES, &n);
     if (r != 1)
@@ -434,15 +412,40 @@ int get_app_oper(uint32_t data_key, const char *, uint32_t section, int32_t inde
     *number_of_tables = static_cast<uint8_t>(n);
     if (n == 0)
         return 1;
-    std::vector<uint8_t> tables;
-    std::vector<uint32_t> opers;
-    r = PidfTableChain(data_key, section, index1, index2, &tables, &opers);
-    // The table numbers are written once they are read, also when the operators are missing.
-    std::copy(tables.begin(), tables.end(), table_numbers);
+    std::vector<int32_t> values;
+    r = PidfReadInts(data_key, section, index1, index2, PIDF_TBL_APP_FLAG, &values);
     if (r != 1)
         return r;
-    std::copy(opers.begin(), opers.end(), operators);
+    values.resize(static_cast<size_t>(n), 0);
+    for (int32_t v : values)
+        table_numbers->push_back(static_cast<uint8_t>(v & 0xff));
+    r = PidfReadInts(data_key, section, index1, index2, PIDF_TBL_APP_OPER, &values);
+    if (r != 1)
+        return r;
+    values.resize(static_cast<size_t>(n), 0);
+    for (int32_t v : values)
+        operators->push_back(static_cast<uint32_t>(v));
     return 1;
+}
+
+}  // namespace
+
+int PidfTableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
+                   std::vector<uint8_t> *table_numbers, std::vector<uint32_t> *operators) {
+    uint8_t number_of_tables = 0;
+    return TableChain(data_key, section, index1, index2, &number_of_tables, table_numbers,
+                      operators);
+}
+
+int get_app_oper(uint32_t data_key, const char *, uint32_t section, int32_t index1, int32_t index2,
+                 uint8_t *number_of_tables, uint8_t *table_numbers, uint32_t *operators) {
+    std::vector<uint8_t> tables;
+    std::vector<uint32_t> opers;
+    int r = TableChain(data_key, section, index1, index2, number_of_tables, &tables, &opers);
+    // The table numbers are written once they are read, also when the operators are missing.
+    std::copy(tables.begin(), tables.end(), table_numbers);
+    std::copy(opers.begin(), opers.end(), operators);
+    return r;
 }
 
 namespace {
@@ -453,6 +456,7 @@ namespace {
 // one-line file would otherwise ask for gigabytes).
 int UnitList(uint32_t data_key, uint32_t section, int32_t index, int32_t *count,
              std::vector<int32_t> *units) {
+    pidf_detail::QueryScope scope;
     units->clear();
     int r = PidfReadInt(data_key, section, index, -1, PIDF_NUM_UNITS, count);
     if (r != 1)

@@ -588,6 +588,7 @@ int Deliver(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
 
 int ReadPidfArray(uint32_t data_key, const char *, uint32_t section, int32_t index1, int32_t index2,
                   uint32_t item, void *out, int32_t capacity) {
+    pidf_detail::QueryScope scope;
     Answer a;
     int result = pidf_detail::Query(data_key, section, index1, index2, item, &a);
     return Deliver(data_key, section, index1, index2, item, a, result, out, capacity);
@@ -600,6 +601,7 @@ int ReadPidf(uint32_t data_key, const char *extension, uint32_t section, int32_t
 
 int ReadPidfItem(uint32_t data_key, const char *, uint32_t section, int32_t index1, int32_t index2,
                  uint32_t item, void *out) {
+    pidf_detail::QueryScope scope;
     Answer a;
     int result = pidf_detail::ItemRead(data_key, section, index1, index2, item, &a);
     return Deliver(data_key, section, index1, index2, item, a, result, out, -1);
@@ -612,6 +614,7 @@ namespace {
 // The answer when it has the wanted shape; -549 for a question whose answer has another shape.
 int Ask(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2, uint32_t item,
         std::initializer_list<Shape> shapes, Answer *a) {
+    pidf_detail::QueryScope scope;
     int r = pidf_detail::Query(data_key, section, index1, index2, item, a);
     if (r != 1 && !IsList(a->shape))
         return r;
