@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -37,6 +38,7 @@ struct PidfCache {
     int current = -1;
     std::string current_path;  // path of the entry of the last look-up
     DescErrorReporter reporter{DescDialect::Pidf()};
+    int file_checks = 0;  // examinations of a loaded entry's file, for tests
 };
 
 PidfCache &Cache() {
@@ -105,7 +107,8 @@ int ParseLocked(PidfCache &cache, PidfEntry &entry) {
 }
 
 // True when the loaded entry's file is no longer the one that was parsed.
-bool FileChanged(PidfEntry &entry) {
+bool FileChanged(PidfCache &cache, PidfEntry &entry) {
+    ++cache.file_checks;
     struct stat st;
     if (stat(entry.path.c_str(), &st) != 0)
         return true;
@@ -126,7 +129,7 @@ int IntroLocked(PidfCache &cache, uint32_t data_key) {
     int result = index;
     if (index < count) {
         PidfEntry &entry = *cache.entries[index];
-        if (entry.state == PIDF_LOADED && FileChanged(entry)) {
+        if (entry.state == PIDF_LOADED && FileChanged(cache, entry)) {
             entry.keys.clear();
             entry.state = PIDF_TO_PARSE;
         }
@@ -172,6 +175,17 @@ void RegisterExitHandler() {
         std::atexit(FreeAllPidf);
     });
 }
+
+// The entry found by the first successful look-up of the question open on this thread.
+struct PinnedEntry {
+    int depth = 0;  // open QueryScopes
+    bool valid = false;
+    uint32_t data_key = 0;
+    int index = -1;
+    std::string name;
+};
+
+thread_local PinnedEntry t_pinned;
 
 PidfEntry *EntryAt(PidfCache &cache, int index) {
     if (index < 0 || index >= static_cast<int>(cache.entries.size()))
@@ -282,6 +296,13 @@ void PidfResetForTesting() {
     cache.current = -1;
     cache.current_path.clear();
     cache.reporter.Reset();
+    cache.file_checks = 0;
+}
+
+int PidfFileChecksForTesting() {
+    PidfCache &cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    return cache.file_checks;
 }
 
 int PidfEntryCountForTesting() {
@@ -299,11 +320,35 @@ int PidfEntryStateForTesting(int index) {
 
 namespace pidf_detail {
 
+QueryScope::QueryScope() {
+    ++t_pinned.depth;
+}
+
+QueryScope::~QueryScope() {
+    if (--t_pinned.depth == 0)
+        t_pinned = PinnedEntry{};
+}
+
 int Intro(uint32_t data_key, std::string *name) {
+    PinnedEntry &pin = t_pinned;
+    if (pin.valid && pin.data_key == data_key) {
+        if (name)
+            *name = pin.name;
+        return pin.index;
+    }
     const char *entry_name = nullptr;
     int result = IntroPIDF(data_key, &entry_name);
+    std::string found = entry_name ? entry_name : "";
+    // Only an entry that was found is kept: a failed first look-up is answered by later reads
+    // as the cache answers them (the entry then exists and its items are missing).
+    if (pin.depth > 0 && result >= 0) {
+        pin.valid = true;
+        pin.data_key = data_key;
+        pin.index = result;
+        pin.name = found;
+    }
     if (name)
-        *name = entry_name ? entry_name : "";
+        *name = std::move(found);
     return result;
 }
 

@@ -47,6 +47,15 @@ int ReadChar(uint32_t key, uint32_t section, int32_t i1, int32_t i2, uint32_t it
     return r;
 }
 
+// The character of an item read when it is one of `allowed`, else `fallback`.
+char LetterOr(uint32_t key, uint32_t section, int32_t index, uint32_t item, const char *allowed,
+              char fallback) {
+    char c = 0;
+    if (ReadChar(key, section, index, -1, item, &c) != 1 || c == '\0' || !std::strchr(allowed, c))
+        return fallback;
+    return c;
+}
+
 // The sensor indices of a group: the stored "Group%d" list up to its first -1, else every
 // sensor whose "group_num" is the group. `store` keeps a list found by the scan under
 // "Group%d"; it is stored only once it is whole. When the scan fails part-way, `members` holds
@@ -176,27 +185,33 @@ int Bins(uint32_t key, int32_t sensor, Answer *a) {
     return r;
 }
 
+// The shape of a scan answer: bytes per scan unit (53, 55), a number per scan unit (19, 49, 51),
+// or one number (17, 79 to 81).
+Shape ScanShape(uint32_t item) {
+    switch (item) {
+        case PIDF_SCAN_SPACING:
+        case PIDF_SCAN_BIN_LOCATION:
+            return Shape::Bytes;
+        case PIDF_UNIT_NUMBERS:
+        case PIDF_SCAN_VAR_UNITS:
+        case PIDF_SCAN_VAR_UNITS_UB:
+            return Shape::Ints;
+        default:
+            return Shape::Int;
+    }
+}
+
 // The scan answers of scan block `block`; `unit` is index 2 for items 79 to 81.
 int ScanAnswer(uint32_t key, int32_t block, int32_t unit, uint32_t item, Answer *a) {
-    switch (item) {
-        case PIDF_NUM_UNITS:
-        case PIDF_SCAN_SCF_SENSOR:
-        case PIDF_V_SCAN_SCF_SENSOR:
-        case PIDF_V_SCAN_UB_SCF_SENSOR: {
-            a->shape = Shape::Int;
-            int32_t value = 0;
-            int r = item == PIDF_NUM_UNITS
-                        ? ReadInt(key, PIDF_SCAN, block, -1, PIDF_NUM_UNITS, &value)
-                        : ReadInt(key, PIDF_SCAN, block, unit, item, &value);
-            if (r == 1)
-                a->word = static_cast<uint32_t>(value);
-            return r;
-        }
-        default:
-            break;
+    a->shape = ScanShape(item);
+    if (a->shape == Shape::Int) {
+        int32_t value = 0;
+        int r = item == PIDF_NUM_UNITS ? ReadInt(key, PIDF_SCAN, block, -1, PIDF_NUM_UNITS, &value)
+                                       : ReadInt(key, PIDF_SCAN, block, unit, item, &value);
+        if (r == 1)
+            a->word = static_cast<uint32_t>(value);
+        return r;
     }
-    const bool bytes = item == PIDF_SCAN_SPACING || item == PIDF_SCAN_BIN_LOCATION;
-    a->shape = bytes ? Shape::Bytes : Shape::Ints;
     int32_t count = 0;
     int r = ReadInt(key, PIDF_SCAN, block, -1, PIDF_NUM_UNITS, &count);
     if (r != 1)
@@ -243,11 +258,7 @@ int ScanAnswer(uint32_t key, int32_t block, int32_t unit, uint32_t item, Answer 
 
 // Scan answers reached through a sensor: the sensor's scan block, then the scan answer.
 int ScanOfSensor(uint32_t key, int32_t sensor, int32_t unit, uint32_t item, Answer *a) {
-    const bool list = item == PIDF_UNIT_NUMBERS || item == PIDF_SCAN_VAR_UNITS ||
-                      item == PIDF_SCAN_VAR_UNITS_UB || item == PIDF_SCAN_SPACING ||
-                      item == PIDF_SCAN_BIN_LOCATION;
-    const bool bytes = item == PIDF_SCAN_SPACING || item == PIDF_SCAN_BIN_LOCATION;
-    a->shape = !list ? Shape::Int : bytes ? Shape::Bytes : Shape::Ints;
+    a->shape = ScanShape(item);  // also when the sensor's scan block cannot be read
     int32_t block = 0;
     int r = ReadInt(key, PIDF_SENSOR, sensor, -1, PIDF_SCAN_BLOCK, &block);
     if (r != 1)
@@ -255,15 +266,24 @@ int ScanOfSensor(uint32_t key, int32_t sensor, int32_t unit, uint32_t item, Answ
     return ScanAnswer(key, block, unit, item, a);
 }
 
+// A scan answer through sensor `index` (section 2) or for scan `index` itself (section 99, or
+// any section but 2 when `any_section`); false for another section.
+bool ScanRoute(uint32_t key, uint32_t section, int32_t index, int32_t unit, uint32_t item,
+               bool any_section, Answer *a, int *result) {
+    if (section == PIDF_SCAN)
+        *result = ScanOfSensor(key, index, unit, item, a);
+    else if (section == PIDF_SCAN_NUMBER || any_section)
+        *result = ScanAnswer(key, index, unit, item, a);
+    else
+        return false;
+    return true;
+}
+
 // Calibration set answers: items 25, 15, 82.
 int CalSet(uint32_t key, int32_t set, uint32_t item, Answer *a) {
     if (item == PIDF_SOURCE) {
         a->shape = Shape::Char;
-        char c = 0;
-        if (ReadChar(key, PIDF_CAL_SET, set, -1, PIDF_SOURCE, &c) != 1 ||
-            !std::strchr("VSAvsa", c) || c == '\0')
-            c = 'V';
-        a->character = c;
+        a->character = LetterOr(key, PIDF_CAL_SET, set, PIDF_SOURCE, "VSAvsa", 'V');
         return 1;
     }
     if (item == PIDF_NUM_SETS) {
@@ -324,13 +344,7 @@ bool Combined(uint32_t key, uint32_t section, int32_t index1, int32_t index2, ui
             return true;
         case PIDF_NUM_UNITS:
         case PIDF_UNIT_NUMBERS:
-            if (section == PIDF_SCAN)
-                *result = ScanOfSensor(key, index1, -1, item, a);
-            else if (section == PIDF_SCAN_NUMBER)
-                *result = ScanAnswer(key, index1, -1, item, a);
-            else
-                return false;
-            return true;
+            return ScanRoute(key, section, index1, -1, item, false, a, result);
         case PIDF_NAMES:
             if (section == PIDF_GROUP)
                 return false;
@@ -339,39 +353,24 @@ bool Combined(uint32_t key, uint32_t section, int32_t index1, int32_t index2, ui
         case PIDF_NUM_BINS:
             *result = Bins(key, index1, a);
             return true;
-        case PIDF_SCAN_VAR_UNITS:
+        case PIDF_SCAN_VAR_UNITS:  // the sensor or scan is index 2
         case PIDF_SCAN_VAR_UNITS_UB:
-            if (section == PIDF_SCAN)
-                *result = ScanOfSensor(key, index2, -1, item, a);
-            else if (section == PIDF_SCAN_NUMBER)
-                *result = ScanAnswer(key, index2, -1, item, a);
-            else
-                return false;
-            return true;
+            return ScanRoute(key, section, index2, -1, item, false, a, result);
         case PIDF_SCAN_SPACING:
         case PIDF_SCAN_BIN_LOCATION:
         case PIDF_SCAN_SCF_SENSOR:
         case PIDF_V_SCAN_SCF_SENSOR:
         case PIDF_V_SCAN_UB_SCF_SENSOR:
-            if (section == PIDF_SCAN)
-                *result = ScanOfSensor(key, index1, index2, item, a);
-            else
-                *result = ScanAnswer(key, index1, index2, item, a);
-            return true;
+            return ScanRoute(key, section, index1, index2, item, true, a, result);
         case PIDF_GROUP_PIDF_NUMS:
         case PIDF_GROUP_VIDF_NUMS:
             *result = GroupNumbers(key, section, index1, item, a);
             return true;
-        case PIDF_FLOW_INTO: {
+        case PIDF_FLOW_INTO:
             a->shape = Shape::Char;
-            char c = 0;
-            if (ReadChar(key, PIDF_TOP_LEVEL, -1, -1, PIDF_FLOW_INTO, &c) != 1 ||
-                !std::strchr("NYny", c) || c == '\0')
-                c = 'Y';
-            a->character = c;
+            a->character = LetterOr(key, PIDF_TOP_LEVEL, -1, PIDF_FLOW_INTO, "NYny", 'Y');
             *result = 1;
             return true;
-        }
         case PIDF_MOMENTS_DEFINED:
         case PIDF_TENSOR_DEFINED: {
             a->shape = Shape::Int;
@@ -390,41 +389,19 @@ bool Combined(uint32_t key, uint32_t section, int32_t index1, int32_t index2, ui
 
 }  // namespace pidf_detail
 
-using pidf_detail::Answer;
-
 // ---- unit lists and table chains ----
 
-int PidfTableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
-                   std::vector<uint8_t> *table_numbers, std::vector<uint32_t> *operators) {
+namespace {
+
+// The table chain of a unit: the number of tables (item 46), written to *number_of_tables once
+// it is read and within 0 to 255 (else -568), then as many table numbers (low bytes of item 40)
+// and operator codes (item 47). Without operators the table numbers read so far stay.
+int TableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
+               uint8_t *number_of_tables, std::vector<uint8_t> *table_numbers,
+               std::vector<uint32_t> *operators) {
+    pidf_detail::QueryScope scope;
     table_numbers->clear();
     operators->clear();
-    int32_t n = 0;
-    int r = PidfReadInt(data_key, section, index1, index2, PIDF_NUM_TABLES, &n);
-    if (r != 1)
-        return r;
-    if (n < 0 || n > 255)
-        return PIDF_BAD_NUM_TABLES;
-    if (n == 0)
-        return 1;
-    std::vector<int32_t> values;
-    r = PidfReadInts(data_key, section, index1, index2, PIDF_TBL_APP_FLAG, &values);
-    if (r != 1)
-        return r;
-    values.resize(static_cast<size_t>(n), 0);
-    for (int32_t v : values)
-        table_numbers->push_back(static_cast<uint8_t>(v & 0xff));
-    // Without operators the table numbers read so far stay, as the caller-array form leaves them.
-    r = PidfReadInts(data_key, section, index1, index2, PIDF_TBL_APP_OPER, &values);
-    if (r != 1)
-        return r;
-    values.resize(static_cast<size_t>(n), 0);
-    for (int32_t v : values)
-        operators->push_back(static_cast<uint32_t>(v));
-    return 1;
-}
-
-int get_app_oper(uint32_t data_key, const char *, uint32_t section, int32_t index1, int32_t index2,
-                 uint8_t *number_of_tables, uint8_t *table_numbers, uint32_t *operators) {
     int32_t n = 0;
     int r = PidfReadInt(data_key, section, index1, index2, PIDF_NUM_TABLES, &n);
     if (r != 1)
@@ -434,15 +411,40 @@ int get_app_oper(uint32_t data_key, const char *, uint32_t section, int32_t inde
     *number_of_tables = static_cast<uint8_t>(n);
     if (n == 0)
         return 1;
-    std::vector<uint8_t> tables;
-    std::vector<uint32_t> opers;
-    r = PidfTableChain(data_key, section, index1, index2, &tables, &opers);
-    // The table numbers are written once they are read, also when the operators are missing.
-    std::copy(tables.begin(), tables.end(), table_numbers);
+    std::vector<int32_t> values;
+    r = PidfReadInts(data_key, section, index1, index2, PIDF_TBL_APP_FLAG, &values);
     if (r != 1)
         return r;
-    std::copy(opers.begin(), opers.end(), operators);
+    values.resize(static_cast<size_t>(n), 0);
+    for (int32_t v : values)
+        table_numbers->push_back(static_cast<uint8_t>(v & 0xff));
+    r = PidfReadInts(data_key, section, index1, index2, PIDF_TBL_APP_OPER, &values);
+    if (r != 1)
+        return r;
+    values.resize(static_cast<size_t>(n), 0);
+    for (int32_t v : values)
+        operators->push_back(static_cast<uint32_t>(v));
     return 1;
+}
+
+}  // namespace
+
+int PidfTableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
+                   std::vector<uint8_t> *table_numbers, std::vector<uint32_t> *operators) {
+    uint8_t number_of_tables = 0;
+    return TableChain(data_key, section, index1, index2, &number_of_tables, table_numbers,
+                      operators);
+}
+
+int get_app_oper(uint32_t data_key, const char *, uint32_t section, int32_t index1, int32_t index2,
+                 uint8_t *number_of_tables, uint8_t *table_numbers, uint32_t *operators) {
+    std::vector<uint8_t> tables;
+    std::vector<uint32_t> opers;
+    int r = TableChain(data_key, section, index1, index2, number_of_tables, &tables, &opers);
+    // The table numbers are written once they are read, also when the operators are missing.
+    std::copy(tables.begin(), tables.end(), table_numbers);
+    std::copy(opers.begin(), opers.end(), operators);
+    return r;
 }
 
 namespace {
@@ -453,6 +455,7 @@ namespace {
 // one-line file would otherwise ask for gigabytes).
 int UnitList(uint32_t data_key, uint32_t section, int32_t index, int32_t *count,
              std::vector<int32_t> *units) {
+    pidf_detail::QueryScope scope;
     units->clear();
     int r = PidfReadInt(data_key, section, index, -1, PIDF_NUM_UNITS, count);
     if (r != 1)

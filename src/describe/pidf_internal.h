@@ -10,7 +10,20 @@
 
 namespace pidf_detail {
 
-// IntroPIDF, with the entry's virtual instrument name copied.
+// One question, from its first item read to its last: while a scope is open on this thread,
+// the entry that the first successful look-up found is used by every later read of the same data
+// key, so the file is examined for a change (and parsed again) once per question, not once per
+// item read. Scopes nest; the outermost one ends the question.
+class QueryScope {
+  public:
+    QueryScope();
+    ~QueryScope();
+    QueryScope(const QueryScope &) = delete;
+    QueryScope &operator=(const QueryScope &) = delete;
+};
+
+// IntroPIDF, with the entry's virtual instrument name copied (within a QueryScope, once per
+// question).
 int Intro(uint32_t data_key, std::string *name);
 // Copies the values stored under key in entry `index`; false when the key has none.
 bool Lookup(int index, const std::string &key, std::vector<DescValue> *values);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,8 +36,8 @@ struct Field {
 enum class Undefined { NoSection, UnknownItem, UnknownSection };
 
 struct Section {
-    std::initializer_list<uint32_t> codes;
-    std::initializer_list<Field> fields;
+    std::vector<uint32_t> codes;
+    std::vector<Field> fields;
     bool unit_fields;     // falls back to the "Unit%d" fields
     Undefined undefined;  // the answer for an item it does not define
 };
@@ -64,6 +65,30 @@ const Field kUnitFields[] = {
     {46, "Unit%d", Idx::U, "num_tables", Kind::Int},
     {47, "Unit%d", Idx::U, "tbl_app_oper", Kind::List},
 };
+
+// Sections 5 to 9: one structure of the file, `part`, with the fields they share and `more`.
+Section NamedEntry(std::vector<uint32_t> codes, const char *part, std::vector<Field> more = {}) {
+    std::vector<Field> fields = {
+        {17, part, Idx::None, "num_units", Kind::Int},
+        {19, part, Idx::None, "unit_number", Kind::List},
+        {21, part, Idx::None, "name", Kind::Text},
+        {22, part, Idx::None, "short_name", Kind::Text},
+        {23, part, Idx::None, "name", Kind::TextList},
+    };
+    fields.insert(fields.end(), more.begin(), more.end());
+    return {std::move(codes), std::move(fields), true, Undefined::UnknownItem};
+}
+
+// Sections 11 to 15: an averaging range at the top level, its bounds named `min` and `max`.
+Section Averaging(uint32_t code, const char *min, const char *max) {
+    return {{code},
+            {{27, "", Idx::None, "instrument_dep", Kind::Int},
+             {29, "", Idx::None, min, Kind::Float},
+             {30, "", Idx::None, max, Kind::Float},
+             {45, "", Idx::None, "cyclic", Kind::Char}},
+            false,
+            Undefined::UnknownSection};
+}
 
 const Section kSections[] = {
     {{1},
@@ -119,75 +144,17 @@ const Section kSections[] = {
       {24, "", Idx::None, "num_modes", Kind::Int}},
      true,
      Undefined::UnknownItem},
-    {{5},
-     {{17, "DataQual", Idx::None, "num_units", Kind::Int},
-      {19, "DataQual", Idx::None, "unit_number", Kind::List},
-      {21, "DataQual", Idx::None, "name", Kind::Text},
-      {22, "DataQual", Idx::None, "short_name", Kind::Text},
-      {23, "DataQual", Idx::None, "name", Kind::TextList}},
-     true,
-     Undefined::UnknownItem},
-    {{6},
-     {{17, "PitchAngle", Idx::None, "num_units", Kind::Int},
-      {19, "PitchAngle", Idx::None, "unit_number", Kind::List},
-      {21, "PitchAngle", Idx::None, "name", Kind::Text},
-      {22, "PitchAngle", Idx::None, "short_name", Kind::Text},
-      {23, "PitchAngle", Idx::None, "name", Kind::TextList}},
-     true,
-     Undefined::UnknownItem},
-    {{7, 8},
-     {{17, "SpinAngle", Idx::None, "num_units", Kind::Int},
-      {19, "SpinAngle", Idx::None, "unit_number", Kind::List},
-      {21, "SpinAngle", Idx::None, "name", Kind::Text},
-      {22, "SpinAngle", Idx::None, "short_name", Kind::Text},
-      {23, "SpinAngle", Idx::None, "name", Kind::TextList}},
-     true,
-     Undefined::UnknownItem},
-    {{9},
-     {{17, "SCPotential", Idx::None, "num_units", Kind::Int},
-      {19, "SCPotential", Idx::None, "unit_number", Kind::List},
-      {21, "SCPotential", Idx::None, "name", Kind::Text},
-      {22, "SCPotential", Idx::None, "short_name", Kind::Text},
-      {23, "SCPotential", Idx::None, "name", Kind::TextList},
-      {89, "SCPotential", Idx::None, "num_units_use_potential", Kind::Int},
-      {90, "SCPotential", Idx::None, "used_in_unit_number", Kind::List}},
-     true,
-     Undefined::UnknownItem},
-    {{11},
-     {{27, "", Idx::None, "instrument_dep", Kind::Int},
-      {29, "", Idx::None, "mass_min", Kind::Float},
-      {30, "", Idx::None, "mass_max", Kind::Float},
-      {45, "", Idx::None, "cyclic", Kind::Char}},
-     false,
-     Undefined::UnknownSection},
-    {{12},
-     {{27, "", Idx::None, "instrument_dep", Kind::Int},
-      {29, "", Idx::None, "phi_min", Kind::Float},
-      {30, "", Idx::None, "phi_max", Kind::Float},
-      {45, "", Idx::None, "cyclic", Kind::Char}},
-     false,
-     Undefined::UnknownSection},
-    {{13},
-     {{27, "", Idx::None, "instrument_dep", Kind::Int},
-      {29, "", Idx::None, "scan_min", Kind::Float},
-      {30, "", Idx::None, "scan_max", Kind::Float},
-      {45, "", Idx::None, "cyclic", Kind::Char}},
-     false,
-     Undefined::UnknownSection},
-    {{14},
-     {{27, "", Idx::None, "instrument_dep", Kind::Int},
-      {29, "", Idx::None, "theta_min", Kind::Float},
-      {30, "", Idx::None, "theta_max", Kind::Float},
-      {45, "", Idx::None, "cyclic", Kind::Char}},
-     false,
-     Undefined::UnknownSection},
-    {{15},
-     {{27, "", Idx::None, "instrument_dep", Kind::Int},
-      {29, "", Idx::None, "charge_min", Kind::Float},
-      {30, "", Idx::None, "charge_max", Kind::Float},
-      {45, "", Idx::None, "cyclic", Kind::Char}},
-     false,
-     Undefined::UnknownSection},
+    NamedEntry({5}, "DataQual"),
+    NamedEntry({6}, "PitchAngle"),
+    NamedEntry({7, 8}, "SpinAngle"),
+    NamedEntry({9}, "SCPotential",
+               {{89, "SCPotential", Idx::None, "num_units_use_potential", Kind::Int},
+                {90, "SCPotential", Idx::None, "used_in_unit_number", Kind::List}}),
+    Averaging(11, "mass_min", "mass_max"),
+    Averaging(12, "phi_min", "phi_max"),
+    Averaging(13, "scan_min", "scan_max"),
+    Averaging(14, "theta_min", "theta_max"),
+    Averaging(15, "charge_min", "charge_max"),
     {{112},
      {{27, "", Idx::None, "instrument_dep", Kind::Int}, {45, "", Idx::None, "cyclic", Kind::Char}},
      false,
@@ -297,17 +264,10 @@ int32_t MissingCode(uint32_t section, uint32_t item) {
     return PIDF_UNKNOWN_ITEM;
 }
 
-const Field *FindField(std::initializer_list<Field> fields, uint32_t item) {
+const Field *FindField(std::span<const Field> fields, uint32_t item) {
     for (const Field &f : fields)
         if (f.item == item)
             return &f;
-    return nullptr;
-}
-
-const Field *FindField(const Field *begin, const Field *end, uint32_t item) {
-    for (const Field *f = begin; f != end; ++f)
-        if (f->item == item)
-            return f;
     return nullptr;
 }
 
@@ -340,7 +300,7 @@ std::string Part(const Field &f, int32_t index1, int32_t index2) {
 // The field of (section, item) and the key that names it, or the code of the rejection.
 int KeyOf(uint32_t section, int32_t index1, int32_t index2, uint32_t item,
           const std::string &prefix, std::string *key, Kind *kind) {
-    if (const Field *top = FindField(std::begin(kTopLevel), std::end(kTopLevel), item)) {
+    if (const Field *top = FindField(kTopLevel, item)) {
         *key = prefix + "." + top->field;
         *kind = top->kind;
         return 1;
@@ -356,7 +316,7 @@ int KeyOf(uint32_t section, int32_t index1, int32_t index2, uint32_t item,
         return PIDF_IMAGE_INDEX;
     const Field *f = FindField(s->fields, item);
     if (!f && s->unit_fields)
-        f = FindField(std::begin(kUnitFields), std::end(kUnitFields), item);
+        f = FindField(kUnitFields, item);
     if (!f) {
         return s->undefined == Undefined::UnknownSection ? PIDF_UNKNOWN_SECTION : PIDF_UNKNOWN_ITEM;
     }
@@ -588,6 +548,7 @@ int Deliver(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
 
 int ReadPidfArray(uint32_t data_key, const char *, uint32_t section, int32_t index1, int32_t index2,
                   uint32_t item, void *out, int32_t capacity) {
+    pidf_detail::QueryScope scope;
     Answer a;
     int result = pidf_detail::Query(data_key, section, index1, index2, item, &a);
     return Deliver(data_key, section, index1, index2, item, a, result, out, capacity);
@@ -600,6 +561,7 @@ int ReadPidf(uint32_t data_key, const char *extension, uint32_t section, int32_t
 
 int ReadPidfItem(uint32_t data_key, const char *, uint32_t section, int32_t index1, int32_t index2,
                  uint32_t item, void *out) {
+    pidf_detail::QueryScope scope;
     Answer a;
     int result = pidf_detail::ItemRead(data_key, section, index1, index2, item, &a);
     return Deliver(data_key, section, index1, index2, item, a, result, out, -1);
@@ -612,6 +574,7 @@ namespace {
 // The answer when it has the wanted shape; -549 for a question whose answer has another shape.
 int Ask(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2, uint32_t item,
         std::initializer_list<Shape> shapes, Answer *a) {
+    pidf_detail::QueryScope scope;
     int r = pidf_detail::Query(data_key, section, index1, index2, item, a);
     if (r != 1 && !IsList(a->shape))
         return r;

@@ -6,3 +6,5 @@ void PidfResetForTesting();
 // Number of cache entries, and the state of one (PidfEntryState; -1 for no such entry).
 int PidfEntryCountForTesting();
 int PidfEntryStateForTesting(int index);
+// Number of times a loaded entry's file was examined for a change since the last reset.
+int PidfFileChecksForTesting();

@@ -132,6 +132,27 @@ TEST_F(PidfLocateTest, OverlongPathsAreNotTried) {
     EXPECT_LT(std::string(CurrentPidfPath()).size(), kPidfPathSize);
 }
 
+TEST_F(PidfLocateTest, OverlongConfiguredPathIsNotPromoted) {
+    // A configured directory too long for the path buffer: the cut path is reported, never
+    // promoted, and the data key has no PIDF.
+    const std::string dir = "/" + std::string(5000, 'p');
+    const std::string script = standins_->WriteDataPromote(behaviour_);
+    MakeSource([&](ConfigFixture &cfg) {
+        cfg.AddItem("PidfPath", {dir})
+            .AddItem("DataPromote", {script})
+            .SetItem({"P", "M", "E", "I", "ABC"}, "PidfPath", {dir})
+            .SetItem({"P"}, "DataPromote", {script});
+    });
+    StdoutCapture capture;
+    EXPECT_EQ(IntroPIDF(key_, nullptr), PIDF_NO_FILE);
+    const std::string out = capture.Finish();
+    const std::string tail = " : path too long.\n";
+    ASSERT_GE(out.size(), tail.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_EQ(out.rfind("/pppp", 0), 0u) << "the cut path is named";
+    EXPECT_TRUE(standins_->Calls().empty());
+}
+
 TEST_F(PidfFixture, NoFileAnywhereIsReportedOnce) {
     int32_t n = 0;
     EXPECT_EQ(ReadPidf(key_, "", 1, -1, -1, 24, &n), PIDF_NO_FILE);

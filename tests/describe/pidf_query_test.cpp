@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -562,6 +563,52 @@ TEST_F(PidfFixture, GroupScanThatFailsStoresNothing) {
     EXPECT_EQ(numbers[0], 8);
     EXPECT_EQ(numbers[1], kUnwritten);
     EXPECT_EQ(PidfReadInts(key_, 101, 4, -1, 43, &members), -549) << "still nothing stored";
+}
+
+// A question built from several item reads examines the file for a change once, not once per
+// read: the scans over sensors, list bounds and table chains are one look-up each.
+TEST_F(PidfQueryTest, OneFileCheckPerQuestion) {
+    int32_t value = 0;
+    ASSERT_EQ(ReadPidf(key_, "", -1, -1, -1, PIDF_VERSION, &value), 1);  // parses
+    int32_t slots[kSlots];
+    char a[40], b[40], c[40];
+    char *texts[3] = {a, b, c};
+    uint8_t n = 0, tables[2];
+    uint32_t opers[2];
+    std::vector<int32_t> list;
+    struct Question {
+        const char *what;
+        std::function<int()> ask;
+    } questions[] = {
+        {"group size by scanning sensors",
+         [&] { return ReadPidf(key_, "", 101, 1, -1, 26, &value); }},
+        {"group names", [&] { return ReadPidf(key_, "", 101, 1, -1, 13, texts); }},
+        {"section names", [&] { return ReadPidf(key_, "", 1, -1, -1, 23, texts); }},
+        {"list bounded by its count", [&] { return ReadPidf(key_, "", 1, 0, -1, 19, slots); }},
+        {"scan unit numbers of a sensor", [&] { return PidfReadInts(key_, 2, 0, -1, 19, &list); }},
+        {"bins", [&] { return ReadPidf(key_, "", 113, 0, -1, 44, &value); }},
+        {"cal set sensors", [&] { return ReadPidfItem(key_, "", 3, 0, -1, 15, slots); }},
+        {"table chain", [&] { return get_app_oper(key_, "", 1, 0, 3, &n, tables, opers); }},
+        {"unit list",
+         [&] {
+             int32_t status = 0, count = 0;
+             std::free(max_dunits(key_, "", 1, 0, &status, &count));
+             return status;
+         }},
+        {"scan unit list",
+         [&] {
+             int32_t last = 0, count = 0, *units = nullptr;
+             int r = max_swp(key_, "", 0, &last, &units, &count);
+             std::free(units);
+             return r;
+         }},
+    };
+    for (const Question &q : questions) {
+        SCOPED_TRACE(q.what);
+        const int before = PidfFileChecksForTesting();
+        EXPECT_EQ(q.ask(), 1);
+        EXPECT_EQ(PidfFileChecksForTesting(), before + 1);
+    }
 }
 
 TEST_F(PidfQueryTest, UnitListsAndTableChains) {
