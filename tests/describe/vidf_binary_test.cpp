@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,43 @@ TEST_F(VidfBinary, QueryTable) {
     Answer names = ReadBinary(r, 32, 2, 0, 1);
     const char *p = VIDFElements<const char *>(names.bytes)[0];
     EXPECT_EQ(p, reinterpret_cast<const char *>(r.data.data()) + r.offsets[32] + 2 * 80);
+}
+
+// Every field a binary file cannot hold has its fixed answer, written without the file.
+TEST_F(VidfBinary, FixedAnswersOfTheLaterCodes) {
+    struct Group {
+        std::vector<unsigned> codes;
+        std::string bytes;
+    };
+    const Group groups[] = {
+        {{77, 78, 82, 84, 85, 86, 87, 88, 89, 90, 92, 98, 100, 101, 102, 103, 104, 107, 119, 120,
+          121, 122, 123, 124},
+         B::U8({0})},
+        {{79, 80, 81}, B::U8({250})},
+        {{83, 91, 97, 105, 106, 113, 115, 125}, B::I16({0})},
+        {{93, 108, 114, 126, 127, 95, 109, 116, 117}, B::I32({0})},  // 32-bit 0 and float 0.0
+        {{94, 96, 99, 111}, B::I16({1})},
+        {{112}, B::U8({1})},
+    };
+    vidf_str empty;
+    std::vector<unsigned> fixed;
+    for (const Group &g : groups) {
+        for (unsigned code : g.codes) {
+            SCOPED_TRACE(code);
+            Answer a = ReadBinary(empty, code);
+            EXPECT_EQ(a.status, 1);
+            EXPECT_EQ(std::string(a.bytes.begin(), a.bytes.end()), g.bytes);
+            fixed.push_back(code);
+        }
+    }
+    fixed.push_back(72);
+    // The others are read from the file, or have no binary answer.
+    for (unsigned code = 0; code <= kVIDFMaxFieldCode + 1; ++code) {
+        SCOPED_TRACE(code);
+        VIDFFixedAnswer answer{};
+        bool expected = std::find(fixed.begin(), fixed.end(), code) != fixed.end();
+        EXPECT_EQ(VIDFBinaryFixedAnswer(code, &answer), expected);
+    }
 }
 
 TEST_F(VidfBinary, CountsFromTheFileNeedNoMatchingField) {
