@@ -447,6 +447,7 @@ class Parser {
 
     bool ParseMember(DescNode *parent, int depth) {
         auto node = std::make_unique<DescNode>();
+        // Nodes live on the heap and never move, so the link set here holds in the finished tree.
         node->parent = parent;
         if (tok_.kind == Tok::Struct) {
             if (depth + 1 > kDescMaxNesting) {
@@ -588,13 +589,6 @@ class Parser {
     int64_t total_slots_ = 0;  // array slots declared so far in this input
 };
 
-void SetParents(DescNode *node) {
-    for (auto &m : node->members) {
-        m->parent = node;
-        SetParents(m.get());
-    }
-}
-
 }  // namespace
 
 std::unique_ptr<DescNode> ParseDescBuffer(std::string_view text, const std::string &path,
@@ -620,8 +614,6 @@ std::unique_ptr<DescNode> ParseDescBuffer(std::string_view text, const std::stri
             scanner.Rewind(run.error_token);
         }
     }
-    if (result)
-        SetParents(result.get());
     return result;
 }
 

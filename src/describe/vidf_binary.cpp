@@ -118,15 +118,6 @@ bool TextTable(const vidf_str &r, size_t t) {
     return end > start && r.data[start] == 1;
 }
 
-template <typename T>
-bool PutNumber(VIDFOut &out, T value) {
-    return out.Write(0, &value, sizeof value);
-}
-
-int Written(bool ok) {
-    return ok ? 1 : -805;
-}
-
 }  // namespace
 
 int create_struct(vidf_str **record) {
@@ -220,7 +211,7 @@ int ReadIdfMemInto(const vidf_str &r, VIDFOut out, int code, int index, uint32_t
     }
     const unsigned char *source = r.data.data() + start + skip;
     if (record_len == 0)
-        return Written(out.Write(0, source, bytes));
+        return VIDFWritten(out.Write(0, source, bytes));
 
     // Text fields: one pointer per record, each record wholly inside the field.
     size_t pointers;
@@ -243,74 +234,15 @@ int ReadIdfMemInto(const vidf_str &r, VIDFOut out, int code, int index, uint32_t
     std::vector<const char *> slots(pointers);
     for (size_t i = 0; i < pointers; ++i)
         slots[i] = reinterpret_cast<const char *>(source + (lead + i) * record_len);
-    return Written(out.Write(0, slots.data(), pointers * sizeof(const char *)));
+    return VIDFWritten(out.Write(0, slots.data(), pointers * sizeof(const char *)));
 }
 
 int ReadIdfInto(const vidf_str &r, int disk, VIDFOut out, int code, int index, uint32_t first,
                 int32_t count) {
     // Fields a binary file cannot hold: fixed answers.
-    switch (code) {
-        case 72:
-            return Written(PutNumber<float>(out, 2.1f));
-        case 77:
-        case 78:
-        case 82:
-        case 84:
-        case 85:
-        case 86:
-        case 87:
-        case 88:
-        case 89:
-        case 90:
-        case 92:
-        case 98:
-        case 100:
-        case 101:
-        case 102:
-        case 103:
-        case 104:
-        case 107:
-        case 119:
-        case 120:
-        case 121:
-        case 122:
-        case 123:
-        case 124:
-            return Written(PutNumber<uint8_t>(out, 0));
-        case 79:
-        case 80:
-        case 81:
-            return Written(PutNumber<uint8_t>(out, 250));
-        case 83:
-        case 91:
-        case 97:
-        case 105:
-        case 106:
-        case 113:
-        case 115:
-        case 125:
-            return Written(PutNumber<int16_t>(out, 0));
-        case 93:
-        case 108:
-        case 114:
-        case 126:
-        case 127:
-            return Written(PutNumber<int32_t>(out, 0));
-        case 95:
-        case 109:
-        case 116:
-        case 117:
-            return Written(PutNumber<float>(out, 0.0f));
-        case 94:
-        case 96:
-        case 99:
-        case 111:
-            return Written(PutNumber<int16_t>(out, 1));
-        case 112:
-            return Written(PutNumber<uint8_t>(out, 1));
-        default:
-            break;
-    }
+    VIDFFixedAnswer fixed;
+    if (code >= 0 && VIDFBinaryFixedAnswer(static_cast<VIDFFieldCode>(code), &fixed))
+        return VIDFWritten(out.WriteWord(0, fixed.bits, fixed.size));
     if (code < 0 || (code > 71 && code != 110 && code != 118 && code != 128))
         return -806;
     if (disk != 0) {
@@ -323,14 +255,14 @@ int ReadIdfInto(const vidf_str &r, int disk, VIDFOut out, int code, int index, u
         int res = ReadIdfMemInto(r, VIDFOut(&field), 18, 0, 0, -1);
         if (res != 1)
             return res;
-        return Written(out.Zero(0, field[0]));
+        return VIDFWritten(out.Zero(0, field[0]));
     }
     if (code == 118) {
         uint16_t n = 0;
         int res = ReadIdfMemInto(r, VIDFOut(&n, 2), 23, 0, 0, 1);
         if (res != 1)
             return res;
-        return Written(out.Zero(0, size_t{n} * 4));
+        return VIDFWritten(out.Zero(0, size_t{n} * 4));
     }
     if (code == 44) {
         std::vector<unsigned char> raw;

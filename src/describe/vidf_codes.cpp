@@ -1,6 +1,7 @@
 #include "describe/vidf_codes.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -159,6 +160,81 @@ size_t VIDFWidthBytes(VIDFWidth width) {
             return 80;
     }
     return 0;
+}
+
+bool VIDFBinaryFixedAnswer(VIDFFieldCode code, VIDFFixedAnswer *answer) {
+    switch (code) {
+        case 72: {
+            const float version = 2.1f;
+            uint32_t bits;
+            std::memcpy(&bits, &version, sizeof bits);
+            *answer = {4, bits};
+            return true;
+        }
+        case 77:
+        case 78:
+        case 82:
+        case 84:
+        case 85:
+        case 86:
+        case 87:
+        case 88:
+        case 89:
+        case 90:
+        case 92:
+        case 98:
+        case 100:
+        case 101:
+        case 102:
+        case 103:
+        case 104:
+        case 107:
+        case 119:
+        case 120:
+        case 121:
+        case 122:
+        case 123:
+        case 124:
+            *answer = {1, 0};
+            return true;
+        case 79:
+        case 80:
+        case 81:
+            *answer = {1, 250};
+            return true;
+        case 83:
+        case 91:
+        case 97:
+        case 105:
+        case 106:
+        case 113:
+        case 115:
+        case 125:
+            *answer = {2, 0};
+            return true;
+        case 93:
+        case 108:
+        case 114:
+        case 126:
+        case 127:
+        case 95:  // float 0.0
+        case 109:
+        case 116:
+        case 117:
+            *answer = {4, 0};
+            return true;
+        case 94:
+        case 96:
+        case 99:
+        case 111:
+            *answer = {2, 1};
+            return true;
+        case 112:
+            *answer = {1, 1};
+            return true;
+        default:
+            return false;
+    }
 }
 
 std::string VIDFKey(VIDFFieldCode code, int index) {

@@ -43,10 +43,20 @@ struct VIDFFieldInfo {
     uint8_t record;        // binary text records: 80 or 21 characters; 0: not a text field
 };
 
+// The answer a binary file gives for a field it cannot hold: the low-order `size` bytes of
+// `bits`. A text file gives the same answer where an optional key is absent.
+struct VIDFFixedAnswer {
+    uint8_t size;
+    uint32_t bits;
+};
+
 // The row of a code, or null above 128.
 const VIDFFieldInfo *VIDFFieldInfoOf(VIDFFieldCode code);
 // Bytes of one delivered value of this width (a text pointer is pointer-sized).
 size_t VIDFWidthBytes(VIDFWidth width);
+// The fixed answer of a code (72 and the later codes that a binary file cannot hold); false for
+// the codes a binary file answers from its data, or not at all.
+bool VIDFBinaryFixedAnswer(VIDFFieldCode code, VIDFFixedAnswer *answer);
 // The text-format key of a code for an index ("VIDF.Sensor3.d_type"); empty when the code has
 // none.
 std::string VIDFKey(VIDFFieldCode code, int index);

@@ -53,6 +53,19 @@ class VIDFOut {
         return true;
     }
 
+    // Writes the low-order `size` bytes (1, 2 or 4) of a word as element `element` of that size.
+    bool WriteWord(size_t element, uint32_t word, size_t size) {
+        if (size == 1) {
+            uint8_t b = static_cast<uint8_t>(word);
+            return Write(element, &b, 1);
+        }
+        if (size == 2) {
+            uint16_t h = static_cast<uint16_t>(word);
+            return Write(element * 2, &h, 2);
+        }
+        return Write(element * 4, &word, 4);
+    }
+
     // Writes n zero bytes at offset.
     bool Zero(size_t offset, size_t n) {
         if (!Fits(offset, n))
@@ -75,6 +88,11 @@ class VIDFOut {
     std::vector<unsigned char> *grow_ = nullptr;
     size_t base_ = 0;
 };
+
+// The result of a read whose answer was written: 1, or -805 when it did not fit.
+inline int VIDFWritten(bool ok) {
+    return ok ? 1 : -805;
+}
 
 // The elements of type T held by the bytes of a grown destination.
 template <typename T>

@@ -110,27 +110,22 @@ int GetVIDFTimes() {
     VIDFTableEntry *e = Current();
     if (!e)
         return VIDF_NO_ENTRY;
-    int16_t year = 0, day = 0;
-    int32_t msec = 0;
-    int r;
-    if ((r = ReadCurrentVIDFInto(VIDFOut(&year, 2), 7, 0, 0, -1)) != 1)
-        return r;
-    e->b_yr = year;
-    if ((r = ReadCurrentVIDFInto(VIDFOut(&day, 2), 8, 0, 0, -1)) != 1)
-        return r;
-    e->b_day = day;
-    if ((r = ReadCurrentVIDFInto(VIDFOut(&msec, 4), 9, 0, 0, -1)) != 1)
-        return r;
-    e->b_msec = msec;
-    if ((r = ReadCurrentVIDFInto(VIDFOut(&year, 2), 11, 0, 0, -1)) != 1)
-        return r;
-    e->e_yr = year;
-    if ((r = ReadCurrentVIDFInto(VIDFOut(&day, 2), 12, 0, 0, -1)) != 1)
-        return r;
-    e->e_day = day;
-    if ((r = ReadCurrentVIDFInto(VIDFOut(&msec, 4), 13, 0, 0, -1)) != 1)
-        return r;
-    e->e_msec = msec;
+    // Years and days are 16-bit fields, widened with their sign; milliseconds are 32-bit.
+    const struct {
+        unsigned code;
+        int32_t *slot;
+    } fields[] = {{7, &e->b_yr},  {8, &e->b_day},  {9, &e->b_msec},
+                  {11, &e->e_yr}, {12, &e->e_day}, {13, &e->e_msec}};
+    for (const auto &f : fields) {
+        const bool wide = VIDFFieldInfoOf(f.code)->width == VIDFWidth::I32;
+        int16_t half = 0;
+        int32_t word = 0;
+        int r = wide ? ReadCurrentVIDFInto(VIDFOut(&word, sizeof word), f.code, 0, 0, -1)
+                     : ReadCurrentVIDFInto(VIDFOut(&half, sizeof half), f.code, 0, 0, -1);
+        if (r != 1)
+            return r;
+        *f.slot = wide ? word : half;
+    }
     return 1;
 }
 

@@ -25,19 +25,7 @@ bool PutValue(VIDFOut &out, size_t element, VIDFWidth width, const VIDFValue &v)
         return out.Write(element * size, &p, size);
     }
     // A text in a numeric field is no number: 0. Otherwise the word's low-order bytes.
-    uint32_t word = v.kind == DescValueKind::String ? 0 : v.word;
-    switch (width) {
-        case VIDFWidth::U8: {
-            uint8_t b = static_cast<uint8_t>(word);
-            return out.Write(element, &b, 1);
-        }
-        case VIDFWidth::I16: {
-            uint16_t h = static_cast<uint16_t>(word);
-            return out.Write(element * 2, &h, 2);
-        }
-        default:
-            return out.Write(element * 4, &word, 4);
-    }
+    return out.WriteWord(element, v.kind == DescValueKind::String ? 0 : v.word, size);
 }
 
 // Reads a count field (index 0 unless given) as an unsigned number; 0 when absent.
@@ -55,15 +43,6 @@ int64_t ReadCount(const VIDFTree &tree, VIDFFieldCode code, int index = 0) {
         default:
             return static_cast<int32_t>(w);
     }
-}
-
-template <typename T>
-bool PutNumber(VIDFOut &out, T value) {
-    return out.Write(0, &value, sizeof value);
-}
-
-int Written(bool ok) {
-    return ok ? 1 : -805;
 }
 
 // Element loops: one key per sensor, calibration set or status.
@@ -327,12 +306,12 @@ int ReadNewVIDF(const VIDFTree &tree, VIDFOut out, VIDFFieldCode code, int index
     switch (code) {
         // Fields of the binary format only.
         case 5:
-            return Written(PutNumber<uint8_t>(out, 0));
+            return VIDFWritten(out.WriteWord(0, 0, 1));
         case 6:
             return 1;
         case 55:
         case 68:
-            return Written(PutNumber<int16_t>(out, 0));
+            return VIDFWritten(out.WriteWord(0, 0, 2));
         // Presence of a block.
         case 22:
         case 82:
@@ -340,7 +319,7 @@ int ReadNewVIDF(const VIDFTree &tree, VIDFOut out, VIDFFieldCode code, int index
         case 119: {
             VIDFFieldCode probe = code == 22 ? 35 : code == 82 ? 94 : code == 98 ? 99 : 120;
             bool present = FindVIDFValues(tree, VIDFKey(probe, index)) != nullptr;
-            return Written(PutNumber<uint8_t>(out, present ? 1 : 0));
+            return VIDFWritten(out.WriteWord(0, present ? 1 : 0, 1));
         }
         // Optional keys with defaults.
         case 78:
@@ -355,23 +334,10 @@ int ReadNewVIDF(const VIDFTree &tree, VIDFOut out, VIDFFieldCode code, int index
             int r = GetFromNewVIDF(tree, out, code, index);
             if (r != -811)
                 return r;
-            switch (code) {
-                case 78:
-                    return Written(PutNumber<uint8_t>(out, 0));
-                case 79:
-                case 80:
-                case 81:
-                    return Written(PutNumber<uint8_t>(out, 250));
-                case 95:
-                    return Written(PutNumber<int32_t>(out, 0));
-                case 96:
-                case 111:
-                    return Written(PutNumber<int16_t>(out, 1));
-                case 97:
-                    return Written(PutNumber<int16_t>(out, 0));
-                default:  // 112
-                    return Written(PutNumber<uint8_t>(out, 1));
-            }
+            // Absent: what a binary file answers.
+            VIDFFixedAnswer fallback{};
+            VIDFBinaryFixedAnswer(code, &fallback);
+            return VIDFWritten(out.WriteWord(0, fallback.bits, fallback.size));
         }
         case 41:
             for (int i = 0; i < 3; ++i) {

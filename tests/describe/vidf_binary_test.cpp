@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,12 @@ using pallasite::testing::TempDirectory;
 using pallasite::testing::VidfBinaryBuilder;
 using pallasite::testing::VidfModel;
 using vidf_test::Answer;
+using vidf_test::Describe;
+using vidf_test::ExpectAnswer;
+using vidf_test::QueryCase;
 using vidf_test::ReadBinary;
 using vidf_test::ReadText;
+using vidf_test::Width;
 using B = VidfBinaryBuilder;
 
 class VidfBinary : public ::testing::Test {
@@ -40,26 +45,16 @@ TEST_F(VidfBinary, QueryTable) {
     ASSERT_EQ(Load(VidfModel::Sample().ToBinary(), &r), 1);
     EXPECT_EQ(r.num_tbls, 2);
     EXPECT_EQ(r.num_consts, 1);
-    enum Width { U8, I16, I32, TEXT, TEXT21 };
-    struct Case {
-        unsigned code;
-        int index;
-        uint32_t first;
-        int32_t count;
-        int status;
-        Width width;
-        std::vector<int64_t> numbers;
-        std::vector<std::string> texts;
-    };
-    const Case cases[] = {
-        {0, 0, 0, 1, 1, TEXT, {}, {"MISSION"}},
-        {30, 1, 0, 1, 1, TEXT, {}, {"GAIN"}},  // the index picks the record
-        {32, 0, 0, -1, 1, TEXT, {}, {"S0", "S1", "S2"}},
-        {32, 1, 0, -1, 1, TEXT, {}, {"S1", "S2"}},
-        {34, 0, 0, 0, 1, TEXT, {}, {"GOOD", "BAD"}},  // count 0 and -1: the whole field
-        {36, 0, 0, 1, 1, TEXT21, {}, {"P"}},
+    using enum Width;
+    const QueryCase cases[] = {
+        {0, 0, 0, 1, 1, Text, {}, {"MISSION"}},
+        {30, 1, 0, 1, 1, Text, {}, {"GAIN"}},  // the index picks the record
+        {32, 0, 0, -1, 1, Text, {}, {"S0", "S1", "S2"}},
+        {32, 1, 0, -1, 1, Text, {}, {"S1", "S2"}},
+        {34, 0, 0, 0, 1, Text, {}, {"GOOD", "BAD"}},  // count 0 and -1: the whole field
+        {36, 0, 0, 1, 1, Text21, {}, {"P"}},
         // code 4: five pointers per 400-byte element
-        {4, 0, 0, 1, 1, TEXT, {}, {"Contact Person", "Some Institute", "", "", ""}},
+        {4, 0, 0, 1, 1, Text, {}, {"Contact Person", "Some Institute", "", "", ""}},
         {7, 0, 0, 1, 1, I16, {2000}, {}},
         {10, 0, 0, 1, 1, I16, {0}, {}},  // two bytes in a binary file
         {23, 0, 0, -1, 1, I16, {3}, {}},
@@ -73,8 +68,8 @@ TEST_F(VidfBinary, QueryTable) {
         {52, -1, 0, 1, -807, U8, {}, {}},
         {67, 1, 0, 1, -808, U8, {}, {}},  // constant number = K
         {66, 0, 0, -1, 1, I32, {100, -200, 300, 40000, -5}, {}},
-        {66, 1, 0, -1, 1, TEXT21, {}, {"LOW", "MID", "HIGH"}},
-        {66, 1, 1, 1, 1, TEXT21, {}, {"MID"}},
+        {66, 1, 0, -1, 1, Text21, {}, {"LOW", "MID", "HIGH"}},
+        {66, 1, 1, 1, 1, Text21, {}, {"MID"}},
         {62, 1, 0, -1, -806, U8, {}, {}},     // empty field
         {62, 1, 0, 1, -805, U8, {}, {}},      // an empty field is too short for any count
         {44, 0, 0, -1, 1, I32, {-1, 5}, {}},  // widened with sign, as many as code 42
@@ -95,32 +90,9 @@ TEST_F(VidfBinary, QueryTable) {
         {74, 0, 0, 1, -806, U8, {}, {}},  // no binary field
         {200, 0, 0, 1, -806, U8, {}, {}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE("code " + std::to_string(c.code) + " index " + std::to_string(c.index) +
-                     " first " + std::to_string(c.first) + " count " + std::to_string(c.count));
-        Answer a = ReadBinary(r, c.code, c.index, c.first, c.count);
-        EXPECT_EQ(a.status, c.status);
-        if (c.status != 1) {
-            EXPECT_TRUE(a.bytes.empty());  // nothing is written on failure
-            continue;
-        }
-        switch (c.width) {
-            case U8:
-                EXPECT_EQ(a.Numbers<uint8_t>(), c.numbers);
-                break;
-            case I16:
-                EXPECT_EQ(a.Numbers<int16_t>(), c.numbers);
-                break;
-            case I32:
-                EXPECT_EQ(a.Numbers<int32_t>(), c.numbers);
-                break;
-            case TEXT:
-                EXPECT_EQ(a.Texts(80), c.texts);
-                break;
-            case TEXT21:
-                EXPECT_EQ(a.Texts(21), c.texts);
-                break;
-        }
+    for (const QueryCase &c : cases) {
+        SCOPED_TRACE(Describe(c));
+        ExpectAnswer(ReadBinary(r, c.code, c.index, c.first, c.count), c);
     }
     // The version needs no file at all.
     vidf_str empty;
@@ -130,6 +102,43 @@ TEST_F(VidfBinary, QueryTable) {
     Answer names = ReadBinary(r, 32, 2, 0, 1);
     const char *p = VIDFElements<const char *>(names.bytes)[0];
     EXPECT_EQ(p, reinterpret_cast<const char *>(r.data.data()) + r.offsets[32] + 2 * 80);
+}
+
+// Every field a binary file cannot hold has its fixed answer, written without the file.
+TEST_F(VidfBinary, FixedAnswersOfTheLaterCodes) {
+    struct Group {
+        std::vector<unsigned> codes;
+        std::string bytes;
+    };
+    const Group groups[] = {
+        {{77,  78,  82,  84,  85,  86,  87,  88,  89,  90,  92,  98,
+          100, 101, 102, 103, 104, 107, 119, 120, 121, 122, 123, 124},
+         B::U8({0})},
+        {{79, 80, 81}, B::U8({250})},
+        {{83, 91, 97, 105, 106, 113, 115, 125}, B::I16({0})},
+        {{93, 108, 114, 126, 127, 95, 109, 116, 117}, B::I32({0})},  // 32-bit 0 and float 0.0
+        {{94, 96, 99, 111}, B::I16({1})},
+        {{112}, B::U8({1})},
+    };
+    vidf_str empty;
+    std::vector<unsigned> fixed;
+    for (const Group &g : groups) {
+        for (unsigned code : g.codes) {
+            SCOPED_TRACE(code);
+            Answer a = ReadBinary(empty, code);
+            EXPECT_EQ(a.status, 1);
+            EXPECT_EQ(std::string(a.bytes.begin(), a.bytes.end()), g.bytes);
+            fixed.push_back(code);
+        }
+    }
+    fixed.push_back(72);
+    // The others are read from the file, or have no binary answer.
+    for (unsigned code = 0; code <= kVIDFMaxFieldCode + 1; ++code) {
+        SCOPED_TRACE(code);
+        VIDFFixedAnswer answer{};
+        bool expected = std::find(fixed.begin(), fixed.end(), code) != fixed.end();
+        EXPECT_EQ(VIDFBinaryFixedAnswer(code, &answer), expected);
+    }
 }
 
 TEST_F(VidfBinary, CountsFromTheFileNeedNoMatchingField) {

@@ -19,6 +19,7 @@ using pallasite::testing::RunInChild;
 using pallasite::testing::StdoutCapture;
 using pallasite::testing::TempDirectory;
 using pallasite::testing::VidfModel;
+using pallasite::testing::VidfTextWriter;
 
 // ---------------------------------------------------------------------------------------------
 // Against a real SQLite catalogue.
@@ -295,6 +296,26 @@ TEST_F(VidfTable, LoadByPathAndTypedReads) {
     int32_t two[2];
     EXPECT_EQ(ReadVIDFInto(0, 0, 0, 0, 0, 0, 0, 0, 0, VIDFOut(two, sizeof two), 66, 0, 0, -1),
               -805);
+}
+
+// The stated period is read field by field and stops at the first field that fails; 16-bit
+// fields are cut to 16 bits and widened with their sign.
+TEST_F(VidfTable, PeriodReadStopsAtTheFirstMissingField) {
+    EXPECT_EQ(GetVIDFTimes(), -1);  // no entry yet
+    VidfTextWriter w;
+    w.Int("s_year", 2000).Int("s_day", 65533).Int("s_msec", 70000).Int("e_year", 2001);
+    w.Int("e_msec", 5);  // not reached
+    std::string path = dir_.file("TV.v3");
+    w.Write(path);
+    EXPECT_EQ(LoadVIDFFile(path.c_str()), -811);  // no e_day
+    const VIDFTableEntry *e = VIDFEntry(0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->b_yr, 2000);
+    EXPECT_EQ(e->b_day, -3);
+    EXPECT_EQ(e->b_msec, 70000);
+    EXPECT_EQ(e->e_yr, 2001);
+    EXPECT_EQ(e->e_day, 0);
+    EXPECT_EQ(e->e_msec, 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Helpers of the VIDF tests: answers read into growing destinations and decoded.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -49,6 +51,53 @@ inline Answer ReadBinary(const vidf_str &record, unsigned code, int index = 0, u
     a.status =
         ReadIdfInto(record, 0, VIDFOut(&a.bytes), static_cast<int>(code), index, first, count);
     return a;
+}
+
+// One query of a table test and what it must answer: the status and, on success, the values at
+// the given width (texts behind 80- or 21-character pointers). A failed query writes nothing.
+enum class Width { U8, I16, I32, Text, Text21 };
+struct QueryCase {
+    unsigned code;
+    int index;
+    uint32_t first;
+    int32_t count;
+    int status;
+    Width width;
+    std::vector<int64_t> numbers;
+    std::vector<std::string> texts;
+};
+
+inline std::string Describe(const QueryCase &c) {
+    return "code " + std::to_string(c.code) + " index " + std::to_string(c.index) + " first " +
+           std::to_string(c.first) + " count " + std::to_string(c.count);
+}
+
+inline void ExpectAnswer(const Answer &a, const QueryCase &c) {
+    EXPECT_EQ(a.status, c.status);
+    if (c.status != 1) {
+        EXPECT_TRUE(a.bytes.empty());
+        return;
+    }
+    switch (c.width) {
+        case Width::U8:
+            EXPECT_EQ(a.Numbers<uint8_t>(), c.numbers);
+            EXPECT_EQ(a.bytes.size(), c.numbers.size());
+            break;
+        case Width::I16:
+            EXPECT_EQ(a.Numbers<int16_t>(), c.numbers);
+            EXPECT_EQ(a.bytes.size(), 2 * c.numbers.size());
+            break;
+        case Width::I32:
+            EXPECT_EQ(a.Numbers<int32_t>(), c.numbers);
+            EXPECT_EQ(a.bytes.size(), 4 * c.numbers.size());
+            break;
+        case Width::Text:
+            EXPECT_EQ(a.Texts(80), c.texts);
+            break;
+        case Width::Text21:
+            EXPECT_EQ(a.Texts(21), c.texts);
+            break;
+    }
 }
 
 }  // namespace vidf_test

@@ -19,7 +19,11 @@ using pallasite::testing::TempDirectory;
 using pallasite::testing::VidfModel;
 using pallasite::testing::VidfTextWriter;
 using vidf_test::Answer;
+using vidf_test::Describe;
+using vidf_test::ExpectAnswer;
+using vidf_test::QueryCase;
 using vidf_test::ReadText;
+using vidf_test::Width;
 
 class VidfText : public ::testing::Test {
   protected:
@@ -78,33 +82,23 @@ TEST(VidfWriters, RefuseWhatTheyCannotWrite) {
 TEST_F(VidfText, QueryTable) {
     auto tree = Load(VidfModel::Sample().ToText());
     ASSERT_NE(tree, nullptr);
-    enum Width { U8, I16, I32, TEXT };
-    struct Case {
-        unsigned code;
-        int index;
-        uint32_t first;
-        int32_t count;
-        int status;
-        Width width;
-        std::vector<int64_t> numbers;
-        std::vector<std::string> texts;
-    };
-    const Case cases[] = {
+    using enum Width;
+    const QueryCase cases[] = {
         // plain keys
-        {0, 0, 0, 1, 1, TEXT, {}, {"MISSION"}},
+        {0, 0, 0, 1, 1, Text, {}, {"MISSION"}},
         {7, 0, 0, 1, 1, I16, {2000}, {}},
         {13, 0, 0, 1, 1, I32, {86399999}, {}},
         {17, 0, 0, 1, 1, U8, {2}, {}},
         {23, 0, 0, 1, 1, I16, {3}, {}},
-        {32, 2, 0, 1, 1, TEXT, {}, {"S2"}},
-        {30, 1, 0, 1, 1, TEXT, {}, {"GAIN"}},
-        {36, 0, 0, 1, 1, TEXT, {}, {"P"}},
+        {32, 2, 0, 1, 1, Text, {}, {"S2"}},
+        {30, 1, 0, 1, 1, Text, {}, {"GAIN"}},
+        {36, 0, 0, 1, 1, Text, {}, {"P"}},
         {52, 0, 0, 1, 1, I32, {-2}, {}},
         {67, 0, 0, 1, 1, U8, {9}, {}},
         // every value, whatever first and count say
-        {4, 0, 0, 1, 1, TEXT, {}, {"Contact Person", "Some Institute"}},
-        {34, 0, 5, 1, 1, TEXT, {}, {"GOOD", "BAD"}},
-        {33, 1, 0, 1, 1, TEXT, {}, {"CAL B"}},
+        {4, 0, 0, 1, 1, Text, {}, {"Contact Person", "Some Institute"}},
+        {34, 0, 5, 1, 1, Text, {}, {"GOOD", "BAD"}},
+        {33, 1, 0, 1, 1, Text, {}, {"CAL B"}},
         {43, 0, 0, -1, 1, I16, {0, 1}, {}},
         {44, 0, 0, -1, 1, I32, {-1, 5}, {}},
         // fixed answers of binary-only fields
@@ -131,7 +125,6 @@ TEST_F(VidfText, QueryTable) {
         {112, 0, 0, 1, 1, U8, {1}, {}},
         {77, 0, 0, 1, -811, U8, {}, {}},
         {83, 0, 0, 1, -811, U8, {}, {}},
-        {72, 0, 0, 1, 1, I32, {}, {}},  // checked below as a float
         // the pitch-angle vector
         {41, 0, 0, 1, 1, I16, {1, 2, 3}, {}},
         // element loops
@@ -162,38 +155,18 @@ TEST_F(VidfText, QueryTable) {
         {66, 0, 3, -1, 1, I32, {40000, -5}, {}},
         {66, 0, 4, 5, 1, I32, {-5}, {}},  // clipped
         {66, 0, 9, 2, 1, I32, {}, {}},    // first element past the end: nothing
-        {66, 1, 0, -1, 1, TEXT, {}, {"LOW", "MID", "HIGH"}},
+        {66, 1, 0, -1, 1, Text, {}, {"LOW", "MID", "HIGH"}},
         {70, 0, 0, -1, 1, U8, {1, 1, 1}, {}},
         {71, 0, 1, 1, 1, I32, {22}, {}},
         // absent keys
         {32, 7, 0, 1, -811, U8, {}, {}},
         {52, 5, 0, 1, -811, U8, {}, {}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE("code " + std::to_string(c.code) + " index " + std::to_string(c.index) +
-                     " first " + std::to_string(c.first) + " count " + std::to_string(c.count));
-        Answer a = ReadText(*tree, c.code, c.index, c.first, c.count);
-        EXPECT_EQ(a.status, c.status);
-        if (c.status != 1 || c.code == 72)
-            continue;
-        switch (c.width) {
-            case U8:
-                EXPECT_EQ(a.Numbers<uint8_t>(), c.numbers);
-                EXPECT_EQ(a.bytes.size(), c.numbers.size());
-                break;
-            case I16:
-                EXPECT_EQ(a.Numbers<int16_t>(), c.numbers);
-                EXPECT_EQ(a.bytes.size(), 2 * c.numbers.size());
-                break;
-            case I32:
-                EXPECT_EQ(a.Numbers<int32_t>(), c.numbers);
-                EXPECT_EQ(a.bytes.size(), 4 * c.numbers.size());
-                break;
-            case TEXT:
-                EXPECT_EQ(a.Texts(), c.texts);
-                break;
-        }
+    for (const QueryCase &c : cases) {
+        SCOPED_TRACE(Describe(c));
+        ExpectAnswer(ReadText(*tree, c.code, c.index, c.first, c.count), c);
     }
+    EXPECT_EQ(ReadText(*tree, 72).status, 1);
     EXPECT_FLOAT_EQ(ReadText(*tree, 72).Float(), 2.1f);
 }
 

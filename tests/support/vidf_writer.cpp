@@ -106,39 +106,31 @@ std::string VidfBinaryBuilder::Build() const {
     for (size_t c = 52; c < general.size(); ++c)
         general[c] = static_cast<uint32_t>(data.size());
 
-    int tcount = 0;
-    for (const auto &[key, bytes] : tables_)
-        tcount = std::max(tcount, key.first + 1);
-    if (table_count_)
-        tcount = *table_count_;
-    std::vector<uint32_t> tables;
-    for (int t = 0; t < tcount; ++t) {
-        for (int c = 52; c <= 66; ++c) {
-            tables.push_back(static_cast<uint32_t>(data.size()));
-            auto it = tables_.find({t, c});
-            if (it != tables_.end())
-                data += it->second;
+    // The fields of each table or constant (codes first to last) in turn, with one offset per
+    // field and, when there is any, one more where the last field ends.
+    auto per_item = [&data](const std::map<std::pair<int, int>, std::string> &fields,
+                            std::optional<int> count_knob, int first, int last, int *count) {
+        *count = 0;
+        for (const auto &[key, bytes] : fields)
+            *count = std::max(*count, key.first + 1);
+        if (count_knob)
+            *count = *count_knob;
+        std::vector<uint32_t> offsets;
+        for (int item = 0; item < *count; ++item) {
+            for (int c = first; c <= last; ++c) {
+                offsets.push_back(static_cast<uint32_t>(data.size()));
+                auto it = fields.find({item, c});
+                if (it != fields.end())
+                    data += it->second;
+            }
         }
-    }
-    if (tcount)
-        tables.push_back(static_cast<uint32_t>(data.size()));
-
-    int kcount = 0;
-    for (const auto &[key, bytes] : constants_)
-        kcount = std::max(kcount, key.first + 1);
-    if (constant_count_)
-        kcount = *constant_count_;
-    std::vector<uint32_t> constants;
-    for (int k = 0; k < kcount; ++k) {
-        for (int c = 67; c <= 71; ++c) {
-            constants.push_back(static_cast<uint32_t>(data.size()));
-            auto it = constants_.find({k, c});
-            if (it != constants_.end())
-                data += it->second;
-        }
-    }
-    if (kcount)
-        constants.push_back(static_cast<uint32_t>(data.size()));
+        if (*count)
+            offsets.push_back(static_cast<uint32_t>(data.size()));
+        return offsets;
+    };
+    int tcount = 0, kcount = 0;
+    std::vector<uint32_t> tables = per_item(tables_, table_count_, 52, 66, &tcount);
+    std::vector<uint32_t> constants = per_item(constants_, constant_count_, 67, 71, &kcount);
 
     // A knob naming an offset the file does not have is a mistake of the test: at() reports it.
     for (auto [i, v] : general_offsets_)
