@@ -250,7 +250,14 @@ void CfgInit() {
         std::fprintf(stderr, "Cannot read PROJECTS configuration [NULL]\nIs QUARN_HOME set?\n");
         std::exit(2);
     }
-    state.projects = P_Config(std::string(projects).c_str());
+    const std::string projectsPath = projects;
+    state.projects = P_Config(projectsPath.c_str());
+    if (!state.projects) {
+        // Without a project list every later look-up would stop the process: the file is as
+        // unusable as one that cannot be opened.
+        std::fprintf(stderr, "...No projects listed (\"Strings\") in %s\n", projectsPath.c_str());
+        std::exit(3);
+    }
 
     const char *db = CfgFindFile("DB.cfg");
     if (!db) {

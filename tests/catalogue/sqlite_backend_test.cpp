@@ -46,6 +46,41 @@ TEST(SQLiteStartTest, MissingFileEndsTheProcessWithItsMessages) {
                              "/orve.db3: No such file or directory!\n" + kAdvice);
 }
 
+// Without QUARN_DATA the catalogue file would be looked for, and created, at the filesystem
+// root: opening and creating are refused with a text that names the setting.
+TEST(SQLiteStartTest, UnsetDataDirectoryIsRefused) {
+    const std::string name = "pallasite-no-data-" + std::to_string(getpid());
+    for (const std::optional<std::string> &data : {std::optional<std::string>(), {""}}) {
+        SCOPED_TRACE(data ? "empty" : "unset");
+        auto child = RunInChild([&] {
+            ScopedEnv type("QUARN_DB_TYPE", "SQLite");
+            ScopedEnv dbName("QUARN_DB_NAME", std::nullopt);
+            ScopedEnv where("QUARN_DATA", data);
+            dbResetForTesting();
+            dbInitialize();
+            return 0;  // not reached
+        });
+        EXPECT_EQ(child.exitStatus, 255);
+        EXPECT_EQ(child.out,
+                  "SQLite_dbInitialize: ERROR: Cannot find database file! - QUARN_DATA "
+                  "is not set: it names the directory of the catalogue file "
+                  "orve.db3!\n" +
+                      std::string(kAdvice));
+
+        ScopedEnv where("QUARN_DATA", data);
+        dbResetForTesting();
+        EXPECT_EQ(dbSwitchDatabase(DB_TYPE_SQLITE, name.c_str()), 0);
+        EXPECT_EQ(dbCreateDatabase(name.c_str()), 0);
+        EXPECT_EQ(dbIsOpen(), 0);
+        EXPECT_EQ(std::string(dbErrorMsg()),
+                  "ERROR: Can not open database - sqlite3_open - QUARN_DATA is not set: it names "
+                  "the directory of the catalogue file " +
+                      name + ".db3!");
+        EXPECT_FALSE(pallasite::testing::PathExists("/" + name + ".db3"));
+        dbResetForTesting();
+    }
+}
+
 TEST(SQLiteStartTest, FileThatIsNoDatabaseIsRefusedAtStart) {
     TempDirectory dir;
     pallasite::testing::WriteFile(dir.file("orve.db3"), std::string(4096, 'x'));
