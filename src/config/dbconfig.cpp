@@ -245,6 +245,10 @@ const char *CfgGetPath(const char *item, ...) {
     va_start(args, item);
     StrHier *node = WalkByNameArgs(State().projects, args);
     va_end(args);
+    return CfgGetPathAt(node, item);
+}
+
+const char *CfgGetPathAt(const StrHier *node, const char *item) {
     const char *value = node ? CfgItem(node, item, 0) : nullptr;
     if (!value)
         return nullptr;

@@ -41,19 +41,20 @@ std::uint32_t Column(char **row, int i) {
     return row[i] ? static_cast<std::uint32_t>(std::strtoul(row[i], nullptr, 10)) : 0;
 }
 
-// The five hierarchy names of a data key, in the widths the catalogue fills.
+// The five hierarchy names of a data key, whole: the programs are told the names as they stand,
+// and the items are looked up with them.
 struct HierarchyNames {
-    char project[25] = {};
-    char mission[25] = {};
-    char experiment[25] = {};
-    char instrument[25] = {};
-    char virtualName[34] = {};
+    DbSourceNames names;
+    const std::string &project = names[0];
+    const std::string &mission = names[1];
+    const std::string &experiment = names[2];
+    const std::string &instrument = names[3];
+    const std::string &virtualName = names[4];
 
-    bool Load(QUARN_ULONG key) {
-        return dbHierarchyNames(key, project, mission, experiment, instrument, virtualName) == 1;
-    }
+    bool Load(QUARN_ULONG key) { return dbGetSourceNames(key, names) == 1; }
     const char *Item(const char *item) const {
-        return CfgGetItem(item, 0, project, mission, experiment, instrument, virtualName, nullptr);
+        return CfgGetItem(item, 0, project.c_str(), mission.c_str(), experiment.c_str(),
+                          instrument.c_str(), virtualName.c_str(), nullptr);
     }
 };
 
@@ -490,7 +491,7 @@ int Promote::RunMetaPromote(const char *server, QUARN_ULONG key) {
         return 0;
     const char *configured = names.Item("MetaPromote");
     if (!configured) {
-        SetError(Printf("No MetaPromote program is configured for %s", names.virtualName));
+        SetError(Printf("No MetaPromote program is configured for %s", names.virtualName.c_str()));
         return 0;
     }
     const std::string program = configured;

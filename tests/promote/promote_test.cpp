@@ -302,6 +302,35 @@ TEST_F(PromoteTest, EntryFailingOnEveryServerStopsPromotion) {
     EXPECT_FALSE(PathExists(DataFile("ABC20010050000H")));
 }
 
+// Names longer than the catalogue's name buffers: the items of the source are found and the
+// programs are told the names whole.
+TEST_F(PromoteTest, LongNamesReachTheProgramsWhole) {
+    const std::string mission(30, 'm');
+    const std::string virt(40, 'v');
+    MakeWorld({"srv1"}, [&](ConfigFixture &cfg) { cfg.AddSource({"P", mission, "E", "I", virt}); });
+    const QUARN_ULONG key = source_->catalogue().AddHierarchy("P", mission, "E", "I", virt);
+    source_->catalogue().AddHdEntry(key, {2001, 5, 0}, {2001, 5, 8 * kHour});
+    Promote promote("t", 0);
+    promote.SetStartTime(2001, 5, 0);
+    promote.SetEndTime(2001, 5, 23 * kHour);
+    promote.AddSource(key);
+    promote.SetStatusWindow(0);
+    ASSERT_EQ(promote.BuildDBList(kEntryHeader, 1, 1000), 1);
+    const std::string file =
+        files_.file("data") + "/P/" + mission + "/E/I/" + virt + "20010050000H";
+    EXPECT_EQ(Paths(promote), std::vector<std::string>{file});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(promote.PromoteFiles(), 1) << promote.ErrorText();
+    EXPECT_EQ(promote.RunMetaPromote("srv1", key), 1) << promote.ErrorText();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(PathExists(file));
+    EXPECT_EQ(standins_.Calls(),
+              (std::vector<Args>{{"data", "srv1", "H", "P", mission, "E", "I", virt, "2001", "5",
+                                  "0", "0", "2", "xxx", "t", "0"},
+                                 {"meta", "srv1", "2001:005:00:00:00", "2001:005:23:00:00", "P",
+                                  mission, "E", "I", virt}}));
+}
+
 TEST_F(PromoteTest, SourceWithoutServersCannotBePromoted) {
     MakeWorld();
     // A catalogued source that the configuration does not know has no "NetID" servers.
