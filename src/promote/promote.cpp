@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cassert>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -350,9 +351,12 @@ int Promote::MakeList(int type, int filter, int limit, ListQuery query) {
 
 int Promote::CleanUp(int force) {
     for (const auto &entry : _entryList) {
-        if (entry->ListedState() != kEntryOffLine && force != 1)
+        // Without force only what this object's own program runs fetched: a file that was on
+        // line, or that another process fetched meanwhile, is not ours to remove.
+        if (force != 1 && !entry->Fetched())
             continue;
-        if (unlink(entry->Path()) != 0)
+        // A file already gone (removed for an earlier entry of the same path) counts as removed.
+        if (unlink(entry->Path()) != 0 && errno != ENOENT)
             return 0;
     }
     return 1;
@@ -448,7 +452,10 @@ int Promote::PromoteEntryFromServer(Entry *entry, const char *server) {
         _name,
         _option == 1 ? "1" : "0",
     };
-    return RunProgramArgs(program.c_str(), arguments) == 0 ? 1 : 0;
+    if (RunProgramArgs(program.c_str(), arguments) != 0)
+        return 0;
+    entry->SetFetched(true);
+    return 1;
 }
 
 int Promote::MetaPromoteIfAllowed(QUARN_ULONG key) {

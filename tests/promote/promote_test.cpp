@@ -297,9 +297,32 @@ TEST_F(PromoteTest, EntryFailingOnEveryServerStopsPromotion) {
     EXPECT_EQ(promote->ErrorText(),
               "Could not promote " + DataFile("ABC20010050000D") + " from s2");
     EXPECT_EQ(promote->Servers(0)->Current(), 0) << "after the last server the first is current";
-    // Clean-up removes what was fetched before the failure and stops at the first missing file.
-    EXPECT_EQ(promote->CleanUp(0), 0);
-    EXPECT_FALSE(PathExists(DataFile("ABC20010050000H")));
+    // Nothing was fetched: the header that appeared meanwhile is another process's file.
+    EXPECT_EQ(promote->CleanUp(0), 1);
+    EXPECT_TRUE(PathExists(DataFile("ABC20010050000H")));
+}
+
+// CleanUp(0) removes exactly the files that this object's program runs fetched: not a file that
+// another process fetched after the listing (it counts as promoted without a run), and a file
+// already gone counts as removed, so the walk goes on to the next one.
+TEST_F(PromoteTest, CleanUpRemovesOnlyWhatItsOwnRunsFetched) {
+    MakeWorld();
+    source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+    source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
+    auto promote = NewPromote();
+    promote->SetStatusWindow(0);
+    ASSERT_EQ(promote->BuildDBList(6, 1, 1000), 4);
+    WriteFile(DataFile("ABC20010050000H"), "fetched by another process");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(promote->PromoteFiles(), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(standins_.Calls().size(), 3u);
+    std::remove(DataFile("ABC20010050800H").c_str());
+
+    EXPECT_EQ(promote->CleanUp(0), 1);
+    EXPECT_TRUE(PathExists(DataFile("ABC20010050000H")));
+    for (const char *fetched : {"ABC20010050000D", "ABC20010050800D"})
+        EXPECT_FALSE(PathExists(DataFile(fetched))) << fetched;
 }
 
 // Names longer than the catalogue's name buffers: the items of the source are found and the
@@ -591,10 +614,17 @@ TEST_F(PromoteTest, ForcedCleanUpRemovesEveryListedFile) {
     // Nothing was fetched: nothing to remove, and that counts as success.
     EXPECT_EQ(promote->CleanUp(0), 1);
     EXPECT_TRUE(PathExists(DataFile("ABC20010050000H")));
+    // Listed twice: the second entry of each path finds its file gone, which counts as removed.
+    ASSERT_EQ(promote->BuildDBList(6, 2, 1000), 2);
     EXPECT_EQ(promote->CleanUp(1), 1);
     EXPECT_FALSE(PathExists(DataFile("ABC20010050000H")));
     EXPECT_FALSE(PathExists(DataFile("ABC20010050000D")));
-    EXPECT_EQ(promote->CleanUp(1), 0) << "the files are gone";
+    EXPECT_EQ(promote->CleanUp(1), 1) << "the files are gone: nothing left to remove";
+    // A removal that fails (a directory stands at the path) ends the clean-up with 0.
+    WriteFile(DataFile("ABC20010050000H") + "/inside", "x");
+    WriteFile(DataFile("ABC20010050000D"), "x");
+    EXPECT_EQ(promote->CleanUp(1), 0);
+    EXPECT_TRUE(PathExists(DataFile("ABC20010050000D"))) << "the walk stops at the failure";
 }
 
 TEST_F(PromoteTest, MultiSourceListsThePeriodsCommonToTheSources) {
