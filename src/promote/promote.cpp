@@ -53,9 +53,13 @@ struct HierarchyNames {
     const std::string &virtualName = names[4];
 
     bool Load(QUARN_ULONG key) { return dbGetSourceNames(key, names) == 1; }
-    const char *Item(const char *item) const {
-        return CfgGetItem(item, 0, project.c_str(), mission.c_str(), experiment.c_str(),
-                          instrument.c_str(), virtualName.c_str(), nullptr);
+    // The program an item names, or null when the item is missing or empty (an empty program
+    // would run the first argument, the server name, as the command).
+    const char *Program(const char *item) const {
+        const char *value =
+            CfgGetItem(item, 0, project.c_str(), mission.c_str(), experiment.c_str(),
+                       instrument.c_str(), virtualName.c_str(), nullptr);
+        return value && *value ? value : nullptr;
     }
 };
 
@@ -425,7 +429,7 @@ int Promote::PromoteEntryFromServer(Entry *entry, const char *server) {
     HierarchyNames names;
     if (!names.Load(entry->DataKey()))
         return 0;
-    const char *configured = names.Item("DataPromote");
+    const char *configured = names.Program("DataPromote");
     if (!configured) {
         SetError(Printf("No DataPromote program is configured for %s", entry->Name()));
         return 0;
@@ -496,7 +500,7 @@ int Promote::RunMetaPromote(const char *server, QUARN_ULONG key) {
     HierarchyNames names;
     if (!names.Load(key))
         return 0;
-    const char *configured = names.Item("MetaPromote");
+    const char *configured = names.Program("MetaPromote");
     if (!configured) {
         SetError(Printf("No MetaPromote program is configured for %s", names.virtualName.c_str()));
         return 0;

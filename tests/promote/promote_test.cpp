@@ -48,7 +48,8 @@ class PromoteTest : public PromoteSourceTest {
         MakeSource(
             std::move(servers),
             [this, configure](ConfigFixture &cfg) {
-                cfg.AddItem("MetaPromote", {files_.file("meta-promote.sh")});
+                if (declareMetaPromote_)
+                    cfg.AddItem("MetaPromote", {files_.file("meta-promote.sh")});
                 if (configure)
                     configure(cfg);
             },
@@ -83,6 +84,9 @@ class PromoteTest : public PromoteSourceTest {
             paths.emplace_back(promote.GetEntry(i)->Path());
         return paths;
     }
+    // Without it, MakeWorld declares no "MetaPromote" item.
+    bool declareMetaPromote_ = true;
+
     // Servers named in the data-promotion calls, in order.
     std::vector<std::string> DataServers() const {
         std::vector<std::string> servers;
@@ -354,6 +358,43 @@ TEST_F(PromoteTest, LongNamesReachTheProgramsWhole) {
                                   mission, "E", "I", virt}}));
 }
 
+// A missing "DataPromote" or "MetaPromote" fails the attempt on every server in turn and runs
+// nothing; an empty one counts as missing (run, it would make the server name the command: the
+// second server here is named like a program that logs its runs).
+TEST_F(PromoteTest, MissingOrEmptyProgramFailsOnEveryServer) {
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty" : "missing");
+        source_.reset();  // the world of the first round goes before the next is made
+        declareDataPromote_ = declareMetaPromote_ = empty;
+        const std::string runnable = files_.file("data-promote.sh");
+        MakeWorld({"s1", runnable}, [&](ConfigFixture &cfg) {
+            if (empty)
+                cfg.SetItem({"P"}, "DataPromote", {""}).SetItem({"P"}, "MetaPromote", {""});
+        });
+        source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+        auto promote = NewPromote();
+        promote->SetStatusWindow(0);
+        ASSERT_EQ(promote->BuildDBList(kEntryHeader, 1, 1000), 1);
+        const std::string file = DataFile("ABC20010050000H");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(promote->PromoteFiles(), 0);
+        EXPECT_EQ(
+            testing::internal::GetCapturedStdout(),
+            "Promoting " + file + " from s1...\nPromoting " + file + " from " + runnable + "...\n");
+        EXPECT_EQ(promote->Servers(0)->Failures(0), 1);
+        EXPECT_EQ(promote->Servers(0)->Failures(1), 1);
+        EXPECT_EQ(promote->PromoteEntryFromServer(promote->GetEntry(0), runnable.c_str()), 0);
+        EXPECT_STREQ(promote->ErrorText(), "No DataPromote program is configured for ABC");
+
+        EXPECT_EQ(promote->PromoteMetaForSource(source_->key(), 0), 0);
+        EXPECT_EQ(promote->Servers(0)->Failures(0), 2) << "every server was tried";
+        EXPECT_EQ(promote->RunMetaPromote(runnable.c_str(), source_->key()), 0);
+        EXPECT_STREQ(promote->ErrorText(), "No MetaPromote program is configured for ABC");
+        EXPECT_TRUE(standins_.Calls().empty());
+        EXPECT_FALSE(PathExists(file));
+    }
+}
+
 TEST_F(PromoteTest, SourceWithoutServersCannotBePromoted) {
     MakeWorld();
     // A catalogued source that the configuration does not know has no "NetID" servers.
@@ -444,6 +485,33 @@ TEST_F(PromoteTest, InstalledMirrorIsTriedBeforeTheProgram) {
     EXPECT_EQ(mirrored, 1);
     EXPECT_EQ(promote->ListStatus(), kListNoData);
     EXPECT_TRUE(standins_.Calls().empty()) << "a mirror that copied rows replaces the program";
+}
+
+// A mirror that answers status 2 (error) leaves the meta-data promotion to the program of the
+// same server; a server whose flag is 1 is never mirrored.
+TEST_F(PromoteTest, MirrorErrorFallsBackToTheProgram) {
+    MakeWorld({"srv1"});
+    WriteMeta("INSERT OR REPLACE INTO hd_entries VALUES (" + std::to_string(source_->key()) +
+              ", 2001, 5, 0, 2001, 5, 28800000, NULL, NULL, NULL);");
+    static std::vector<std::string> mirrored;
+    mirrored.clear();
+    PromoteSetMirror([](Promote &, const char *server, QUARN_ULONG) {
+        mirrored.push_back(server);
+        return 2;
+    });
+    const Args metaCall = {"meta", "srv1", "2001:005:00:00:00", "2001:005:23:00:00", "P", "M", "E",
+                           "I",    "ABC"};
+    auto promote = NewPromote();
+    EXPECT_EQ(promote->BuildDBList(6, 1, 1000), 2);
+    EXPECT_EQ(promote->ListStatus(), kListOk);
+    EXPECT_EQ(mirrored, std::vector<std::string>{"srv1"});
+    EXPECT_EQ(standins_.Calls(), std::vector<Args>{metaCall});
+
+    auto flagged = NewPromote();
+    flagged->Servers(0)->SetFlag(0, 1);
+    EXPECT_EQ(flagged->PromoteMetaForSource(source_->key(), 0), 1);
+    EXPECT_EQ(mirrored.size(), 1u) << "a flagged server is not mirrored";
+    EXPECT_EQ(standins_.Calls(), (std::vector<Args>{metaCall, metaCall}));
 }
 
 TEST_F(PromoteTest, OwnStoreMetaPromotionAlwaysRunsTheProgram) {
