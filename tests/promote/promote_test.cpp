@@ -70,6 +70,16 @@ class PromoteTest : public PromoteSourceTest {
         source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
         source_->AddHd({2001, 5, 16 * kHour}, {2001, 6, 0});
     }
+    // Rows 1 and 2, and a promotion (progress on standard output) that lists their four header
+    // and data files as missing.
+    std::unique_ptr<Promote> ListRowsOneAndTwo() {
+        source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+        source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
+        auto promote = NewPromote();
+        promote->SetStatusWindow(0);
+        EXPECT_EQ(promote->BuildDBList(6, 1, 1000), 4);
+        return promote;
+    }
     std::unique_ptr<Promote> NewPromote(const char *name = "Pallasite test", int option = 1) {
         auto promote = std::make_unique<Promote>(name, option);
         promote->SetStartTime(2001, 5, 0);
@@ -286,11 +296,7 @@ TEST_F(PromoteTest, FailingServerMovesOnToTheNext) {
 
 TEST_F(PromoteTest, EntryFailingOnEveryServerStopsPromotion) {
     MakeWorld({"s1", "s2"});
-    source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
-    source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
-    auto promote = NewPromote();
-    promote->SetStatusWindow(0);
-    ASSERT_EQ(promote->BuildDBList(6, 1, 1000), 4);
+    auto promote = ListRowsOneAndTwo();
     // The first header exists; nothing can be fetched.
     WriteFile(DataFile("ABC20010050000H"), "here");
     WriteData({"s1", "s2"});
@@ -311,11 +317,7 @@ TEST_F(PromoteTest, EntryFailingOnEveryServerStopsPromotion) {
 // already gone counts as removed, so the walk goes on to the next one.
 TEST_F(PromoteTest, CleanUpRemovesOnlyWhatItsOwnRunsFetched) {
     MakeWorld();
-    source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
-    source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
-    auto promote = NewPromote();
-    promote->SetStatusWindow(0);
-    ASSERT_EQ(promote->BuildDBList(6, 1, 1000), 4);
+    auto promote = ListRowsOneAndTwo();
     WriteFile(DataFile("ABC20010050000H"), "fetched by another process");
     testing::internal::CaptureStdout();
     EXPECT_EQ(promote->PromoteFiles(), 1);
