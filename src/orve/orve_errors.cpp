@@ -1,6 +1,6 @@
 // Texts of the data-access statuses, kept as data: the operation at the head of each status, the
 // texts that several statuses share after their heads, and the texts of single statuses. A text
-// is composed when it is asked for, so that no buffer holds more than the caller gave.
+// is put together piece by piece straight into the caller's buffer and cut at its size.
 #include "orve/orve_errors.h"
 
 #include <algorithm>

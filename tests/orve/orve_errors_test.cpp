@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -16,6 +17,11 @@ namespace {
 
 constexpr const char *kHeader = "hdr.H";
 constexpr const char *kData = "dat.D";
+
+struct TextCase {
+    int status;
+    const char *text;
+};
 
 std::string Text(int status) {
     return OrveStatusText(status, kHeader, kData);
@@ -107,10 +113,7 @@ TEST(OrveStatusText, EveryTextHasItsForm) {
 }
 
 TEST(OrveStatusText, TextsSpelledOut) {
-    struct Case {
-        int status;
-        const char *text;
-    } cases[] = {
+    const TextCase cases[] = {
         {-268, "IR_INIT_SENSOR_PTR: NO MEMORY FOR CRITICAL ACTION INFORMATION."},
         {-73, "IR_READ_IDF_UPDATE: VALUE BEING REQUESTED WAS NOT FOUND IN THE VIDF FILE."},
         {-480,
@@ -170,7 +173,7 @@ TEST(OrveStatusText, TextsSpelledOut) {
          "READ_DREC_SPIN: DATA GAP ENCOUNTERED WHEN ACQUIRING THE CURRENT SPIN; THEREFORE, PARTIAL "
          "SPIN."},
     };
-    for (const Case &c : cases) {
+    for (const TextCase &c : cases) {
         SCOPED_TRACE(c.status);
         EXPECT_EQ(Text(c.status), c.text);
     }
@@ -219,10 +222,7 @@ TEST(OrveStatusText, UnknownStatusesGetTheDefaultText) {
 }
 
 TEST(OrveStatusText, FileNamesGoWhereTheTextNamesAFile) {
-    struct Case {
-        int status;
-        const char *text;
-    } cases[] = {
+    const TextCase cases[] = {
         {-417, "SPIN_DATA: dat.D DOES NOT SPIN BASED UPON DATA RECORD INFO."},
         {-412, "SPIN_DATA_PIXEL: dat.D DOES NOT SPIN BASED UPON DATA RECORD INFO."},
         {-389, "START_OF_SPIN: dat.D DOES NOT SPIN BASED UPON DATA RECORD INFO."},
@@ -232,7 +232,7 @@ TEST(OrveStatusText, FileNamesGoWhereTheTextNamesAFile) {
         {-10, "IR_REALTIME_DATA_FILES: ERROR OPENING THE HEADER FILE hdr.H."},
     };
     std::set<int> listed;
-    for (const Case &c : cases) {
+    for (const TextCase &c : cases) {
         SCOPED_TRACE(c.status);
         listed.insert(c.status);
         EXPECT_EQ(Text(c.status), c.text);
