@@ -16,7 +16,7 @@ namespace pidf_detail {
 namespace {
 
 // Longest list that a count read from a file can ask for; larger counts are cut to it.
-constexpr int32_t kMaxCount = kDescMaxArraySize;
+constexpr int32_t kMaxCount = kMaxListLength;
 
 int32_t Clamp(int32_t count) {
     return std::clamp<int32_t>(count, 0, kMaxCount);
@@ -462,7 +462,7 @@ int UnitList(uint32_t data_key, uint32_t section, int32_t index, int32_t *count,
         return r;
     if (*count <= 0)
         return PIDF_BAD_NUM_UNITS;
-    if (*count > kDescMaxArraySize)
+    if (*count > pidf_detail::kMaxListLength)
         return 0;
     std::vector<int32_t> values;
     r = PidfReadInts(data_key, section, index, -1, PIDF_UNIT_NUMBERS, &values);

@@ -291,6 +291,35 @@ TEST_F(PidfFixture, ValueListsAndSetValues) {
     EXPECT_EQ(list, nullptr);
 }
 
+// Slots that a file declares without values cost nothing: a short file declaring billions of
+// slots loads, the values it gives keep their positions, and a list longer than any answer can
+// be is not handed out.
+TEST_F(PidfFixture, DeclaredSlotsCostNothing) {
+    PidfWriter w("ABC");
+    w.Int("num_sensors", 2).Int("Sensor0.num_units", 4).Int("Sensor1.num_units", 2);
+    w.Raw("Sensor0.unit_number", "INT unit_number[4] = {7, 8}");
+    w.Raw("Sensor1.unit_number", "INT unit_number[0x7fffffff] = {9}");
+    for (int i = 0; i < 4; ++i)
+        w.Raw("junk" + std::to_string(i), "INT junk" + std::to_string(i) + "[1048576] = {1}");
+    w.Counts(false).Write(HomeCopy());
+    StdoutCapture quiet;  // the "(too big)" warning
+    int32_t n = 0;
+    EXPECT_EQ(PidfReadInt(key_, PIDF_SENSOR, -1, -1, PIDF_NUM_ENTRIES, &n), 1);
+    EXPECT_EQ(n, 2);
+    std::vector<int32_t> units;
+    EXPECT_EQ(PidfReadInts(key_, PIDF_SENSOR, 0, -1, PIDF_UNIT_NUMBERS, &units), 1);
+    EXPECT_EQ(units, (std::vector<int32_t>{0, 0, 7, 8}));
+    EXPECT_EQ(PidfReadInts(key_, PIDF_SENSOR, 1, -1, PIDF_UNIT_NUMBERS, &units), -558);
+    EXPECT_TRUE(units.empty());
+    int32_t table[2] = {-1, -1};
+    EXPECT_EQ(ReadPidf(key_, "", PIDF_SENSOR, 1, -1, PIDF_UNIT_NUMBERS, table), -558);
+    EXPECT_EQ(table[0], -1);
+    PidfValue *values = nullptr;
+    EXPECT_EQ(FindPidfValues(0, "v2_ABC.Sensor1.unit_number", &values), nullptr);
+    EXPECT_EQ(values, nullptr);
+    quiet.Finish();
+}
+
 TEST_F(PidfFixture, EntriesPerDataKey) {
     // A second source whose virtual instrument has the same name reads the same home copy into
     // an entry of its own.
