@@ -1,5 +1,9 @@
 #include "describe/desc_language.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -693,10 +697,39 @@ bool ReadDescStream(FILE *stream, std::string *text) {
     return !std::ferror(stream);
 }
 
+FILE *OpenRegularFile(const char *path, bool *not_regular) {
+    *not_regular = false;
+    // Not blocking, so that opening a FIFO with no writer returns at once.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        *not_regular = true;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE *stream = fdopen(fd, "r");
+    if (!stream)
+        close(fd);
+    return stream;
+}
+
 bool ParseDescFile(const std::string &path, const DescDialect &dialect, DescErrorReporter &reporter,
                    std::unique_ptr<DescNode> *root) {
     root->reset();
-    FILE *stream = std::fopen(path.c_str(), "r");
+    bool not_regular = false;
+    FILE *stream = OpenRegularFile(path.c_str(), &not_regular);
     if (!stream)
         return false;
     std::string text;

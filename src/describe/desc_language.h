@@ -182,6 +182,12 @@ std::unique_ptr<DescNode> ParseDescBuffer(std::string_view text, const std::stri
 // Reads the rest of an open stream into `text`; false on a read error.
 bool ReadDescStream(FILE *stream, std::string *text);
 
+// Opens a description file for reading when it is a regular file, as the opened descriptor
+// shows (a FIFO or device at the path would block the reader or never end, a directory cannot
+// be read). Null otherwise: *not_regular is then true for a file of another kind, false when
+// the open itself failed (errno tells why).
+FILE *OpenRegularFile(const char *path, bool *not_regular);
+
 // Reads the file and parses it. Returns false when the file cannot be read (errno is set);
 // `root` then stays null.
 bool ParseDescFile(const std::string &path, const DescDialect &dialect, DescErrorReporter &reporter,

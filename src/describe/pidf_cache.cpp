@@ -81,9 +81,15 @@ void Flatten(const DescNode &root, std::map<std::string, DescValueList> *keys) {
 // first, so that any later change is seen. 1, or -1 when the file cannot be read.
 int ParseLocked(PidfCache &cache, PidfEntry &entry) {
     entry.keys.clear();
-    FILE *stream = std::fopen(entry.path.c_str(), "r");
+    // Regular files only: a FIFO or device at the path would hold the PIDF mutex for ever.
+    bool not_regular = false;
+    FILE *stream = OpenRegularFile(entry.path.c_str(), &not_regular);
     if (!stream) {
-        PrintSystemError("ParsePidf: ERROR - opening PIDF " + entry.path, errno);
+        if (not_regular)
+            std::fprintf(stderr, "ParsePidf: ERROR - opening PIDF %s: not a regular file\n",
+                         entry.path.c_str());
+        else
+            PrintSystemError("ParsePidf: ERROR - opening PIDF " + entry.path, errno);
         return -1;
     }
     struct stat st;

@@ -134,7 +134,8 @@ void delete_vidf_str(vidf_str *record) {
 }
 
 int ParseOldVIDF(vidf_str *record, const char *path) {
-    FILE *stream = std::fopen(path, "rb");
+    bool not_regular = false;
+    FILE *stream = OpenRegularFile(path, &not_regular);
     if (!stream)
         return -809;
     std::string bytes;

@@ -234,9 +234,14 @@ DescErrorReporter &VidfError() {
 }
 
 int ParseVIDF(std::unique_ptr<VIDFTree> *tree, const char *path) {
-    FILE *stream = std::fopen(path, "r");
+    // Regular files only: a FIFO or device at the path would block the load for ever.
+    bool not_regular = false;
+    FILE *stream = OpenRegularFile(path, &not_regular);
     if (!stream) {
-        std::perror("ParseVIDF: ERROR - opening VIDF");
+        if (not_regular)
+            std::fputs("ParseVIDF: ERROR - opening VIDF: not a regular file\n", stderr);
+        else
+            std::perror("ParseVIDF: ERROR - opening VIDF");
         return -1;
     }
     std::string text;

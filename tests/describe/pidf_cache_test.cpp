@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,30 @@ TEST_F(PidfFixture, DeclaredSlotsCostNothing) {
     EXPECT_EQ(FindPidfValues(0, "v2_ABC.Sensor1.unit_number", &values), nullptr);
     EXPECT_EQ(values, nullptr);
     quiet.Finish();
+}
+
+// A FIFO, a device or a directory where the PIDF is looked for is no PIDF: the look-up fails at
+// once (a FIFO without a writer would block it, a device would never end).
+TEST_F(PidfFixture, OnlyRegularFilesAreRead) {
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> make;
+    } cases[] = {
+        {"fifo", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"device", [](const std::string &p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"directory", [](const std::string &p) { std::filesystem::create_directory(p); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PidfResetForTesting();
+        std::filesystem::remove_all(HomeCopy());
+        std::filesystem::create_directories(home_.path() + "/SCF");
+        c.make(HomeCopy());
+        int32_t n = 0;
+        EXPECT_EQ(ReadPidf(key_, "", -1, -1, -1, 0, &n), PIDF_NO_FILE);
+        EXPECT_EQ(PidfEntryStateForTesting(0), PIDF_FAILED);
+    }
+    std::filesystem::remove_all(HomeCopy());
 }
 
 TEST_F(PidfFixture, EntriesPerDataKey) {

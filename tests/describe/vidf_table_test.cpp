@@ -1,6 +1,9 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -276,6 +279,28 @@ TEST_F(VidfTable, FailedLoadsAreNeverRead) {
     pallasite::testing::WriteFile(dir_.file("brokenV.v3"), "VIDF x {\n");
     EXPECT_EQ(ReadVIDF(7, 2000, 1, 0, 0, 2000, 1, 0, 0, &n, 23, 0, 0, 1), -811);
     quiet.Finish();
+}
+
+// A FIFO where a description is looked for fails the load at once instead of blocking it.
+TEST_F(VidfTable, OnlyRegularFilesAreLoaded) {
+    struct Case {
+        const char *what;
+        std::string fifo;
+        int status;
+    } cases[] = {
+        {"text form", dir_.file("FifoV.v3"), -1},
+        {"binary form", dir_.file("FifoI"), -809},
+    };
+    catalogue_.path = dir_.file("FifoI");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetVIDFForTesting();
+        SetVIDFFileLookupForTesting(&FakeLookup);
+        ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0);
+        int16_t n = 0;
+        EXPECT_EQ(ReadVIDF(4, -1, 0, 0, 0, 0, 0, 0, 0, &n, 23, 0, 0, 1), c.status);
+        std::remove(c.fifo.c_str());
+    }
 }
 
 // A description that declares far more table slots than it gives values for loads, and its
