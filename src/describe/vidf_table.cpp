@@ -214,28 +214,33 @@ int LoadVIDFFile(const char *path) {
     return r;
 }
 
+namespace {
+
+// The load before a read: none for data key 0 (the current entry answers).
+int LoadForRead(uint32_t data_key, short begin_year, short begin_day, int begin_second,
+                int begin_nsec, short end_year, short end_day, int end_second, int end_nsec) {
+    if (data_key == 0)
+        return 1;
+    return LoadVIDF(data_key, begin_year, begin_day, begin_second, begin_nsec, end_year, end_day,
+                    end_second, end_nsec);
+}
+
+}  // namespace
+
 int ReadVIDFInto(uint32_t data_key, short begin_year, short begin_day, int begin_second,
                  int begin_nsec, short end_year, short end_day, int end_second, int end_nsec,
                  VIDFOut out, unsigned field_code, int index, uint32_t first, int32_t count) {
-    if (data_key != 0) {
-        int r = LoadVIDF(data_key, begin_year, begin_day, begin_second, begin_nsec, end_year,
-                         end_day, end_second, end_nsec);
-        if (r != 1)
-            return r;
-    }
-    return ReadCurrentVIDFInto(out, field_code, index, first, count);
+    int r = LoadForRead(data_key, begin_year, begin_day, begin_second, begin_nsec, end_year,
+                        end_day, end_second, end_nsec);
+    return r != 1 ? r : ReadCurrentVIDFInto(out, field_code, index, first, count);
 }
 
 int ReadVIDF(uint32_t data_key, short begin_year, short begin_day, int begin_second, int begin_nsec,
              short end_year, short end_day, int end_second, int end_nsec, void *destination,
              unsigned field_code, short index, unsigned first, short count) {
-    if (data_key != 0) {
-        int r = LoadVIDF(data_key, begin_year, begin_day, begin_second, begin_nsec, end_year,
-                         end_day, end_second, end_nsec);
-        if (r != 1)
-            return r;
-    }
-    return ReadCurrentVIDF(destination, field_code, index, first, count);
+    int r = LoadForRead(data_key, begin_year, begin_day, begin_second, begin_nsec, end_year,
+                        end_day, end_second, end_nsec);
+    return r != 1 ? r : ReadCurrentVIDF(destination, field_code, index, first, count);
 }
 
 namespace {

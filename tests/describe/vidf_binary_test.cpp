@@ -36,6 +36,14 @@ class VidfBinary : public ::testing::Test {
         b.Write(path);
         return ParseOldVIDF(record, path.c_str());
     }
+    // Loads the description in both formats.
+    void LoadBoth(const VidfModel &m, std::unique_ptr<VIDFTree> *tree, vidf_str *record) {
+        std::string text_path = dir_.file("XV.v3");
+        m.ToText().Write(text_path);
+        NewVIDFCache();
+        ASSERT_EQ(ParseVIDF(tree, text_path.c_str()), 1);
+        ASSERT_EQ(Load(m.ToBinary(), record), 1);
+    }
 
     TempDirectory dir_;
 };
@@ -274,13 +282,9 @@ TEST_F(VidfBinary, CalibrationSetTablesHaveOneElementPerSensor) {
     VidfModel m = VidfModel::Sample();
     m.statuses.resize(6, {"X", 0});  // more status bytes than sensors
     m.tables[0].var = -1;
-    std::string text_path = dir_.file("XV.v3");
-    m.ToText().Write(text_path);
     std::unique_ptr<VIDFTree> tree;
-    NewVIDFCache();
-    ASSERT_EQ(ParseVIDF(&tree, text_path.c_str()), 1);
     vidf_str r;
-    ASSERT_EQ(Load(m.ToBinary(), &r), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadBoth(m, &tree, &r));
     EXPECT_EQ(ReadText(*tree, 57, 0).Numbers<int8_t>(), std::vector<int64_t>{-1});
     for (unsigned code : {63u, 64u}) {
         SCOPED_TRACE(code);
@@ -301,13 +305,9 @@ TEST_F(VidfBinary, CalibrationSetTablesHaveOneElementPerSensor) {
 // by design.
 TEST_F(VidfBinary, TextAndBinaryAnswerAlike) {
     VidfModel m = VidfModel::Sample();
-    std::string text_path = dir_.file("XV.v3");
-    m.ToText().Write(text_path);
     std::unique_ptr<VIDFTree> tree;
-    NewVIDFCache();
-    ASSERT_EQ(ParseVIDF(&tree, text_path.c_str()), 1);
     vidf_str r;
-    ASSERT_EQ(Load(m.ToBinary(), &r), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadBoth(m, &tree, &r));
 
     struct Query {
         unsigned code;
