@@ -282,7 +282,8 @@ int IntroPIDF(uint32_t data_key, const char **name);
 // Parses the file into the current entry's key map: 1, or -1 when it cannot be read.
 int ParsePidf(const char *path);
 // Appends one node per value stored under key in entry `index` to *list (in order) and returns
-// the head, or null (list untouched) when the key has no values. Free with FreePidfValues.
+// the head, or null (list untouched) when the key has no values, or more than 2^20 (array slots
+// the file declared without values count, and read 0, 0.0 or ""). Free with FreePidfValues.
 PidfValue *FindPidfValues(int index, const char *key, PidfValue **list);
 void FreePidfValues(PidfValue **list);
 // Adds the integer under "v2_<name>.<field>" in the data key's entry: 1, or IntroPIDF's code.
