@@ -340,6 +340,28 @@ TEST(DescLanguage, NestingDepthAndLongLists) {
     EXPECT_EQ(t->values[54321].AsInt(), 54321 * 3);
 }
 
+// A list made of several stretches (a key given twice, values added after an array) reads each
+// slot at its place, unfilled slots by their own kind.
+TEST(DescLanguage, ValueListsJoinStretches) {
+    DescValueList first;
+    first.AppendUnfilled(DescValueKind::Int, 2);
+    first.push_back(DescValue::Int(5));
+    DescValueList second;
+    second.AppendUnfilled(DescValueKind::String, 3);
+    second.Append(std::vector<DescValue>{DescValue::Text("t"), DescValue::Text("u")});
+    DescValueList list;
+    list.Append(first);
+    list.Append(second);
+    list.push_back(DescValue::Int(9));
+    ASSERT_EQ(list.size(), 9u);
+    EXPECT_EQ(list.held(), 4u);
+    std::vector<std::string> seen;
+    for (const DescValue &v : list)
+        seen.push_back(v.kind == DescValueKind::String ? "'" + v.text + "'"
+                                                       : std::to_string(v.AsInt()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0", "0", "5", "''", "''", "''", "'t'", "'u'", "9"}));
+}
+
 TEST(DescLanguage, ManyLargeDeclarationsParse) {
     // Declarations that together name far more slots than the file gives values for parse
     // whole: only the given values are kept.

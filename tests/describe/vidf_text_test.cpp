@@ -339,6 +339,27 @@ TEST_F(VidfText, TableTypeDecidesPointerValues) {
     EXPECT_EQ(texts.Texts(), (std::vector<std::string>{"", ""}));
 }
 
+// Slots a file declares without values read as empty texts in a text table and in a text list,
+// before the values it gives, and a table longer than its values reads 0 (null) past them.
+TEST_F(VidfText, UnfilledTextSlotsReadEmpty) {
+    VidfTextWriter w;
+    w.Int("Table0.tbl_type", 1).Int("Table0.tbl_ele_sz", 4);
+    w.Raw("Table0.values", "STRING values[3] = {\"X\"}");
+    w.Raw("qual_names", "STRING qual_names[4] = {\"A\", \"B\"}");
+    auto tree = Load(w);
+    const char *slots[5] = {nullptr, nullptr, nullptr, nullptr, "sentinel"};
+    EXPECT_EQ(ReadNewVIDF(*tree, VIDFOut(slots, 4 * sizeof(char *)), 66, 0, 0, -1), 1);
+    EXPECT_STREQ(slots[0], "");
+    EXPECT_STREQ(slots[1], "");
+    EXPECT_STREQ(slots[2], "X");
+    EXPECT_EQ(slots[3], nullptr);
+    EXPECT_STREQ(slots[4], "sentinel");
+    EXPECT_EQ(ReadNewVIDF(*tree, VIDFOut(slots, 2 * sizeof(char *)), 66, 0, 1, 2), 1);
+    EXPECT_STREQ(slots[0], "");
+    EXPECT_STREQ(slots[1], "X");
+    EXPECT_EQ(ReadText(*tree, 34).Texts(), (std::vector<std::string>{"", "", "A", "B"}));
+}
+
 // The classic form with a count writes at most that many elements, also of a code that delivers
 // every value; the sized form refuses a list longer than its room and writes nothing.
 TEST_F(VidfText, ClassicCountsBoundEveryAnswer) {
