@@ -29,6 +29,40 @@ TEST(RecordFormat, Indicators) {
     EXPECT_EQ(header_offset_indicator(0xFFFFFFFDu), 1);
 }
 
+// The files are big-endian whatever the host: the writer's bytes, read by hand.
+TEST(RecordFormat, WriterBytes) {
+    const std::string h = OrveHeader()
+                              .Year(2001)
+                              .Day(300)
+                              .Exponent(-6)
+                              .Times(1, 2, 3, -4)
+                              .Steps({7})
+                              .Sensors({9})
+                              .Quality({5})
+                              .Modes({6})
+                              .Bytes();
+    const std::string expect_h = std::string("\x00\x22\x07\xd1\x01\x2c\xfa\x01", 8) +
+                                 std::string("\0\0\0\x01\0\0\0\x02\0\0\0\x03\xff\xff\xff\xfc", 16) +
+                                 std::string("\0\x01\0\x01\0\x07\0\x09\x05\x06", 10);
+    EXPECT_EQ(h, expect_h);
+
+    const pallasite::testing::OrveLayout layout{
+        .max_nss = 2, .data_len = 32, .nano = true, .width = 16};
+    const std::string r = OrveDataRecord()
+                              .Time(0x01020304)
+                              .SpinPeriod(-2)
+                              .Word3(5)
+                              .Offsets({0x10})
+                              .Nano(7)
+                              .AddSet({.samples = {0xABCD}})
+                              .Bytes(layout);
+    const std::string expect_r = std::string("\x01\x02\x03\x04\xff\xff\xff\xfe\0\0\0\x05", 12) +
+                                 std::string("\0\0\0\x10\0\0\0\0\0\0\0\x01\0\0\0\x07\xab\xcd", 18) +
+                                 std::string(2, '\0');
+    EXPECT_EQ(r, expect_r);
+    EXPECT_EQ(pallasite::testing::OrveHeaderFile().Los(), 0u);
+}
+
 TEST(RecordFormat, SampleWidthFromDataWidth) {
     const int expect[34] = {0,  1,  2,  4,  4,  8,  8,  8,  8,  16, 16, 16, 16, 16, 16, 16, 16,
                             32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32};

@@ -210,6 +210,9 @@ std::string OrveDataRecord::Bytes(const OrveLayout &layout) const {
         r += OrveBe32(nano_);
     if (r.size() > layout.data_len)
         throw std::length_error("ORVE data record: the fixed fields overrun the record size");
+    if (layout.width != 1 && layout.width != 2 && layout.width != 4 && layout.width != 8 &&
+        layout.width != 16 && layout.width != 32)
+        throw std::invalid_argument("ORVE data record: no such sample width");
     r.resize(layout.data_len, '\0');
     const int w = layout.width;
     for (size_t j = 0; j < sets_.size(); ++j) {
