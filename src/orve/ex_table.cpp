@@ -104,6 +104,13 @@ void init_exper(int16_t index) {
 
 namespace {
 
+// Room for one more element, growing geometrically.
+template <typename T>
+void ReserveOneMore(std::vector<T> *v) {
+    if (v->size() == v->capacity())
+        v->reserve(v->capacity() < 16 ? 16 : 2 * v->capacity());
+}
+
 // The first two characters decide; an empty key matches a record whose extension is empty.
 bool ExtensionMatches(const char *stored, const char *wanted) {
     if (stored[0] != wanted[0])
@@ -131,7 +138,7 @@ ORVE_STATUS ir_locate_ex(uint32_t data_key, const char *ext, uint16_t version, u
     std::unique_ptr<EX_INFO> record;
     try {
         record = std::make_unique<EX_INFO>();
-        t.records.reserve(t.records.size() + 1);
+        ReserveOneMore(&t.records);
     } catch (const std::bad_alloc &) {
         return ORVE_LOCATE_NO_EXPANSION;
     }
@@ -182,7 +189,7 @@ void get_vnum(uint16_t *version) {
 ORVE_STATUS create_data_structure(IDF_DATA **out) {
     EX_INFO_TABLE &t = ex_info_table;
     try {
-        t.idf_data.reserve(t.idf_data.size() + 1);
+        ReserveOneMore(&t.idf_data);
     } catch (const std::bad_alloc &) {
         return t.idf_data.empty() ? ORVE_NO_IDF_LIST : ORVE_NO_IDF_LIST_EXPANSION;
     }

@@ -159,8 +159,15 @@ struct EX_INFO {
     std::vector<uint8_t> d_type, tdw_len;  // per sensor
     std::vector<int32_t> time_off;         // per sensor time offset, ms
     std::vector<int32_t> spin_time_off;    // per sensor start-of-spin offset, ms
+    std::vector<uint8_t> sen_status;       // per sensor status flags
     std::vector<float> constants;          // per sensor `const_slots` values, sensor-major
     int const_slots = 4;
+    uint8_t n_consts = 0;
+    uint8_t diff_offsets = 0;      // the sensors' time offsets differ
+    uint8_t swp_times_needed = 0;  // sweep times to be computed for the next sample
+    // End of the loaded VIDF's validity.
+    uint16_t idf_end_year = 0, idf_end_day = 0, idf_end_usec = 0;
+    uint32_t idf_end_msec = 0;
     // Sweep times of the current sample (companion values): begin/end ms and ns per step.
     std::vector<int64_t> swp_bms, swp_bns, swp_ems, swp_ens;
     uint8_t swp_ends_given = 0, swp_same_time = 0;
