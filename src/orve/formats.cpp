@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "orve/orve.h"
-#include "orve/orve_bytes.h"
+#include "orve/orve_detail.h"
 
 using orve_detail::Be16;
 using orve_detail::Be32;
@@ -130,11 +130,17 @@ bool SetFitsAt(const EX_INFO &ex, uint64_t base) {
     return base + SetExtent(ex) <= RecordLimit(ex);
 }
 
+// The current record when it has its PTR_REC, else null.
+EX_INFO *CurrentWithPointers() {
+    EX_INFO *ex = ex_info_table.current;
+    return ex != nullptr && ex->info ? ex : nullptr;
+}
+
 }  // namespace
 
 ORVE_STATUS fix_ptrs(IDF_DATA *d) {
-    EX_INFO *ex = ex_info_table.current;
-    if (ex == nullptr || !ex->info)
+    EX_INFO *ex = CurrentWithPointers();
+    if (ex == nullptr)
         return ORVE_LOCATE_NOT_FOUND;
     PTR_REC &p = *ex->info;
     ORVE_STATUS r = CheckHeader(*ex);
@@ -175,15 +181,15 @@ ORVE_STATUS fix_ptrs(IDF_DATA *d) {
 }
 
 ORVE_STATUS chk_set_fits() {
-    EX_INFO *ex = ex_info_table.current;
-    if (ex == nullptr || !ex->info)
+    EX_INFO *ex = CurrentWithPointers();
+    if (ex == nullptr)
         return ORVE_LOCATE_NOT_FOUND;
     return SetFitsAt(*ex, ex->SetBase()) ? 1 : ORVE_BAD_HEADER;
 }
 
 ORVE_STATUS assign_ptrs(uint8_t header, uint8_t data) {
-    EX_INFO *ex = ex_info_table.current;
-    if (ex == nullptr || !ex->info)
+    EX_INFO *ex = CurrentWithPointers();
+    if (ex == nullptr)
         return ORVE_LOCATE_NOT_FOUND;
     PTR_REC &p = *ex->info;
     if (data) {
@@ -203,8 +209,8 @@ ORVE_STATUS assign_ptrs(uint8_t header, uint8_t data) {
 }
 
 ORVE_STATUS network(uint8_t header, uint8_t data) {
-    EX_INFO *ex = ex_info_table.current;
-    if (ex == nullptr || !ex->info)
+    EX_INFO *ex = CurrentWithPointers();
+    if (ex == nullptr)
         return ORVE_LOCATE_NOT_FOUND;
     PTR_REC &p = *ex->info;
     if (header) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "orve/orve.h"
+#include "orve/orve_detail.h"
 
 namespace {
 
@@ -97,6 +98,16 @@ void SampleSpan(const EX_INFO &ex, int16_t sensor, uint16_t sensor_index, int64_
     *ns = ex.set_off_ns + int64_t{p.nano} + sensor_index * ex.sen_inc_ns + step * ex.swp_inc_ns;
 }
 
+// The millisecond (within its day), its nanoseconds, and the same as second of day and
+// nanoseconds of the second.
+void FillTimeOfDay(int64_t ms, int64_t ns, uint32_t *milli, uint32_t *nano, uint32_t *sec,
+                   uint32_t *nsec) {
+    *milli = static_cast<uint32_t>(ms);
+    *nano = static_cast<uint32_t>(ns);
+    *sec = static_cast<uint32_t>((ms + ns / kMsNs) / 1000);
+    *nsec = static_cast<uint32_t>((ms % 1000) * kMsNs + ns);
+}
+
 // Adds whole days of the millisecond into the day (rolling the year) and keeps the remainder.
 void RollDays(uint16_t *year, uint16_t *day, int64_t *ms) {
     while (*ms >= kDayMs) {
@@ -110,6 +121,18 @@ void RollDays(uint16_t *year, uint16_t *day, int64_t *ms) {
 }
 
 }  // namespace
+
+int64_t orve_detail::SweepStepDelta(const EX_INFO &ex, uint32_t j, uint32_t s) {
+    if (ex.smp_id == 2)
+        return s;
+    if (ex.da_method == 0)
+        return int64_t{j} + s;
+    const PTR_REC &p = *ex.info;
+    const int64_t v = StepValue(p, j + s), first = StepValue(p, 0);
+    if (ex.da_method == 1)
+        return v;
+    return first > StepValue(p, 1) ? first - v : v - first;
+}
 
 uint32_t da_steps() {
     return DaSteps(Current(), true);
@@ -323,16 +346,11 @@ void read_drec_times(IDF_DATA *d) {
         adj_yr_day(&d->byear, &d->bday, 1);
     if (ex.eday_back)
         adj_yr_day(&d->eyear, &d->eday, 1);
-    auto fill = [](uint16_t *year, uint16_t *day, int64_t ms, int64_t ns, uint32_t *milli,
-                   uint32_t *nano, uint32_t *sec, uint32_t *nsec) {
-        RollDays(year, day, &ms);
-        *milli = static_cast<uint32_t>(ms);
-        *nano = static_cast<uint32_t>(ns);
-        *sec = static_cast<uint32_t>((ms + ns / kMsNs) / 1000);
-        *nsec = static_cast<uint32_t>((ms % 1000) * kMsNs + ns);
-    };
-    fill(&d->byear, &d->bday, ex.bmilli, ex.bnano, &d->bmilli, &d->bnano, &d->bsec, &d->bnsec);
-    fill(&d->eyear, &d->eday, ex.emilli, ex.enano, &d->emilli, &d->enano, &d->esec, &d->ensec);
+    int64_t bms = ex.bmilli, ems = ex.emilli;
+    RollDays(&d->byear, &d->bday, &bms);
+    RollDays(&d->eyear, &d->eday, &ems);
+    FillTimeOfDay(bms, ex.bnano, &d->bmilli, &d->bnano, &d->bsec, &d->bnsec);
+    FillTimeOfDay(ems, ex.enano, &d->emilli, &d->enano, &d->esec, &d->ensec);
 }
 
 ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps) {
@@ -353,41 +371,23 @@ ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps) {
         }
         ex.swp_ends_given = 1;
     } else if (ex.sen_mode != 0 && ex.sen_mode != 2) {
-        // samp_time works on the record's sample times: keep the current sample's.
-        const int64_t keep[4] = {ex.bmilli, ex.bnano, ex.emilli, ex.enano};
-        const uint8_t back[2] = {ex.bday_back, ex.eday_back};
-        for (uint32_t s = 0; s < n_steps; ++s) {
-            samp_time(n_steps, sensor, j + s, p.sensor_index);
-            ex.swp_bms[s] = ex.bmilli;
-            ex.swp_bns[s] = ex.bnano;
-            ex.swp_ems[s] = ex.emilli;
-            ex.swp_ens[s] = ex.enano;
+        {
+            orve_detail::SampleTimesKeeper keep(ex);
+            for (uint32_t s = 0; s < n_steps; ++s) {
+                samp_time(n_steps, sensor, j + s, p.sensor_index);
+                ex.swp_bms[s] = ex.bmilli;
+                ex.swp_bns[s] = ex.bnano;
+                ex.swp_ems[s] = ex.emilli;
+                ex.swp_ens[s] = ex.enano;
+            }
         }
-        ex.bmilli = keep[0];
-        ex.bnano = keep[1];
-        ex.emilli = keep[2];
-        ex.enano = keep[3];
-        ex.bday_back = back[0];
-        ex.eday_back = back[1];
         ex.swp_ends_given = 1;
     } else {
         int64_t s_ms = ex.samp_ms, s_ns = ex.samp_ns;
         CarryNanoseconds(&s_ms, &s_ns);
         const int64_t base = ex.bmilli % kDayMs;
         for (uint32_t s = 0; s < n_steps; ++s) {
-            int64_t d_s;
-            if (ex.smp_id == 2) {
-                d_s = s;
-            } else if (ex.da_method == 0) {
-                d_s = j + s;
-            } else {
-                int64_t v = StepValue(p, j + s);
-                if (ex.da_method == 1)
-                    d_s = v;
-                else
-                    d_s = StepValue(p, 0) > StepValue(p, 1) ? StepValue(p, 0) - v
-                                                            : v - StepValue(p, 0);
-            }
+            const int64_t d_s = orve_detail::SweepStepDelta(ex, j, s);
             int64_t ms = base + d_s * s_ms, ns = ex.bnano + d_s * s_ns;
             CarryNanoseconds(&ms, &ns);
             ex.swp_bms[s] = ms;
@@ -420,16 +420,9 @@ ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps) {
 
 void last_time_val(IDF_DATA *d) {
     const EX_INFO &ex = Current();
-    auto fill = [](int64_t ms, int64_t ns, uint32_t *milli, uint32_t *nano, uint32_t *sec,
-                   uint32_t *nsec) {
-        ms = ((ms % kDayMs) + kDayMs) % kDayMs;
-        *milli = static_cast<uint32_t>(ms);
-        *nano = static_cast<uint32_t>(ns);
-        *sec = static_cast<uint32_t>((ms + ns / kMsNs) / 1000);
-        *nsec = static_cast<uint32_t>((ms % 1000) * kMsNs + ns);
-    };
-    fill(ex.bmilli, ex.bnano, &d->bmilli, &d->bnano, &d->bsec, &d->bnsec);
-    fill(ex.emilli, ex.enano, &d->emilli, &d->enano, &d->esec, &d->ensec);
+    auto within_day = [](int64_t ms) { return ((ms % kDayMs) + kDayMs) % kDayMs; };
+    FillTimeOfDay(within_day(ex.bmilli), ex.bnano, &d->bmilli, &d->bnano, &d->bsec, &d->bnsec);
+    FillTimeOfDay(within_day(ex.emilli), ex.enano, &d->emilli, &d->enano, &d->esec, &d->ensec);
 }
 
 void adj_yr_day(uint16_t *year, uint16_t *day, int back) {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "orve/orve.h"
-#include "orve/orve_bytes.h"
+#include "orve/orve_detail.h"
 
 using orve_detail::PackedValue;
 
@@ -153,36 +153,17 @@ ORVE_STATUS fill_aarray(int8_t full_sweep, int16_t sensor, IDF_DATA *d) {
             for (uint32_t s = 0; s < n; ++s)
                 start[s] = static_cast<float>(start[s] + o * rate);
         } else if (ex.sen_mode == 0 || ex.sen_mode == 2) {
-            auto step_value = [&p](size_t i) { return i < p.steps.size() ? p.steps[i] : 0; };
             for (uint32_t s = 0; s < n; ++s) {
-                double d_s;
-                if (ex.smp_id == 2) {
-                    d_s = s;
-                } else if (ex.da_method == 0) {
-                    d_s = j + s;
-                } else {
-                    double v = step_value(j + s), first = step_value(0);
-                    if (ex.da_method == 1)
-                        d_s = v;
-                    else
-                        d_s = first > step_value(1) ? first - v : v - first;
-                }
+                const double d_s = static_cast<double>(orve_detail::SweepStepDelta(ex, j, s));
                 start[s] = static_cast<float>(start[s] + (d_s * t + o) * rate);
             }
         } else {
-            const int64_t keep[4] = {ex.bmilli, ex.bnano, ex.emilli, ex.enano};
-            const uint8_t back[2] = {ex.bday_back, ex.eday_back};
+            orve_detail::SampleTimesKeeper keep(ex);
             for (uint32_t s = 0; s < n; ++s) {
                 samp_time(n, sensor, j + s, p.sensor_index);
                 double begin = static_cast<double>(ex.bmilli - int64_t{p.time_ms}) + spin_off;
                 start[s] = static_cast<float>(start[s] + begin * rate);
             }
-            ex.bmilli = keep[0];
-            ex.bnano = keep[1];
-            ex.emilli = keep[2];
-            ex.enano = keep[3];
-            ex.bday_back = back[0];
-            ex.eday_back = back[1];
         }
         const bool next_start = (ex.sen_mode == 0 || ex.sen_mode == 2) && ex.da_method == 3;
         for (uint32_t s = 0; s < n; ++s) {

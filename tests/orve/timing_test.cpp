@@ -84,7 +84,19 @@ TEST(RecordTiming, AdjustTime) {
     }
 }
 
-using TimingTest = OrveTest;
+class TimingTest : public OrveTest {
+  protected:
+    // A data record whose sample begins and ends on the given day, with the record's sample
+    // times put into it.
+    static IDF_DATA *TimesOn(uint16_t year, uint16_t day) {
+        IDF_DATA *d = nullptr;
+        EXPECT_EQ(create_data_structure(&d), 1);
+        d->byear = d->eyear = year;
+        d->bday = d->eday = day;
+        read_drec_times(d);
+        return d;
+    }
+};
 
 // A record of 2 sensors x 3 steps, t1 = 10 ms, t2 = 2 ms, t3 = 5 ms, t4 = 7 ms (S = 12 ms),
 // record time 1000 ms; the sample is sensor index 1, step 1. Every time below is worked out by
@@ -210,11 +222,7 @@ TEST_F(TimingTest, NanosecondParts) {
     EXPECT_EQ(ex->emilli, 1042);
     EXPECT_EQ(ex->enano, 700000);
 
-    IDF_DATA *d = nullptr;
-    ASSERT_EQ(create_data_structure(&d), 1);
-    d->byear = d->eyear = 2001;
-    d->bday = d->eday = 20;
-    read_drec_times(d);
+    const IDF_DATA *d = TimesOn(2001, 20);
     EXPECT_EQ(d->bmilli, 1032u);
     EXPECT_EQ(d->bnano, 200000u);
     EXPECT_EQ(d->bsec, 1u);
@@ -251,11 +259,7 @@ TEST_F(TimingTest, SamplesAcrossMidnight) {
     samp_time(1, 0, 0, 0);
     EXPECT_EQ(ex->bmilli, 86399995);
     EXPECT_EQ(ex->bday_back, 1);
-    IDF_DATA *d = nullptr;
-    ASSERT_EQ(create_data_structure(&d), 1);
-    d->byear = d->eyear = 2001;
-    d->bday = d->eday = 1;
-    read_drec_times(d);
+    const IDF_DATA *d = TimesOn(2001, 1);
     EXPECT_EQ(std::make_tuple(d->byear, d->bday, d->bmilli), std::make_tuple(2000, 366, 86399995u));
     EXPECT_EQ(d->bsec, 86399u);
     EXPECT_EQ(d->bnsec, 995000000u);
