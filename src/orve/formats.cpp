@@ -187,7 +187,7 @@ ORVE_STATUS chk_set_fits() {
     return SetFitsAt(*ex, ex->SetBase()) ? 1 : ORVE_BAD_HEADER;
 }
 
-ORVE_STATUS assign_ptrs(uint8_t header, uint8_t data) {
+ORVE_STATUS assign_ptrs(uint8_t header, uint8_t data, IDF_DATA *d) {
     EX_INFO *ex = CurrentWithPointers();
     if (ex == nullptr)
         return ORVE_LOCATE_NOT_FOUND;
@@ -203,7 +203,7 @@ ORVE_STATUS assign_ptrs(uint8_t header, uint8_t data) {
     if (header) {
         p.steps.clear();
         p.indices.clear();
-        return fix_ptrs();
+        return fix_ptrs(d);
     }
     return 1;
 }

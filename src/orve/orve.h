@@ -81,8 +81,8 @@ int sample_width(int data_width);
 struct tab_data;  // the converter's data item; the library never touches one
 struct TENSOR_DATA;
 
-// The pointers of the original layout become positions in the two record buffers (byte offsets
-// from the record start) and the decoded host-order values of the fields.
+// Where the fields of the current header and data records lie (byte offsets from the record
+// start) and their decoded host-order values, the layout of one sensor set, and the cursor.
 struct PTR_REC {
     uint32_t d_size = 0;      // data record size in bytes (`data_len`)
     uint16_t h_size = 65535;  // current header length; 65535 = no header buffer yet
@@ -344,10 +344,10 @@ class OrveLocatedScope {
 // ---- record formats (current record) ----
 // Header flag: the fixed field positions of a new header buffer, then fix_ptrs. Data flag: the
 // data record's field positions. 1, or the status of fix_ptrs / ORVE_RECORD_TOO_SMALL.
-ORVE_STATUS assign_ptrs(uint8_t header, uint8_t data);
+ORVE_STATUS assign_ptrs(uint8_t header, uint8_t data, IDF_DATA *d = nullptr);
 // Positions that depend on the header's counts, and the calibration array layout. 1,
 // ORVE_BAD_HEADER for a header that overruns its length, the data set's step limit or the data
-// record, or the status of num_of_cal.
+// record, or the status of num_of_cal (which grows d's calibration array when d is given).
 ORVE_STATUS fix_ptrs(IDF_DATA *d = nullptr);
 // Decodes the header (flag) and data record (flag) fields into PTR_REC. 1, ORVE_BAD_HEADER or
 // ORVE_BAD_SET_COUNT.
