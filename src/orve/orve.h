@@ -381,6 +381,7 @@ void adjust_time(uint16_t *year, uint16_t *day, int32_t *time, int unit);
 uint32_t da_steps();
 
 // ---- unpacking (current record, current sensor set) ----
+// Each returns ORVE_BAD_HEADER, reading nothing, when the set does not lie inside the record.
 ORVE_STATUS fill_darray(uint16_t sensor_index, int8_t full_sweep, IDF_DATA *d);
 ORVE_STATUS fill_cal_bit(uint16_t sensor_index, IDF_DATA *d);
 ORVE_STATUS fill_cal_byte(uint16_t sensor_index, IDF_DATA *d);

@@ -49,6 +49,8 @@ int CalArray(const EX_INFO &ex, size_t set) {
 }
 
 ORVE_STATUS FillCal(uint16_t sensor_index, IDF_DATA *d) {
+    if (chk_set_fits() != 1)
+        return ORVE_BAD_HEADER;
     EX_INFO &ex = Current();
     const PTR_REC &p = *ex.info;
     size_t sets = ex.cal_elements.size();
@@ -101,6 +103,9 @@ uint32_t fill_cal_bit_data(size_t byte, int bit) {
 }
 
 ORVE_STATUS fill_darray(uint16_t sensor_index, int8_t full_sweep, IDF_DATA *d) {
+    // A set that does not lie wholly inside the record is refused, not read in part.
+    if (chk_set_fits() != 1)
+        return ORVE_BAD_HEADER;
     EX_INFO &ex = Current();
     const PTR_REC &p = *ex.info;
     const uint32_t n = StepsReturned(ex, full_sweep);
@@ -191,6 +196,8 @@ ORVE_STATUS fill_tensor_darray(TENSOR_DATA *t) {
     const PTR_REC &p = *ex.info;
     if (t->header_format != 2)
         return -340;
+    if (chk_set_fits() != 1)
+        return ORVE_BAD_HEADER;
     uint16_t rank = ex.tensor_rank <= 10 ? ex.tensor_rank : 0;
     uint64_t total = rank ? 1 : 0;
     t->rank = rank;

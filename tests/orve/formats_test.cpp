@@ -311,6 +311,12 @@ TEST_F(FormatTest, LaterSetsMustFitTheRecord) {
     EXPECT_EQ(chk_set_fits(), 1);  // bytes 8 to 11
     reset_set();
     EXPECT_EQ(chk_set_fits(), ORVE_BAD_HEADER);
+    // Nothing of such a set is read.
+    IDF_DATA *d = nullptr;
+    ASSERT_EQ(create_data_structure(&d), 1);
+    EXPECT_EQ(fill_darray(0, 0, d), ORVE_BAD_HEADER);
+    EXPECT_EQ(fill_cal_byte(0, d), ORVE_BAD_HEADER);
+    EXPECT_EQ(d->num_sample, 0);
 }
 
 TEST_F(FormatTest, CalibrationElementCounts) {
