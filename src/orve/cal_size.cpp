@@ -11,19 +11,20 @@ ORVE_STATUS num_of_cal(uint32_t *swp_target1, uint32_t *swp_other, uint32_t *sen
     if (ex == nullptr)
         return ORVE_LOCATE_NOT_FOUND;
     size_t sets = ex->n_cal_sets > 0 ? static_cast<size_t>(ex->n_cal_sets) : 0;
-    if (sets > ex->cal_use.size() || sets > ex->cal_scope.size() || sets > ex->cal_target.size())
+    if (sets > ex->cal_set_info.use.size() || sets > ex->cal_set_info.scope.size() ||
+        sets > ex->cal_set_info.target.size())
         sets = 0;
-    ex->cal_elements.assign(sets, 0);
+    ex->cal_set_info.elements.assign(sets, 0);
     uint32_t sensors = n_sensors > 0 ? static_cast<uint32_t>(n_sensors) : 0;
     for (size_t i = 0; i < sets; ++i) {
         // `use` is signed; a value that is not positive counts as one element per set.
-        int16_t use = static_cast<int16_t>(ex->cal_use[i]);
+        int16_t use = static_cast<int16_t>(ex->cal_set_info.use[i]);
         uint32_t elements = 1;
         if (use > 0)
             elements = n_steps / use + (n_steps % use != 0 ? 1 : 0);
-        ex->cal_elements[i] = static_cast<uint16_t>(elements);
-        bool target1 = ex->cal_target[i] == 1;
-        if (ex->cal_scope[i] == 1)
+        ex->cal_set_info.elements[i] = static_cast<uint16_t>(elements);
+        bool target1 = ex->cal_set_info.target[i] == 1;
+        if (ex->cal_set_info.scope[i] == 1)
             *(target1 ? swp_target1 : swp_other) += elements;
         else
             *(target1 ? sen_target1 : sen_other) += sensors * elements;
@@ -36,7 +37,7 @@ ORVE_STATUS chk_cal_size(IDF_DATA *d) {
     if (ex == nullptr)
         return ORVE_LOCATE_NOT_FOUND;
     size_t total = 0;
-    for (uint16_t e : ex->cal_elements)
+    for (uint16_t e : ex->cal_set_info.elements)
         total += e;
     if (d->cal_data.size() >= total)
         return 1;

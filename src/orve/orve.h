@@ -136,6 +136,13 @@ struct PTR_REC {
     uint8_t Mode(const std::vector<uint8_t> &header, size_t i) const;
 };
 
+// The calibration sets of a data set, one element per set.
+struct CAL_SET_INFO {
+    std::vector<uint8_t> target, word_len, scope, d_type;
+    std::vector<uint16_t> use;       // signed values
+    std::vector<uint16_t> elements;  // calibration values per set (num_of_cal)
+};
+
 struct EX_INFO {
     // 1. record buffers
     std::vector<uint8_t> header;  // the current header record, L bytes including the length
@@ -153,9 +160,7 @@ struct EX_INFO {
     uint8_t pot_override = 0;
     float pot_coef[2] = {};
     // 5. VIDF-derived tables and arrays
-    std::vector<uint8_t> cal_target, cal_wlen, cal_scope, cal_d_type;  // per calibration set
-    std::vector<uint16_t> cal_use;                                     // `use` per calibration set
-    std::vector<uint16_t> cal_elements;    // element counts (num_of_cal)
+    CAL_SET_INFO cal_set_info;
     std::vector<uint8_t> d_type, tdw_len;  // per sensor
     std::vector<int32_t> time_off;         // per sensor time offset, ms
     std::vector<int32_t> spin_time_off;    // per sensor start-of-spin offset, ms
@@ -236,7 +241,7 @@ struct EX_INFO {
 struct IDF_DATA {
     // 1.
     uint32_t data_key = 0;
-    uint16_t header_format = 1;  // kind tag: 1 for IDF_DATA
+    uint16_t kind = 1;  // 1 for IDF_DATA
     int16_t sensor = 0;
     // 2. begin and end of the sample
     uint16_t byear = 0, bday = 0;
@@ -276,7 +281,7 @@ struct IDF_DATA {
 
 // Tensor values (kind tag 2).
 struct TENSOR_DATA {
-    uint16_t header_format = 2;
+    uint16_t kind = 2;
     uint16_t rank = 0;
     std::vector<uint32_t> dims;
     uint32_t total = 0;

@@ -43,8 +43,8 @@ bool Fit(std::vector<T> *v, size_t n) {
 // Calibration array (0 to 3) of a calibration set: arrays 1 and 2 are shared by all sensors,
 // arrays 3 and 4 hold a part per sensor; target 1 selects the first of each pair.
 int CalArray(const EX_INFO &ex, size_t set) {
-    bool per_record = ex.cal_scope[set] == 1;
-    bool target1 = ex.cal_target[set] == 1;
+    bool per_record = ex.cal_set_info.scope[set] == 1;
+    bool target1 = ex.cal_set_info.target[set] == 1;
     return (per_record ? 0 : 2) + (target1 ? 0 : 1);
 }
 
@@ -53,12 +53,12 @@ ORVE_STATUS FillCal(uint16_t sensor_index, IDF_DATA *d) {
         return ORVE_BAD_HEADER;
     EX_INFO &ex = Current();
     const PTR_REC &p = *ex.info;
-    size_t sets = ex.cal_elements.size();
-    if (sets > ex.cal_scope.size() || sets > ex.cal_target.size())
+    size_t sets = ex.cal_set_info.elements.size();
+    if (sets > ex.cal_set_info.scope.size() || sets > ex.cal_set_info.target.size())
         sets = 0;
     size_t total = 0;
     for (size_t s = 0; s < sets; ++s)
-        total += ex.cal_elements[s];
+        total += ex.cal_set_info.elements[s];
     if (!Fit(&d->cal_size, sets) || !Fit(&d->cal_data, total))
         return ORVE_NO_CAL_MEMORY;
 
@@ -74,7 +74,7 @@ ORVE_STATUS FillCal(uint16_t sensor_index, IDF_DATA *d) {
     d->num_cal = 0;
     for (size_t s = 0; s < sets; ++s) {
         int a = CalArray(ex, s);
-        uint16_t count = ex.cal_elements[s];
+        uint16_t count = ex.cal_set_info.elements[s];
         d->cal_size[s] = count;
         for (uint16_t e = 0; e < count; ++e) {
             d->cal_data[d->num_cal++] = PackedValue(ex.data, base, cursor[a], w, ValueMask(ex));
@@ -194,7 +194,7 @@ ORVE_STATUS fill_aarray(int8_t full_sweep, int16_t sensor, IDF_DATA *d) {
 ORVE_STATUS fill_tensor_darray(TENSOR_DATA *t) {
     EX_INFO &ex = Current();
     const PTR_REC &p = *ex.info;
-    if (t->header_format != 2)
+    if (t->kind != 2)
         return -340;
     if (chk_set_fits() != 1)
         return ORVE_BAD_HEADER;

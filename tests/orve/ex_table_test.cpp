@@ -165,7 +165,7 @@ TEST_F(TableTest, DataRecordsStayValidAsTheListGrows) {
         IDF_DATA *d = nullptr;
         ASSERT_EQ(create_data_structure(&d), 1);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->header_format, 1);
+        EXPECT_EQ(d->kind, 1);
         d->sensor = static_cast<int16_t>(i);
         made.push_back(d);
     }

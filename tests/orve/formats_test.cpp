@@ -332,7 +332,7 @@ TEST_F(FormatTest, CalibrationElementCounts) {
         EX_INFO *ex = NewRecord({.cal_sets = {{.use = c.use}}});
         uint32_t t[4];
         EXPECT_EQ(num_of_cal(&t[0], &t[1], &t[2], &t[3], 10, 2, nullptr), 1);
-        EXPECT_EQ(ex->cal_elements, std::vector<uint16_t>{c.elements});
+        EXPECT_EQ(ex->cal_set_info.elements, std::vector<uint16_t>{c.elements});
         EXPECT_EQ(t[0], c.elements);
     }
 

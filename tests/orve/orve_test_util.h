@@ -73,9 +73,9 @@ class OrveTest : public ::testing::Test {
         ex->sen_reset_units = s.time_units[2];
         ex->n_cal_sets = static_cast<int8_t>(s.cal_sets.size());
         for (const CalSet &c : s.cal_sets) {
-            ex->cal_use.push_back(static_cast<uint16_t>(c.use));
-            ex->cal_scope.push_back(c.scope);
-            ex->cal_target.push_back(c.target);
+            ex->cal_set_info.use.push_back(static_cast<uint16_t>(c.use));
+            ex->cal_set_info.scope.push_back(c.scope);
+            ex->cal_set_info.target.push_back(c.target);
         }
         ex->time_off.assign(s.n_sensors, 0);
         ex->spin_time_off.assign(s.n_sensors, 0);
