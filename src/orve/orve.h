@@ -97,9 +97,10 @@ struct PTR_REC {
     uint16_t n_steps = 0;         // M
     std::vector<uint16_t> steps;  // M values (one with `smp_id` 2)
     // Format 2.
-    uint16_t rank = 0;                                     // n
-    uint32_t n_elements = 0;                               // m
-    std::vector<uint32_t> indices;                         // n x m, element-major
+    uint16_t rank = 0;              // n
+    uint32_t n_elements = 0;        // m
+    std::vector<uint32_t> indices;  // n x m, element-major
+    // Both formats: the sensor numbers, and where they, the quality and the mode bytes lie.
     std::vector<uint16_t> sensors;                         // N sensor numbers
     size_t sensor_off = 0, quality_off = 0, mode_off = 0;  // S, S + 2N, S + 3N
 
@@ -144,22 +145,21 @@ struct CAL_SET_INFO {
 };
 
 struct EX_INFO {
-    // 1. record buffers
-    std::vector<uint8_t> header;  // the current header record, L bytes including the length
-    std::vector<uint8_t> data;    // the current data record, `data_len` bytes
-    // 2.
-    std::unique_ptr<PTR_REC> info;
-    // 3. the converter's data items (never read, written or freed by the library)
+    // record buffers
+    std::vector<uint8_t> header;    // the current header record, L bytes including the length
+    std::vector<uint8_t> data;      // the current data record, `data_len` bytes
+    std::unique_ptr<PTR_REC> info;  // positions, decoded fields and cursor of the two records
+    // the converter's data items (never read, written or freed by the library)
     tab_data *tab_data_array = nullptr;
     tab_data *tab_data_current = nullptr;
-    // 4. companion sources: wanted flags, version slots and ready flags
+    // companion sources: wanted flags, version slots and ready flags
     uint8_t pa_wanted = 0, spin_wanted = 0, pot_wanted = 0, euler_wanted = 0;
     uint16_t pa_version = 0, spin_version = 0, pot_version = 0, euler_version = 0;
     uint8_t pa_ready = 1, pot_ready = 0, euler_ready = 0;  // pitch angles usable, Euler not
     uint16_t spin_source = 2;
     uint8_t pot_override = 0;
     float pot_coef[2] = {};
-    // 5. VIDF-derived tables and arrays
+    // VIDF-derived tables and arrays
     CAL_SET_INFO cal_set_info;
     std::vector<uint8_t> d_type, tdw_len;  // per sensor
     std::vector<int32_t> time_off;         // per sensor time offset, ms
@@ -176,37 +176,35 @@ struct EX_INFO {
     // Sweep times of the current sample (companion values): begin/end ms and ns per step.
     std::vector<int64_t> swp_bms, swp_bns, swp_ems, swp_ens;
     uint8_t swp_ends_given = 0, swp_same_time = 0;
-    // 6. files
+    // files
     int32_t fdh = -1, fdd = -1;
     uint64_t h_inode = 0, d_inode = 0;
-    // 7.
     uint32_t data_key = 0;
-    // 8. time range asked for
+    // time range asked for
     int32_t btime_sec = 0, btime_nsec = 0, etime_sec = 0, etime_nsec = 0;
-    // 9. begin and end of the sample last returned (ms may exceed a day until normalised)
+    // begin and end of the sample last returned (ms may exceed a day until normalised)
     int64_t bmilli = 0, bnano = 0, emilli = 0, enano = 0;
     uint8_t bday_back = 0, eday_back = 0;  // the begin/end moved to the previous day
-    // 10. offsets of the current sensor set within the data record
+    // offsets of the current sensor set within the data record
     int64_t set_off_ms = 0, set_off_ns = 0;
     uint32_t bit_offset = 0;
-    // 11. positioning's stop set index; also the converter's data-item count
+    // positioning's stop set index; also the converter's data-item count
     int32_t tab_data_count = 0;
-    // 12. raw fill value and the time components of the current header
+    // raw fill value and the time components of the current header
     uint32_t fill = 0;
     int64_t t_ms[4] = {}, t_ns[4] = {};      // t1 to t4
     int64_t swp_inc_ms = 0, swp_inc_ns = 0;  // step increment
     int64_t sen_inc_ms = 0, sen_inc_ns = 0;  // sensor increment
     int64_t samp_ms = 0, samp_ns = 0;        // S = t1 + t2
-    // 13. counts from the VIDF
+    // counts from the VIDF
     uint16_t swp_len = 0, hdr_steps = 0, n_sensors = 0;
     int16_t max_packing = 0, max_nss = 0;
     int16_t byear = 0, bday = 0, eyear = 0, eday = 0;
     uint16_t version = 0, mode_version = 32767;
-    // 14. file names (the two names of the status texts)
+    // file names (the two names of the status texts)
     std::string header_name, data_name;
-    // 15.
     char ext[3] = {};
-    // 16. flags and VIDF values
+    // flags and VIDF values
     uint8_t positioned = 0, sensor_flags_needed = 1;
     int8_t fill_flag = 0;
     uint8_t n_tbls = 0;
@@ -227,7 +225,6 @@ struct EX_INFO {
     uint16_t tensor_rank = 65535;
     uint32_t tensor_dims[10] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
                                 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    // 17.
     std::vector<uint8_t> sensor_flags;  // one per sensor, 1 = wanted
 
     // Stores `sen_mode` with its three derived flags.
@@ -239,43 +236,37 @@ struct EX_INFO {
 };
 
 struct IDF_DATA {
-    // 1.
     uint32_t data_key = 0;
     uint16_t kind = 1;  // 1 for IDF_DATA
     int16_t sensor = 0;
-    // 2. begin and end of the sample
+    // begin and end of the sample
     uint16_t byear = 0, bday = 0;
     uint32_t bmilli = 0, bnano = 0, bsec = 0, bnsec = 0;
     uint16_t eyear = 0, eday = 0;
     uint32_t emilli = 0, enano = 0, esec = 0, ensec = 0;
-    // 3. begin and end of the sensor set
+    // begin and end of the sensor set
     uint16_t sbyear = 0, sbday = 0;
     uint32_t sbmilli = 0, sbnano = 0;
     uint16_t seyear = 0, seday = 0;
     uint32_t semilli = 0, senano = 0;
-    // 4. header times, ms and ns
+    // header times, ms and ns
     uint32_t t_ms[4] = {}, t_ns[4] = {};
-    // 5.
     std::vector<float> start_az, stop_az;  // spin angles of each step
     float const4 = 0.0f, const5 = 0.0f;
     std::vector<float> pitch_angles, potential, euler_angles, euler_axes;
-    // 6. counts
+    // counts
     uint16_t num_swp = 0, num_sample = 0;
     uint32_t num_cal = 0;
     uint16_t num_angle = 0, num_pitch = 0, num_pot = 0, num_euler = 0;
-    // 7.
     uint32_t spin_word = 0;  // data word 3
     uint32_t rate_word = 0;  // data word 2
-    // 8. values (u32 each)
+    // values (u32 each)
     std::vector<uint32_t> cal_data, sen_data, swp_data, mode_data;
-    // 9.
     int32_t d_qual = 0;
-    // 11.
     uint8_t num_modes = 0, hdr_change = 0;
     char ext[3] = {};
     uint8_t filled_data = 0;
     uint16_t version = 0;
-    // 12.
     std::vector<uint16_t> cal_size;  // element count per calibration set
 };
 
