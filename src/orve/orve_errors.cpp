@@ -528,6 +528,13 @@ constexpr Description kDescriptions[] = {
      "PROCESSING MUST BE TERMINATED SINCE DATA FOR START OF SPIN DATA SOURCE IS NO LONGER "
      "AVAILABLE."},
     {18, "DATA GAP ENCOUNTERED WHEN ACQUIRING THE CURRENT SPIN; THEREFORE, PARTIAL SPIN."},
+    // Records refused because their counts do not fit the data record.
+    {-450,
+     "IR_NEW_DATA_RECORD: BAD DATA RECORD READ FROM FILE - THE SENSOR SET COUNT EXCEEDS THE NUMBER "
+     "OF SENSOR SETS."},
+    {-441,
+     "IR_READ_IDF_ONCE: THE DATA RECORD SIZE IS TOO SMALL FOR THE HEADER OFFSETS OF THE SENSOR "
+     "SETS."},
 };
 
 // The texts with "%s" take the data file name, except these, which take the header file name.
