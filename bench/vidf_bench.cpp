@@ -1,4 +1,5 @@
-// Parsing a VIDF text file that holds a table of 65,536 values, and reading the table back.
+// Parsing a VIDF text file that holds a table of 65,536 values, and reading the table back; and
+// loading a large description: 70 tables of 65,536 values each (about 32 MB of text).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,27 +13,33 @@
 namespace {
 
 constexpr int kValues = 65536;
+constexpr int kLargeTables = 70;
 
-std::string MakeText() {
-    std::string t = "VIDF bench {\n  INT n_sensors = 1;\n  STRUCT Table0 {\n";
-    t += "    INT tbl_ele_sz = " + std::to_string(kValues) + ";\n";
-    t += "    INT values[" + std::to_string(kValues) + "] = {";
-    for (int i = 0; i < kValues; ++i) {
-        t += std::to_string((i * 7919) % 100000 - 50000);
-        t += (i + 1 < kValues) ? (i % 16 == 15 ? ",\n" : ", ") : "";
+// A description with `tables` tables of kValues values each.
+std::string MakeText(int tables) {
+    std::string t = "VIDF bench {\n  INT n_sensors = 1;\n";
+    for (int table = 0; table < tables; ++table) {
+        t += "  STRUCT Table" + std::to_string(table) + " {\n";
+        t += "    INT tbl_ele_sz = " + std::to_string(kValues) + ";\n";
+        t += "    INT values[" + std::to_string(kValues) + "] = {";
+        for (int i = 0; i < kValues; ++i) {
+            t += std::to_string((i * 7919 + table) % 100000 - 50000);
+            t += (i + 1 < kValues) ? (i % 16 == 15 ? ",\n" : ", ") : "";
+        }
+        t += "};\n  };\n";
     }
-    t += "};\n  };\n}\n";
+    t += "}\n";
     return t;
 }
 
 // A temporary file holding the text; removed at exit.
 struct TextFile {
     std::string path;
-    TextFile() {
+    explicit TextFile(int tables) {
         const char *tmp = std::getenv("TMPDIR");
         path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vidf-bench-XXXXXX";
         int fd = mkstemp(path.data());
-        std::string text = MakeText();
+        std::string text = MakeText(tables);
         if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
             std::perror("vidf bench");
             std::exit(1);
@@ -43,7 +50,12 @@ struct TextFile {
 };
 
 const TextFile &File() {
-    static TextFile file;
+    static TextFile file(1);
+    return file;
+}
+
+const TextFile &LargeFile() {
+    static TextFile file(kLargeTables);
     return file;
 }
 
@@ -72,6 +84,22 @@ void BM_ReadTableValues65536(benchmark::State &state) {
     ResetVIDFForTesting();
 }
 BENCHMARK(BM_ReadTableValues65536)->Unit(benchmark::kMicrosecond);
+
+// The large description parses whole: the last table's values can be read back.
+void BM_ParseVIDFText70Tables(benchmark::State &state) {
+    const std::string &path = LargeFile().path;
+    for (auto _ : state) {
+        std::unique_ptr<VIDFTree> tree;
+        int r = ParseVIDF(&tree, path.c_str());
+        if (r != 1 || !tree->Find("VIDF.Table69.values")) {
+            state.SkipWithError("the large description did not parse whole");
+            break;
+        }
+        benchmark::DoNotOptimize(tree.get());
+    }
+    state.SetItemsProcessed(state.iterations() * kValues * kLargeTables);
+}
+BENCHMARK(BM_ParseVIDFText70Tables)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,10 @@
 #include "describe/desc_language.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -52,6 +57,72 @@ DescValue DescValue::Character(char c) {
     d.kind = DescValueKind::Char;
     d.word = static_cast<unsigned char>(c);
     return d;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value lists
+
+const DescValue &DescValueList::operator[](size_t i) const {
+    // The last segment that starts at or before i.
+    auto it = std::upper_bound(segments_.begin(), segments_.end(), i,
+                               [](size_t pos, const Segment &s) { return pos < s.start; });
+    const Segment &s = *(it - 1);
+    size_t offset = i - s.start;
+    if (offset >= s.unfilled)
+        return held_[s.held_begin + offset - s.unfilled];
+    static const DescValue kZeroInt = DescValue::Int(0);
+    static const DescValue kZeroFloat = DescValue::Float(0.0f);
+    static const DescValue kEmptyText = DescValue::Text("");
+    static const DescValue kZeroChar = DescValue::Character('\0');
+    switch (s.kind) {
+        case DescValueKind::Float:
+            return kZeroFloat;
+        case DescValueKind::String:
+            return kEmptyText;
+        case DescValueKind::Char:
+            return kZeroChar;
+        default:
+            return kZeroInt;
+    }
+}
+
+void DescValueList::push_back(DescValue value) {
+    if (segments_.empty())
+        segments_.push_back(Segment{size_, 0, value.kind, held_.size(), held_.size()});
+    held_.push_back(std::move(value));
+    segments_.back().held_end = held_.size();
+    ++size_;
+}
+
+void DescValueList::Append(std::vector<DescValue> values) {
+    if (values.empty())
+        return;
+    if (segments_.empty())
+        segments_.push_back(Segment{size_, 0, values[0].kind, held_.size(), held_.size()});
+    size_ += values.size();
+    if (held_.empty()) {
+        held_ = std::move(values);
+    } else {
+        held_.insert(held_.end(), std::make_move_iterator(values.begin()),
+                     std::make_move_iterator(values.end()));
+    }
+    segments_.back().held_end = held_.size();
+}
+
+void DescValueList::AppendUnfilled(DescValueKind kind, size_t n) {
+    if (n == 0)
+        return;
+    segments_.push_back(Segment{size_, n, kind, held_.size(), held_.size()});
+    size_ += n;
+}
+
+void DescValueList::Append(const DescValueList &other) {
+    held_.reserve(held_.size() + other.held());
+    other.ForEachRun([&](const Run &run) {
+        AppendUnfilled(run.kind, run.unfilled);
+        for (size_t i = 0; i < run.held_count; ++i)
+            push_back(run.held[i]);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -362,14 +433,16 @@ DescType TypeOf(Tok k) {
     }
 }
 
-DescValue DefaultValue(DescType type) {
+DescValueKind KindOf(DescType type) {
     switch (type) {
         case DescType::Int:
-            return DescValue::Int(0);
+            return DescValueKind::Int;
         case DescType::Float:
-            return DescValue::Float(0.0f);
+            return DescValueKind::Float;
+        case DescType::Char:
+            return DescValueKind::Char;
         default:
-            return DescValue::Text("");
+            return DescValueKind::String;
     }
 }
 
@@ -503,13 +576,8 @@ class Parser {
         if (tok_.kind != Tok::IntLit)
             return SyntaxError();
         int32_t n = IntValue(tok_.text);
-        if (n < 0 || n > kDescMaxArraySize)
+        if (n < 0)
             return SyntaxError();
-        total_slots_ += n;
-        if (total_slots_ > kDescMaxTotalSlots) {
-            reporter_.Report(path_, tok_.line, kDescMemoryExhausted, tok_.text);
-            return false;
-        }
         Advance();
         if (!Expect(']') || !Expect('=') || !Expect('{'))
             return false;
@@ -532,24 +600,28 @@ class Parser {
     }
 
     // Puts the values of an array into its slots: with k values for n slots, the last
-    // min(k, n) values take the last slots; the leftmost surplus values are dropped.
+    // min(k, n) values take the last slots; the leftmost surplus values are dropped. The first
+    // n - k slots get no value and are kept as a count.
     void Store(DescNode *node, const std::vector<Token> &literals) {
         const size_t n = static_cast<size_t>(node->count);
         const size_t k = literals.size();
+        const size_t kept = std::min(k, n);
+        const size_t dropped = k - kept;
         const bool keep = node->type != DescType::Char;
-        if (keep)
-            node->values.assign(n, DefaultValue(node->type));
-        // Values are taken from the last one backwards, as the list is defined.
-        int64_t slot = static_cast<int64_t>(n);
+        // Values are taken from the last one backwards, as the list is defined (so that the
+        // first message of a file is the same whichever way the values are stored).
+        std::vector<DescValue> values(keep ? kept : 0);
         for (size_t i = k; i-- > 0;) {
-            --slot;
-            if (slot < 0) {
+            if (i < dropped) {
                 const char *msg = i == k - 1 ? kDescTooSmall : dialect_.dropped_value_warning;
                 reporter_.Report(path_, tok_.line, msg, tok_.text);
-                continue;
+            } else if (keep) {
+                values[i - dropped] = Convert(node->type, literals[i]);
             }
-            if (keep)
-                node->values[static_cast<size_t>(slot)] = Convert(node->type, literals[i]);
+        }
+        if (keep) {
+            node->values.AppendUnfilled(KindOf(node->type), n - kept);
+            node->values.Append(std::move(values));
         }
         if (k < n)
             reporter_.Report(path_, tok_.line, kDescTooBig, tok_.text);
@@ -586,7 +658,6 @@ class Parser {
     DescErrorReporter &reporter_;
     const std::string &path_;
     Token tok_;
-    int64_t total_slots_ = 0;  // array slots declared so far in this input
 };
 
 }  // namespace
@@ -626,10 +697,39 @@ bool ReadDescStream(FILE *stream, std::string *text) {
     return !std::ferror(stream);
 }
 
+FILE *OpenRegularFile(const char *path, bool *not_regular) {
+    *not_regular = false;
+    // Not blocking, so that opening a FIFO with no writer returns at once.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        *not_regular = true;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE *stream = fdopen(fd, "r");
+    if (!stream)
+        close(fd);
+    return stream;
+}
+
 bool ParseDescFile(const std::string &path, const DescDialect &dialect, DescErrorReporter &reporter,
                    std::unique_ptr<DescNode> *root) {
     root->reset();
-    FILE *stream = std::fopen(path.c_str(), "r");
+    bool not_regular = false;
+    FILE *stream = OpenRegularFile(path.c_str(), &not_regular);
     if (!stream)
         return false;
     std::string text;

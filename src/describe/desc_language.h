@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,81 @@ struct DescValue {
     static DescValue Character(char c);
 };
 
+// The values of an array member or of a key, in order. Slots that the file declared but left
+// without a value (an array with fewer values than its size) are kept as a count, not as values,
+// so memory follows what a file holds rather than what it declares; such a slot reads 0, 0.0 or
+// "" by the kind of its member.
+class DescValueList {
+  public:
+    class const_iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = DescValue;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const DescValue *;
+        using reference = const DescValue &;
+        const_iterator(const DescValueList *list, size_t i) : list_(list), i_(i) {}
+        reference operator*() const { return (*list_)[i_]; }
+        pointer operator->() const { return &(*list_)[i_]; }
+        const_iterator &operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const const_iterator &o) const { return i_ == o.i_; }
+        bool operator!=(const const_iterator &o) const { return i_ != o.i_; }
+
+      private:
+        const DescValueList *list_;
+        size_t i_;
+    };
+
+    // One stretch of the list: `unfilled` slots of kind `kind`, then `held` values.
+    struct Run {
+        size_t start;     // position of its first slot in the list
+        size_t unfilled;  // slots without a value
+        DescValueKind kind;
+        const DescValue *held;
+        size_t held_count;
+    };
+
+    // Number of slots, unfilled ones included.
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Values the file gave (the memory the list takes).
+    size_t held() const { return held_.size(); }
+    // Slot i (below size()); an unfilled slot reads its kind's zero value.
+    const DescValue &operator[](size_t i) const;
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size_); }
+
+    void push_back(DescValue value);
+    // Adds the values in order.
+    void Append(std::vector<DescValue> values);
+    // Adds n slots without a value.
+    void AppendUnfilled(DescValueKind kind, size_t n);
+    // Adds every slot of `other`.
+    void Append(const DescValueList &other);
+    // Calls f(run) for each stretch, in order.
+    template <typename F>
+    void ForEachRun(F f) const {
+        for (const Segment &s : segments_) {
+            f(Run{s.start, s.unfilled, s.kind, held_.data() + s.held_begin,
+                  s.held_end - s.held_begin});
+        }
+    }
+
+  private:
+    struct Segment {
+        size_t start;
+        size_t unfilled;
+        DescValueKind kind;
+        size_t held_begin, held_end;
+    };
+    std::vector<DescValue> held_;
+    std::vector<Segment> segments_;
+    size_t size_ = 0;
+};
+
 // One node of the parse tree: the top-level block, a structure, or a member.
 struct DescNode {
     std::string name;
@@ -48,8 +124,8 @@ struct DescNode {
     // Block and structure: the members in file order.
     std::vector<std::unique_ptr<DescNode>> members;
     // Scalar: one value. INT, FLOAT and STRING arrays: `count` slots, in file order; slots the
-    // file left unfilled hold 0, 0.0 or "". CHAR arrays keep no values.
-    std::vector<DescValue> values;
+    // file left unfilled read 0, 0.0 or "" and take no memory. CHAR arrays keep no values.
+    DescValueList values;
 };
 
 // The points where the PIDF and the VIDF readers differ.
@@ -77,11 +153,6 @@ inline constexpr const char *kDescTextForNumber = "WARNING: text value given for
 inline constexpr const char *kDescSyntaxError = "syntax error";
 inline constexpr const char *kDescMemoryExhausted = "memory exhausted";
 
-// Largest declared array size accepted; a larger or negative one is a syntax error.
-inline constexpr int32_t kDescMaxArraySize = 1 << 20;
-// Most array slots one input may declare in all; more reports "memory exhausted", so that a
-// small file cannot make the reader fill gigabytes of slots it never gives values for.
-inline constexpr int64_t kDescMaxTotalSlots = int64_t{1} << 22;
 // Deepest nesting of structures accepted; deeper nesting reports "memory exhausted".
 inline constexpr int kDescMaxNesting = 1000;
 
@@ -110,6 +181,12 @@ std::unique_ptr<DescNode> ParseDescBuffer(std::string_view text, const std::stri
 
 // Reads the rest of an open stream into `text`; false on a read error.
 bool ReadDescStream(FILE *stream, std::string *text);
+
+// Opens a description file for reading when it is a regular file, as the opened descriptor
+// shows (a FIFO or device at the path would block the reader or never end, a directory cannot
+// be read). Null otherwise: *not_regular is then true for a file of another kind, false when
+// the open itself failed (errno tells why).
+FILE *OpenRegularFile(const char *path, bool *not_regular);
 
 // Reads the file and parses it. Returns false when the file cannot be read (errno is set);
 // `root` then stays null.

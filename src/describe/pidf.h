@@ -148,12 +148,13 @@ enum PidfItem : uint32_t {
 
 // ---- result codes (texts: pidf_err_str) ----
 inline constexpr int PIDF_OK = 1;
-inline constexpr int PIDF_NO_FILE = -588;          // "PIDF: Can't find PIDF file!"
-inline constexpr int PIDF_IMAGE_INDEX = -586;      // image lat/long index above 8
-inline constexpr int PIDF_UNKNOWN_ITEM = -549;     // "PIDF: Unknown What Field Specified"
-inline constexpr int PIDF_UNKNOWN_SECTION = -548;  // "PIDF: Unknown Data Type in ReadPidf"
-inline constexpr int PIDF_BAD_NUM_UNITS = -538;    // "... format error: Number of Units"
-inline constexpr int PIDF_BAD_NUM_TABLES = -568;   // "... format error: num tbl apps"
+inline constexpr int PIDF_NO_FILE = -588;            // "PIDF: Can't find PIDF file!"
+inline constexpr int PIDF_IMAGE_INDEX = -586;        // image lat/long index above 8
+inline constexpr int PIDF_UNKNOWN_ITEM = -549;       // "PIDF: Unknown What Field Specified"
+inline constexpr int PIDF_UNKNOWN_SECTION = -548;    // "PIDF: Unknown Data Type in ReadPidf"
+inline constexpr int PIDF_BAD_NUM_UNITS = -538;      // "... format error: Number of Units"
+inline constexpr int PIDF_BAD_NUM_TABLES = -568;     // "... format error: num tbl apps"
+inline constexpr int PIDF_BAD_TABLE_NUMBERS = -537;  // "... format error: Table Application Flags"
 
 // Texts handed back by the item reads hold at most this many characters.
 inline constexpr size_t kPidfTextLength = 39;
@@ -214,8 +215,9 @@ int PidfReadTexts(uint32_t data_key, uint32_t section, int32_t index1, int32_t i
 // ---- unit lists and table chains ----
 
 // The table application of unit index2 of entry index1 of the section: the number of tables
-// (item 46), the table numbers (low bytes of item 40) and the operator codes (item 47). The
-// arrays must hold the number of tables; a number of tables below 0 or above 255 is -568.
+// (item 46), the table numbers (item 40) and the operator codes (item 47). The arrays must hold
+// the number of tables; a number of tables below 0 or above 255 is -568, a table number outside
+// 0 to 255 is -537 (no table numbers or operators are written).
 int get_app_oper(uint32_t data_key, const char *extension, uint32_t section, int32_t index1,
                  int32_t index2, uint8_t *number_of_tables, uint8_t *table_numbers,
                  uint32_t *operators);
@@ -280,7 +282,8 @@ int IntroPIDF(uint32_t data_key, const char **name);
 // Parses the file into the current entry's key map: 1, or -1 when it cannot be read.
 int ParsePidf(const char *path);
 // Appends one node per value stored under key in entry `index` to *list (in order) and returns
-// the head, or null (list untouched) when the key has no values. Free with FreePidfValues.
+// the head, or null (list untouched) when the key has no values, or more than 2^20 (array slots
+// the file declared without values count, and read 0, 0.0 or ""). Free with FreePidfValues.
 PidfValue *FindPidfValues(int index, const char *key, PidfValue **list);
 void FreePidfValues(PidfValue **list);
 // Adds the integer under "v2_<name>.<field>" in the data key's entry: 1, or IntroPIDF's code.

@@ -25,7 +25,9 @@ namespace {
 struct PidfEntry {
     std::string path;
     uint32_t data_key = 0;
-    std::multimap<std::string, DescValue> keys;
+    // Key to its values in order (array elements in element order, added values after them);
+    // unfilled array slots are kept as a count.
+    std::map<std::string, DescValueList> keys;
     int32_t state = PIDF_TO_PARSE;
     std::string name;  // at most 33 characters
     bool has_time = false;
@@ -57,20 +59,20 @@ void PrintSystemError(const std::string &what, int error) {
 }
 
 void Walk(const DescNode &node, const std::string &prefix,
-          std::multimap<std::string, DescValue> *keys) {
+          std::map<std::string, DescValueList> *keys) {
     if (node.type == DescType::Struct || node.type == DescType::Block) {
         std::string inner = prefix + "." + node.name;
         for (const auto &member : node.members)
             Walk(*member, inner, keys);
         return;
     }
-    std::string key = prefix + "." + node.name;
-    for (const DescValue &value : node.values)
-        keys->emplace_hint(keys->upper_bound(key), key, value);
+    if (node.values.empty())
+        return;  // a CHAR array keeps no values: no key
+    (*keys)[prefix + "." + node.name].Append(node.values);
 }
 
 // Flattens the tree: the block's name is the first part of every key.
-void Flatten(const DescNode &root, std::multimap<std::string, DescValue> *keys) {
+void Flatten(const DescNode &root, std::map<std::string, DescValueList> *keys) {
     for (const auto &member : root.members)
         Walk(*member, root.name, keys);
 }
@@ -79,9 +81,15 @@ void Flatten(const DescNode &root, std::multimap<std::string, DescValue> *keys) 
 // first, so that any later change is seen. 1, or -1 when the file cannot be read.
 int ParseLocked(PidfCache &cache, PidfEntry &entry) {
     entry.keys.clear();
-    FILE *stream = std::fopen(entry.path.c_str(), "r");
+    // Regular files only: a FIFO or device at the path would hold the PIDF mutex for ever.
+    bool not_regular = false;
+    FILE *stream = OpenRegularFile(entry.path.c_str(), &not_regular);
     if (!stream) {
-        PrintSystemError("ParsePidf: ERROR - opening PIDF " + entry.path, errno);
+        if (not_regular)
+            std::fprintf(stderr, "ParsePidf: ERROR - opening PIDF %s: not a regular file\n",
+                         entry.path.c_str());
+        else
+            PrintSystemError("ParsePidf: ERROR - opening PIDF " + entry.path, errno);
         return -1;
     }
     struct stat st;
@@ -222,15 +230,14 @@ PidfValue *FindPidfValues(int index, const char *key, PidfValue **list) {
     PidfEntry *entry = EntryAt(cache, index);
     if (!entry || !key || !list)
         return nullptr;
-    auto range = entry->keys.equal_range(key);
-    if (range.first == range.second)
+    auto found = entry->keys.find(key);
+    if (found == entry->keys.end() || found->second.size() > pidf_detail::kMaxListLength)
         return nullptr;
     PidfValue **tail = list;
     while (*tail)
         tail = &(*tail)->next;
-    for (auto it = range.first; it != range.second; ++it) {
+    for (const DescValue &value : found->second) {
         auto *node = new PidfValue{};
-        const DescValue &value = it->second;
         node->kind = static_cast<int32_t>(value.kind);
         switch (value.kind) {
             case DescValueKind::String:
@@ -352,16 +359,16 @@ int Intro(uint32_t data_key, std::string *name) {
     return result;
 }
 
-bool Lookup(int index, const std::string &key, std::vector<DescValue> *values) {
+bool Lookup(int index, const std::string &key, DescValueList *values) {
     PidfCache &cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mutex);
-    values->clear();
+    *values = DescValueList();
     PidfEntry *entry = EntryAt(cache, index);
     if (!entry)
         return false;
-    auto range = entry->keys.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it)
-        values->push_back(it->second);
+    auto found = entry->keys.find(key);
+    if (found != entry->keys.end())
+        *values = found->second;
     return !values->empty();
 }
 
@@ -375,9 +382,9 @@ int AddInts(uint32_t data_key, const std::string &field, const std::vector<int32
     PidfEntry *entry = EntryAt(cache, index);
     if (!entry || entry->data_key != data_key)
         return PIDF_NO_FILE;
-    std::string key = "v2_" + name + "." + field;
+    DescValueList &list = entry->keys["v2_" + name + "." + field];
     for (int32_t value : values)
-        entry->keys.emplace_hint(entry->keys.upper_bound(key), key, DescValue::Int(value));
+        list.push_back(DescValue::Int(value));
     return 1;
 }
 

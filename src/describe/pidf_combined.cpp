@@ -16,7 +16,7 @@ namespace pidf_detail {
 namespace {
 
 // Longest list that a count read from a file can ask for; larger counts are cut to it.
-constexpr int32_t kMaxCount = kDescMaxArraySize;
+constexpr int32_t kMaxCount = kMaxListLength;
 
 int32_t Clamp(int32_t count) {
     return std::clamp<int32_t>(count, 0, kMaxCount);
@@ -394,8 +394,9 @@ bool Combined(uint32_t key, uint32_t section, int32_t index1, int32_t index2, ui
 namespace {
 
 // The table chain of a unit: the number of tables (item 46), written to *number_of_tables once
-// it is read and within 0 to 255 (else -568), then as many table numbers (low bytes of item 40)
-// and operator codes (item 47). Without operators the table numbers read so far stay.
+// it is read and within 0 to 255 (else -568), then as many table numbers (item 40; a number
+// outside 0 to 255 is a format error of the file, -537, and no table numbers are given) and
+// operator codes (item 47). Without operators the table numbers read so far stay.
 int TableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2,
                uint8_t *number_of_tables, std::vector<uint8_t> *table_numbers,
                std::vector<uint32_t> *operators) {
@@ -416,8 +417,11 @@ int TableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t inde
     if (r != 1)
         return r;
     values.resize(static_cast<size_t>(n), 0);
+    // A number that does not fit the byte would select another table.
+    if (std::any_of(values.begin(), values.end(), [](int32_t v) { return v < 0 || v > 255; }))
+        return PIDF_BAD_TABLE_NUMBERS;
     for (int32_t v : values)
-        table_numbers->push_back(static_cast<uint8_t>(v & 0xff));
+        table_numbers->push_back(static_cast<uint8_t>(v));
     r = PidfReadInts(data_key, section, index1, index2, PIDF_TBL_APP_OPER, &values);
     if (r != 1)
         return r;
@@ -462,7 +466,7 @@ int UnitList(uint32_t data_key, uint32_t section, int32_t index, int32_t *count,
         return r;
     if (*count <= 0)
         return PIDF_BAD_NUM_UNITS;
-    if (*count > kDescMaxArraySize)
+    if (*count > pidf_detail::kMaxListLength)
         return 0;
     std::vector<int32_t> values;
     r = PidfReadInts(data_key, section, index, -1, PIDF_UNIT_NUMBERS, &values);

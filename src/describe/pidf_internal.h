@@ -10,6 +10,11 @@
 
 namespace pidf_detail {
 
+// Longest list a PIDF answer holds: counts read from a file are cut to it, and a key with more
+// values (slots the file declared without values included) answers as missing, so that a short
+// file cannot make a question fill gigabytes.
+inline constexpr int32_t kMaxListLength = 1 << 20;
+
 // One question, from its first item read to its last: while a scope is open on this thread,
 // the entry that the first successful look-up found is used by every later read of the same data
 // key, so the file is examined for a change (and parsed again) once per question, not once per
@@ -26,7 +31,7 @@ class QueryScope {
 // question).
 int Intro(uint32_t data_key, std::string *name);
 // Copies the values stored under key in entry `index`; false when the key has none.
-bool Lookup(int index, const std::string &key, std::vector<DescValue> *values);
+bool Lookup(int index, const std::string &key, DescValueList *values);
 // Adds the integers, in order, under "v2_<name>.<field>" in the data key's entry: 1, or
 // IntroPIDF's code.
 int AddInts(uint32_t data_key, const std::string &field, const std::vector<int32_t> &values);

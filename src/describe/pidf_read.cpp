@@ -370,7 +370,7 @@ int ItemRead(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2
     int r = KeyOf(section, index1, index2, item, "v2_" + name, &key, &kind);
     if (r != 1)
         return r;
-    std::vector<DescValue> values;
+    DescValueList values;
     const int32_t missing = MissingCode(section, item);
     if (!Lookup(index, key, &values))
         return missing;
@@ -403,6 +403,8 @@ int ItemRead(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2
         case Kind::List: {
             answer->shape = Shape::Ints;
             answer->item_list = true;
+            if (values.size() > static_cast<size_t>(kMaxListLength))
+                return missing;
             std::vector<int32_t> ints;
             for (const DescValue &v : values) {
                 if (is_text(v))
@@ -415,6 +417,8 @@ int ItemRead(uint32_t data_key, uint32_t section, int32_t index1, int32_t index2
         case Kind::TextList: {
             answer->shape = Shape::Texts;
             answer->item_list = true;
+            if (values.size() > static_cast<size_t>(kMaxListLength))
+                return missing;
             std::vector<std::string> texts;
             for (const DescValue &v : values) {
                 if (!is_text(v))

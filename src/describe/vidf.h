@@ -4,7 +4,25 @@
 // the entry's format with the same widths and layouts.
 //
 // Results: 1 success; -1 no loaded description for the key (ReadLoadedVIDF) or the text file
-// cannot be opened; -801 to -812 the VIDF codes; catalogue codes (1200, -10xx) unchanged.
+// cannot be opened; -801 to -812 the VIDF codes; catalogue codes (1200, -10xx) unchanged. -812
+// ("out of date") means only that a description that loaded states another period than the
+// catalogue; a description that failed to load answers with its own code.
+//
+// Which form to call: new code calls the sized forms (ReadVIDFInto, ReadLoadedVIDFInto,
+// ReadCurrentVIDFInto, or the typed ReadVIDFValues / ReadLoadedVIDFValues) with a VIDFOut that
+// holds the room of its buffer: an answer that does not fit gives -805 and writes nothing, so a
+// description that lists more values than the caller expects (twelve tensor rank lengths for
+// ten slots, more quality names than n_qual) can never write past the buffer. The classic forms
+// with `void *` (ReadVIDF, ReadLoadedVIDF, ReadCurrentVIDF, and read_idf, read_idf_mem,
+// ReadNewVIDF below them) serve existing callers: with a count of 1 or more they write at most
+// `count` elements (a longer answer of a code that delivers every value is cut to `count`, with
+// result 1, as a binary file answers a counted read); with a count below 1 the caller must have
+// room for the whole answer, however long the file makes it.
+//
+// What a read leaves alone: a text-format description answers a table or constant array whose
+// key is missing, or a slice that starts past the array's end, with 1 and writes nothing (as it
+// answers the element loops that stop at a missing element). A caller that must tell such an
+// answer from a real one fills its buffer first (with 0 or a value the file cannot hold).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "describe/vidf_binary.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -133,7 +134,8 @@ void delete_vidf_str(vidf_str *record) {
 }
 
 int ParseOldVIDF(vidf_str *record, const char *path) {
-    FILE *stream = std::fopen(path, "rb");
+    bool not_regular = false;
+    FILE *stream = OpenRegularFile(path, &not_regular);
     if (!stream)
         return -809;
     std::string bytes;
@@ -249,20 +251,26 @@ int ReadIdfInto(const vidf_str &r, int disk, VIDFOut out, int code, int index, u
         std::fputs("read_idf_disk no longer supported!!!\n", stderr);
         return -810;
     }
+    // One zero per calibration set or sensor, cut to the room of a cutting destination.
+    auto zeros = [&out](size_t n, size_t width) {
+        if (out.cuts())
+            n = std::min(n, out.Room(width));
+        return VIDFWritten(out.Zero(0, n * width));
+    };
     if (code == 110 || code == 128) {
         // The number of calibration sets is the first byte of the whole field.
         std::vector<unsigned char> field;
         int res = ReadIdfMemInto(r, VIDFOut(&field), 18, 0, 0, -1);
         if (res != 1)
             return res;
-        return VIDFWritten(out.Zero(0, field[0]));
+        return zeros(field[0], 1);
     }
     if (code == 118) {
         uint16_t n = 0;
         int res = ReadIdfMemInto(r, VIDFOut(&n, 2), 23, 0, 0, 1);
         if (res != 1)
             return res;
-        return VIDFWritten(out.Zero(0, size_t{n} * 4));
+        return zeros(n, 4);
     }
     if (code == 44) {
         std::vector<unsigned char> raw;
@@ -289,12 +297,53 @@ int ReadIdfInto(const vidf_str &r, int disk, VIDFOut out, int code, int index, u
     return ReadIdfMemInto(r, out, code, index, first, count);
 }
 
+size_t VIDFBinaryElementBytes(const vidf_str &r, int code, int index) {
+    if (code < 0)
+        return 0;
+    const VIDFFieldInfo *info = VIDFFieldInfoOf(static_cast<VIDFFieldCode>(code));
+    if (!info)
+        return 0;
+    VIDFFixedAnswer fixed;
+    if (VIDFBinaryFixedAnswer(static_cast<VIDFFieldCode>(code), &fixed))
+        return fixed.size;
+    switch (code) {
+        case 44:  // 16-bit values widened to 32 bits
+        case 118:
+            return 4;
+        case 110:
+        case 128:
+            return 1;
+        default:
+            break;
+    }
+    if (code == 66 && index >= 0 && TextTable(r, static_cast<size_t>(index)))
+        return sizeof(const char *);
+    // Text fields: one pointer per record of an element (five for a code-4 element).
+    if (info->record)
+        return info->binary_size / info->record * sizeof(const char *);
+    return info->binary_size;
+}
+
+namespace {
+
+// The destination of a classic read: with a count of 1 or more it holds that many elements.
+VIDFOut ClassicOut(const vidf_str &r, void *destination, int code, int index, short count) {
+    if (count < 1)
+        return VIDFOut::Unbounded(destination);
+    return VIDFOut::Cutting(destination,
+                            static_cast<size_t>(count) * VIDFBinaryElementBytes(r, code, index));
+}
+
+}  // namespace
+
 int read_idf(vidf_str *record, int disk, void *destination, short code, short index, unsigned first,
              short count) {
-    return ReadIdfInto(*record, disk, VIDFOut::Unbounded(destination), code, index, first, count);
+    return ReadIdfInto(*record, disk, ClassicOut(*record, destination, code, index, count), code,
+                       index, first, count);
 }
 
 int read_idf_mem(vidf_str *record, void *destination, short code, short index, unsigned first,
                  short count) {
-    return ReadIdfMemInto(*record, VIDFOut::Unbounded(destination), code, index, first, count);
+    return ReadIdfMemInto(*record, ClassicOut(*record, destination, code, index, count), code,
+                          index, first, count);
 }

@@ -8,6 +8,7 @@
 // offset block is malformed. A failed load leaves the record empty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,7 +36,9 @@ int ParseOldVIDF(vidf_str *record, const char *path);
 void free_vidf_str(vidf_str *record);
 
 // Field query on a loaded record. `count` < 1 asks for the whole field. Text fields give one
-// pointer per fixed-width record, pointing into the record's data block.
+// pointer per fixed-width record, pointing into the record's data block. With a count of 1 or
+// more these classic forms write at most `count` elements (of VIDFBinaryElementBytes each);
+// with a count below 1 the destination must hold the whole field.
 int read_idf(vidf_str *record, int disk, void *destination, short code, short index, unsigned first,
              short count);
 int read_idf_mem(vidf_str *record, void *destination, short code, short index, unsigned first,
@@ -46,3 +49,6 @@ int ReadIdfInto(const vidf_str &record, int disk, VIDFOut out, int code, int ind
                 int32_t count);
 int ReadIdfMemInto(const vidf_str &record, VIDFOut out, int code, int index, uint32_t first,
                    int32_t count);
+// Bytes of one element of a code's answer from this record: the code's size in the file, the
+// fixed answer's size, a pointer per text record of an element, 4 for code 44.
+size_t VIDFBinaryElementBytes(const vidf_str &record, int code, int index);

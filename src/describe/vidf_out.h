@@ -9,16 +9,33 @@
 #include <limits>
 #include <vector>
 
+// Most bytes a growing destination takes: a description that declares a longer answer than
+// this (its values need not be in the file) gets -805, as a fixed buffer of this size would.
+inline constexpr size_t kVIDFMaxGrowBytes = size_t{1} << 28;
+
 class VIDFOut {
   public:
     // A buffer of `capacity` bytes.
     VIDFOut(void *data, size_t capacity)
         : data_(static_cast<unsigned char *>(data)), capacity_(capacity) {}
-    // A vector that grows (zero-filled) to hold what is written.
+    // A vector that grows (zero-filled) to hold what is written, up to kVIDFMaxGrowBytes.
     explicit VIDFOut(std::vector<unsigned char> *grow) : grow_(grow) {}
     // The classic interface: the caller supplies storage for what it asks and no size.
     static VIDFOut Unbounded(void *data) {
         return VIDFOut(data, std::numeric_limits<size_t>::max());
+    }
+    // The classic interface with a count of elements: `capacity` bytes, into which a list
+    // answer longer than the room is cut to the elements that fit instead of being refused.
+    static VIDFOut Cutting(void *data, size_t capacity) {
+        VIDFOut v(data, capacity);
+        v.cut_ = true;
+        return v;
+    }
+    bool cuts() const { return cut_; }
+    // Whole elements of `width` bytes that fit from here on.
+    size_t Room(size_t width) const {
+        const size_t room = grow_ ? kVIDFMaxGrowBytes : capacity_;
+        return width == 0 || base_ > room ? 0 : (room - base_) / width;
     }
 
     // The same destination seen from `offset` bytes further on.
@@ -30,10 +47,9 @@ class VIDFOut {
 
     // True when `n` bytes at `offset` fit.
     bool Fits(size_t offset, size_t n) const {
-        if (grow_)
-            return true;
+        const size_t room = grow_ ? kVIDFMaxGrowBytes : capacity_;
         size_t start = base_ + offset;
-        return start >= base_ && start <= capacity_ && n <= capacity_ - start;
+        return start >= base_ && start <= room && n <= room - start;
     }
 
     // Writes n bytes at offset; writes nothing and returns false when they do not fit.
@@ -87,6 +103,7 @@ class VIDFOut {
     size_t capacity_ = 0;
     std::vector<unsigned char> *grow_ = nullptr;
     size_t base_ = 0;
+    bool cut_ = false;
 };
 
 // The result of a read whose answer was written: 1, or -805 when it did not fit.

@@ -103,7 +103,20 @@ int ReadCurrentVIDFInto(VIDFOut out, unsigned field_code, int index, uint32_t fi
 
 int ReadCurrentVIDF(void *destination, unsigned field_code, short index, unsigned first,
                     short count) {
-    return ReadCurrentVIDFInto(VIDFOut::Unbounded(destination), field_code, index, first, count);
+    // With a count of 1 or more the destination holds that many elements of the current
+    // description's answer; with less, the caller vouches for room for the whole answer.
+    if (count < 1)
+        return ReadCurrentVIDFInto(VIDFOut::Unbounded(destination), field_code, index, first,
+                                   count);
+    const VIDFTableEntry *e = Current();
+    size_t element = 0;
+    if (e && e->load_status == 1) {
+        element = e->format == 1
+                      ? VIDFTextElementBytes(*e->tree, field_code, index)
+                      : VIDFBinaryElementBytes(*e->binary, static_cast<int>(field_code), index);
+    }
+    return ReadCurrentVIDFInto(VIDFOut::Cutting(destination, static_cast<size_t>(count) * element),
+                               field_code, index, first, count);
 }
 
 int GetVIDFTimes() {
@@ -171,7 +184,10 @@ int LoadVIDF(uint32_t data_key, short begin_year, short begin_day, int begin_sec
     e->data_key = data_key;
     if (status == 1)
         status = GetVIDFTimes();
-    if (begin_year != -1 && !Covers(*e, begin_year, begin_day, bms, end_year, end_day, ems)) {
+    // Only a description that loaded with its period can disagree with the catalogue; a failed
+    // load keeps its own code (the catalogue is not to blame for it).
+    if (status == 1 && begin_year != -1 &&
+        !Covers(*e, begin_year, begin_day, bms, end_year, end_day, ems)) {
         std::fprintf(stderr,
                      "ERROR - VIDF database is out of date!  The file, %s, is reporting a "
                      "different time than the database reports.  You must repromote the meta "
@@ -198,44 +214,66 @@ int LoadVIDFFile(const char *path) {
     return r;
 }
 
+namespace {
+
+// The load before a read: none for data key 0 (the current entry answers).
+int LoadForRead(uint32_t data_key, short begin_year, short begin_day, int begin_second,
+                int begin_nsec, short end_year, short end_day, int end_second, int end_nsec) {
+    if (data_key == 0)
+        return 1;
+    return LoadVIDF(data_key, begin_year, begin_day, begin_second, begin_nsec, end_year, end_day,
+                    end_second, end_nsec);
+}
+
+}  // namespace
+
 int ReadVIDFInto(uint32_t data_key, short begin_year, short begin_day, int begin_second,
                  int begin_nsec, short end_year, short end_day, int end_second, int end_nsec,
                  VIDFOut out, unsigned field_code, int index, uint32_t first, int32_t count) {
-    if (data_key != 0) {
-        int r = LoadVIDF(data_key, begin_year, begin_day, begin_second, begin_nsec, end_year,
-                         end_day, end_second, end_nsec);
-        if (r != 1)
-            return r;
-    }
-    return ReadCurrentVIDFInto(out, field_code, index, first, count);
+    int r = LoadForRead(data_key, begin_year, begin_day, begin_second, begin_nsec, end_year,
+                        end_day, end_second, end_nsec);
+    return r != 1 ? r : ReadCurrentVIDFInto(out, field_code, index, first, count);
 }
 
 int ReadVIDF(uint32_t data_key, short begin_year, short begin_day, int begin_second, int begin_nsec,
              short end_year, short end_day, int end_second, int end_nsec, void *destination,
              unsigned field_code, short index, unsigned first, short count) {
-    return ReadVIDFInto(data_key, begin_year, begin_day, begin_second, begin_nsec, end_year,
-                        end_day, end_second, end_nsec, VIDFOut::Unbounded(destination), field_code,
-                        index, first, count);
+    int r = LoadForRead(data_key, begin_year, begin_day, begin_second, begin_nsec, end_year,
+                        end_day, end_second, end_nsec);
+    return r != 1 ? r : ReadCurrentVIDF(destination, field_code, index, first, count);
 }
 
-int ReadLoadedVIDFInto(uint32_t data_key, VIDFOut out, unsigned field_code, int index,
-                       uint32_t first, int32_t count) {
+namespace {
+
+// Makes the key's first loaded entry current; false (with the message) when there is none.
+bool SelectLoaded(uint32_t data_key) {
     VIDFTable &t = Table();
     for (size_t i = 0; i < t.entries.size(); ++i) {
         if (t.entries[i]->data_key == data_key) {
             t.current = static_cast<int>(i);
-            return ReadCurrentVIDFInto(out, field_code, index, first, count);
+            return true;
         }
     }
     std::fputs("ERROR - VIDF not initialized!\n", stderr);
-    return VIDF_NO_ENTRY;
+    return false;
+}
+
+}  // namespace
+
+int ReadLoadedVIDFInto(uint32_t data_key, VIDFOut out, unsigned field_code, int index,
+                       uint32_t first, int32_t count) {
+    if (!SelectLoaded(data_key))
+        return VIDF_NO_ENTRY;
+    return ReadCurrentVIDFInto(out, field_code, index, first, count);
 }
 
 int ReadLoadedVIDF(uint32_t data_key, const char * /*extension*/, short /*version*/,
                    void *destination, short field_code, short index, unsigned first, short count) {
-    return ReadLoadedVIDFInto(data_key, VIDFOut::Unbounded(destination),
-                              static_cast<unsigned>(static_cast<unsigned short>(field_code)), index,
-                              first, count);
+    if (!SelectLoaded(data_key))
+        return VIDF_NO_ENTRY;
+    return ReadCurrentVIDF(destination,
+                           static_cast<unsigned>(static_cast<unsigned short>(field_code)), index,
+                           first, count);
 }
 
 void FreeAllVIDF() {

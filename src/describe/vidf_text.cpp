@@ -31,7 +31,7 @@ bool PutValue(VIDFOut &out, size_t element, VIDFWidth width, const VIDFValue &v)
 // Reads a count field (index 0 unless given) as an unsigned number; 0 when absent.
 int64_t ReadCount(const VIDFTree &tree, VIDFFieldCode code, int index = 0) {
     const VIDFFieldInfo *info = VIDFFieldInfoOf(code);
-    const std::vector<VIDFValue> *values = FindVIDFValues(tree, VIDFKey(code, index));
+    const VIDFValues *values = FindVIDFValues(tree, VIDFKey(code, index));
     if (!values || values->empty() || (*values)[0].kind == DescValueKind::String)
         return 0;
     uint32_t w = (*values)[0].word;
@@ -43,6 +43,16 @@ int64_t ReadCount(const VIDFTree &tree, VIDFFieldCode code, int index = 0) {
         default:
             return static_cast<int32_t>(w);
     }
+}
+
+// A table's variable (code 57) is signed: a negative one names a calibration set.
+int TableVariable(const VIDFTree &tree, int index) {
+    return static_cast<int8_t>(static_cast<uint8_t>(ReadCount(tree, 57, index)));
+}
+
+// Whether a table holds texts: its type (code 54) is 1.
+bool TextTable(const VIDFTree &tree, int index) {
+    return ReadCount(tree, 54, index) == 1;
 }
 
 // Element loops: one key per sensor, calibration set or status.
@@ -87,7 +97,9 @@ int64_t ArrayLength(const VIDFTree &tree, VIDFFieldCode code, int index) {
             return ReadCount(tree, 59, index);
         case 63:
         case 64:
-            return ReadCount(tree, 57, index) >= 4 ? ReadCount(tree, 21) : ReadCount(tree, 23);
+            // Mode-dependent tables (variable 4 or more) have one element per status byte,
+            // all others (calibration-set tables too) one per sensor.
+            return TableVariable(tree, index) >= 4 ? ReadCount(tree, 21) : ReadCount(tree, 23);
         case 65: {
             int64_t n = ReadCount(tree, 52, index);
             return n < 0 ? -n : n;
@@ -97,27 +109,39 @@ int64_t ArrayLength(const VIDFTree &tree, VIDFFieldCode code, int index) {
     }
 }
 
-// Whether an array is delivered as text pointers: only table values (code 66) may be texts (a
-// text table); a text in any other array is no number and reads 0 at the array's own width.
-bool TextArray(VIDFFieldCode code, const std::vector<VIDFValue> *values) {
-    return code == 66 && values && !values->empty() && (*values)[0].kind == DescValueKind::String;
+// One element of `width` holding value `v`.
+std::vector<unsigned char> ElementBytes(VIDFWidth width, const VIDFValue &v) {
+    std::vector<unsigned char> bytes;
+    VIDFOut sink(&bytes);
+    PutValue(sink, 0, width, v);
+    return bytes;
 }
 
-// The first min(n, held) elements of the key at their width; the rest of the n are zero.
-std::unique_ptr<VIDFCachedArray> BuildArray(VIDFFieldCode code,
-                                            const std::vector<VIDFValue> *values, int64_t n) {
+// The first min(n, size) elements of the key at their width: the values the file gave, and
+// unfilled slots as one element each run reads.
+std::unique_ptr<VIDFCachedArray> BuildArray(const VIDFValues &values, VIDFWidth width, int64_t n) {
     auto array = std::make_unique<VIDFCachedArray>();
-    VIDFWidth width = TextArray(code, values) ? VIDFWidth::Text : VIDFFieldInfoOf(code)->width;
     array->width = VIDFWidthBytes(width);
-    size_t held = values ? std::min<size_t>(values->size(), static_cast<size_t>(n)) : 0;
-    VIDFOut sink(&array->bytes);
-    for (size_t i = 0; i < held; ++i)
-        PutValue(sink, i, width, (*values)[i]);
+    const size_t limit = static_cast<size_t>(n);
+    values.ForEachRun([&](const VIDFValues::Run &run) {
+        if (run.start >= limit)
+            return;
+        VIDFCachedArray::Run out;
+        out.start = run.start;
+        out.unfilled = std::min(run.unfilled, limit - run.start);
+        if (out.unfilled)
+            out.gap = ElementBytes(width, values[run.start]);
+        size_t held = std::min(run.held_count, limit - run.start - out.unfilled);
+        VIDFOut sink(&out.bytes);
+        for (size_t i = 0; i < held; ++i)
+            PutValue(sink, i, width, run.held[i]);
+        array->runs.push_back(std::move(out));
+    });
     return array;
 }
 
 // Copies elements first .. first + count - 1 of an array of n elements (count clipped to what
-// exists); elements the key does not hold are zero.
+// exists); elements past the key's values are zero. Writes nothing when they do not fit.
 int CopySlice(const VIDFCachedArray &array, int64_t n, VIDFOut &out, uint32_t first,
               int32_t count) {
     int64_t c = (count < 0 || count > n) ? n : count;
@@ -126,15 +150,38 @@ int CopySlice(const VIDFCachedArray &array, int64_t n, VIDFOut &out, uint32_t fi
     if (int64_t{first} + c > n)
         c = n - first;
     const size_t w = array.width;
-    const size_t held = w ? array.bytes.size() / w : 0;
     const size_t from = static_cast<size_t>(first);
-    const size_t total = static_cast<size_t>(c);
-    // Elements the key holds are copied in one piece; the rest read as zero.
-    size_t copied = from < held ? std::min(total, held - from) : 0;
-    if (copied && !out.Write(0, array.bytes.data() + from * w, copied * w))
+    const size_t end = from + static_cast<size_t>(c);
+    if (!out.Fits(0, (end - from) * w))
         return -805;
-    if (copied < total && !out.Zero(copied * w, (total - copied) * w))
-        return -805;
+    size_t pos = from;  // next element to write
+    for (const VIDFCachedArray::Run &run : array.runs) {
+        const size_t gap_end = run.start + run.unfilled;
+        const size_t held_end = gap_end + run.bytes.size() / w;
+        if (held_end <= pos)
+            continue;
+        if (run.start >= end)
+            break;
+        // Unfilled slots: zero in one piece, or the run's element one by one.
+        const size_t gap_stop = std::min(end, gap_end);
+        if (pos < gap_stop) {
+            if (std::all_of(run.gap.begin(), run.gap.end(), [](unsigned char b) { return !b; })) {
+                out.Zero((pos - from) * w, (gap_stop - pos) * w);
+            } else {
+                for (size_t i = pos; i < gap_stop; ++i)
+                    out.Write((i - from) * w, run.gap.data(), w);
+            }
+            pos = gap_stop;
+        }
+        const size_t held_stop = std::min(end, held_end);
+        if (pos < held_stop) {
+            out.Write((pos - from) * w, run.bytes.data() + (pos - gap_end) * w,
+                      (held_stop - pos) * w);
+            pos = held_stop;
+        }
+    }
+    if (pos < end)
+        out.Zero((pos - from) * w, (end - pos) * w);
     return 1;
 }
 
@@ -156,10 +203,14 @@ int ReadWholeArray(const VIDFTree &tree, VIDFOut &out, VIDFFieldCode code, int i
     int64_t n = ArrayLength(tree, code, index);
     if (n <= 0)
         return 1;
-    const std::vector<VIDFValue> *values = FindVIDFValues(tree, VIDFKey(code, index));
+    const VIDFValues *values = FindVIDFValues(tree, VIDFKey(code, index));
     if (!values)
         return 1;  // a missing array leaves the destination as it was
-    std::unique_ptr<VIDFCachedArray> array = BuildArray(code, values, n);
+    // Only the values of a text table are delivered as pointers; a text in any other array is
+    // no number and reads 0 at the array's own width.
+    const VIDFWidth width =
+        code == 66 && TextTable(tree, index) ? VIDFWidth::Text : VIDFFieldInfoOf(code)->width;
+    std::unique_ptr<VIDFCachedArray> array = BuildArray(*values, width, n);
     int r = CopySlice(*array, n, out, first, count);
     if (cached && VIDFCache()) {
         VIDFCache()->Insert(id, 66, cache_index, std::move(array), 0);
@@ -183,9 +234,14 @@ DescErrorReporter &VidfError() {
 }
 
 int ParseVIDF(std::unique_ptr<VIDFTree> *tree, const char *path) {
-    FILE *stream = std::fopen(path, "r");
+    // Regular files only: a FIFO or device at the path would block the load for ever.
+    bool not_regular = false;
+    FILE *stream = OpenRegularFile(path, &not_regular);
     if (!stream) {
-        std::perror("ParseVIDF: ERROR - opening VIDF");
+        if (not_regular)
+            std::fputs("ParseVIDF: ERROR - opening VIDF: not a regular file\n", stderr);
+        else
+            std::perror("ParseVIDF: ERROR - opening VIDF");
         return -1;
     }
     std::string text;
@@ -205,7 +261,7 @@ int ParseVIDF(std::unique_ptr<VIDFTree> *tree, const char *path) {
     return 1;
 }
 
-void BuildVIDFTree(VIDFTree *tree, const std::vector<std::unique_ptr<DescNode>> &nodes,
+void BuildVIDFTree(VIDFTree *tree, std::vector<std::unique_ptr<DescNode>> &nodes,
                    const std::string &prefix) {
     for (const auto &node : nodes) {
         switch (node->type) {
@@ -218,24 +274,16 @@ void BuildVIDFTree(VIDFTree *tree, const std::vector<std::unique_ptr<DescNode>> 
             case DescType::Char:
             case DescType::Int:
             case DescType::Float:
-            case DescType::String: {
+            case DescType::String:
                 if (node->values.empty())
                     break;  // a CHAR array keeps no values: no key
-                std::string key = prefix + "." + node->name;
-                for (const DescValue &d : node->values) {
-                    VIDFValue v;
-                    v.word = d.word;
-                    v.kind = d.kind;
-                    v.text = d.text;
-                    tree->Add(key, std::move(v));
-                }
+                tree->Add(prefix + "." + node->name, std::move(node->values));
                 break;
-            }
         }
     }
 }
 
-const std::vector<VIDFValue> *FindVIDFValues(const VIDFTree &tree, const std::string &key) {
+const VIDFValues *FindVIDFValues(const VIDFTree &tree, const std::string &key) {
     return tree.Find(key);
 }
 
@@ -273,15 +321,19 @@ void PrintVIDFTree(const VIDFTree &tree) {
     std::fflush(stdout);
 }
 
-int VIDFCheckReturnType(VIDFFieldCode code, const std::vector<VIDFValue> &values, VIDFOut out) {
+int VIDFCheckReturnType(VIDFFieldCode code, const VIDFValues &values, VIDFOut out) {
     const VIDFFieldInfo *info = VIDFFieldInfoOf(code);
     if (!info || code == _PA_DEFINED || info->width == VIDFWidth::Text80)
         return -811;
+    const size_t width = VIDFWidthBytes(info->width);
     size_t n = info->all ? values.size() : std::min<size_t>(values.size(), 1);
-    for (size_t i = 0; i < n; ++i) {
-        if (!PutValue(out, i, info->width, values[i]))
-            return -805;
-    }
+    if (info->all && out.cuts())
+        n = std::min(n, out.Room(width));
+    // Whole or nothing: an answer that does not fit writes nothing.
+    if (!out.Fits(0, n * width))
+        return -805;
+    for (size_t i = 0; i < n; ++i)
+        PutValue(out, i, info->width, values[i]);
     return 1;
 }
 
@@ -295,7 +347,7 @@ int GetFromNewVIDF(const VIDFTree &tree, VIDFOut out, VIDFFieldCode code, int in
         }
         return -811;
     }
-    const std::vector<VIDFValue> *values = FindVIDFValues(tree, key);
+    const VIDFValues *values = FindVIDFValues(tree, key);
     if (!values)
         return -811;
     return VIDFCheckReturnType(code, *values, out);
@@ -375,9 +427,24 @@ int ReadNewVIDF(const VIDFTree &tree, VIDFOut out, VIDFFieldCode code, int index
     }
 }
 
+size_t VIDFTextElementBytes(const VIDFTree &tree, VIDFFieldCode code, int index) {
+    const VIDFFieldInfo *info = VIDFFieldInfoOf(code);
+    if (!info)
+        return 0;
+    if (code == 41)
+        return 3 * VIDFWidthBytes(VIDFWidth::I16);
+    if (code == 66 && TextTable(tree, index))
+        return VIDFWidthBytes(VIDFWidth::Text);
+    return VIDFWidthBytes(info->width);
+}
+
 int ReadNewVIDF(const VIDFTree *tree, void *destination, VIDFFieldCode code, short index,
                 unsigned first, short count) {
-    return ReadNewVIDF(*tree, VIDFOut::Unbounded(destination), code, index, first, count);
+    VIDFOut out = count >= 1
+                      ? VIDFOut::Cutting(destination, static_cast<size_t>(count) *
+                                                          VIDFTextElementBytes(*tree, code, index))
+                      : VIDFOut::Unbounded(destination);
+    return ReadNewVIDF(*tree, out, code, index, first, count);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,11 +13,11 @@
 #include "describe/vidf_out.h"
 
 // One value of the key tree: a 32-bit word with its kind, or an owned text.
-struct VIDFValue {
-    uint32_t word = 0;
-    DescValueKind kind = DescValueKind::Int;
-    std::string text;
-};
+using VIDFValue = DescValue;
+// The values of one key, in order. Array slots the file left without a value are kept as a
+// count and read 0, 0.0 or "": a tree takes memory for what the file holds, not for what it
+// declares.
+using VIDFValues = DescValueList;
 
 // Dotted key ("VIDF.Sensor3.d_type") to its values, in the order they were added. Texts handed
 // out as pointers stay valid while the tree lives and is not added to.
@@ -28,27 +28,34 @@ class VIDFTree {
     // one is never mistaken for it.
     uint64_t serial() const { return serial_; }
     void Add(const std::string &key, VIDFValue value) { map_[key].push_back(std::move(value)); }
-    const std::vector<VIDFValue> *Find(const std::string &key) const {
+    void Add(const std::string &key, VIDFValues values) {
+        VIDFValues &slot = map_[key];
+        if (slot.empty())
+            slot = std::move(values);
+        else
+            slot.Append(values);
+    }
+    const VIDFValues *Find(const std::string &key) const {
         auto it = map_.find(key);
         return it == map_.end() ? nullptr : &it->second;
     }
-    const std::unordered_map<std::string, std::vector<VIDFValue>> &entries() const { return map_; }
+    const std::unordered_map<std::string, VIDFValues> &entries() const { return map_; }
 
   private:
     uint64_t serial_;
-    std::unordered_map<std::string, std::vector<VIDFValue>> map_;
+    std::unordered_map<std::string, VIDFValues> map_;
 };
 
 // Parses the file into a new tree (replacing *tree). 1, or -1 when the file cannot be opened
 // (with perror "ParseVIDF: ERROR - opening VIDF"). Syntax errors are reported once per file and
 // do not change the result; the tree holds the last complete block, or nothing.
 int ParseVIDF(std::unique_ptr<VIDFTree> *tree, const char *path);
-// Adds the members of a parse tree under their dotted keys. The top-level block sets the prefix
-// to its name.
-void BuildVIDFTree(VIDFTree *tree, const std::vector<std::unique_ptr<DescNode>> &nodes,
+// Moves the values of a parse tree's members into the tree under their dotted keys (the parse
+// tree keeps its shape, without values). The top-level block sets the prefix to its name.
+void BuildVIDFTree(VIDFTree *tree, std::vector<std::unique_ptr<DescNode>> &nodes,
                    const std::string &prefix);
 // The values of a key, or null when it is absent.
-const std::vector<VIDFValue> *FindVIDFValues(const VIDFTree &tree, const std::string &key);
+const VIDFValues *FindVIDFValues(const VIDFTree &tree, const std::string &key);
 void FreeVIDFTree(std::unique_ptr<VIDFTree> *tree);
 // Writes "VIDF:" and one "<key> - <value>" line per value to standard output (sorted by key).
 void PrintVIDFTree(const VIDFTree &tree);
@@ -59,19 +66,34 @@ DescErrorReporter &VidfError();
 // Plain look-up of a code's key: -811 when the code has no key or the key is absent.
 int GetFromNewVIDF(const VIDFTree &tree, VIDFOut out, VIDFFieldCode code, int index);
 // Writes the first value, or every value for the "all" codes, at the code's width. Text codes
-// get one pointer per value. 1, or -805 when the destination is too small.
-int VIDFCheckReturnType(VIDFFieldCode code, const std::vector<VIDFValue> &values, VIDFOut out);
-// Answers a field code from a text-format description. `count` < 0 asks for all elements.
+// get one pointer per value. 1, or -805 (nothing written) when the destination is too small;
+// a cutting destination gets the values that fit.
+int VIDFCheckReturnType(VIDFFieldCode code, const VIDFValues &values, VIDFOut out);
+// Answers a field code from a text-format description. `count` < 0 asks for all elements; the
+// "all" codes deliver every value whatever the count.
 int ReadNewVIDF(const VIDFTree &tree, VIDFOut out, VIDFFieldCode code, int index, uint32_t first,
                 int32_t count);
-// The classic form: the destination has room for what is asked.
+// The classic form: with a count of 1 or more it writes at most `count` elements (their width
+// is VIDFTextElementBytes; an "all" code's values are cut to that many); with a count below 1
+// the destination must hold the whole answer.
 int ReadNewVIDF(const VIDFTree *tree, void *destination, VIDFFieldCode code, short index,
                 unsigned first, short count);
+// Bytes of one element of a code's answer from this description: the code's width, a pointer
+// for the values of a text table, three 16-bit values for code 41.
+size_t VIDFTextElementBytes(const VIDFTree &tree, VIDFFieldCode code, int index);
 
-// An array kept by the cache: its elements at their delivered width.
+// An array kept by the cache, at its delivered width, in runs: each run
+// `unfilled` slots that all read `gap` (one element: 0, or a pointer to an empty text) and then
+// the values the file gave. Unfilled slots take no memory.
 struct VIDFCachedArray {
-    std::vector<unsigned char> bytes;
+    struct Run {
+        size_t start = 0;  // element position of the run
+        size_t unfilled = 0;
+        std::vector<unsigned char> gap;
+        std::vector<unsigned char> bytes;  // the given values, back to back
+    };
     size_t width = 0;
+    std::vector<Run> runs;
 };
 
 struct CacheEntry {

@@ -228,12 +228,36 @@ TEST(DescLanguage, ArraySizes) {
     EXPECT_EQ(p.root->members[1]->values[0].kind, DescValueKind::String);
     EXPECT_EQ(p.root->members[1]->values[0].text, "");
     EXPECT_EQ(p.root->members[1]->values[1].text, "z");
-    // Negative and absurd sizes are syntax errors.
-    for (const char *size : {"-1", "0x7fffffff", "99999999999"}) {
+    // A negative size is a syntax error.
+    p = Parse("VIDF x { INT a[-1] = {1}; }");
+    EXPECT_EQ(p.root, nullptr);
+    EXPECT_EQ(p.output, Report("test.V.v3", 1, "syntax error", "-1"));
+}
+
+// Slots a file declares but gives no value take no memory: the largest sizes the language can
+// write hold one value each here, and read 0 everywhere else.
+TEST(DescLanguage, UnfilledSlotsAreNotStored) {
+    for (const char *size : {"0x7fffffff", "99999999999"}) {
         SCOPED_TRACE(size);
-        p = Parse(std::string("VIDF x { INT a[") + size + "] = {1}; }");
-        EXPECT_EQ(p.root, nullptr);
-        EXPECT_EQ(p.output, Report("test.V.v3", 1, "syntax error", size));
+        Parsed p = Parse(std::string("VIDF x { INT a[") + size + "] = {7}; FLOAT f[" + size +
+                         "] = {1.5}; STRING s[" + size + "] = {\"z\"}; }");
+        ASSERT_NE(p.root, nullptr) << p.output;
+        EXPECT_EQ(p.output, Report("test.V.v3", 1, kDescTooBig, "}"));
+        const size_t last = static_cast<size_t>(INT32_MAX) - 1;
+        for (const auto &member : p.root->members) {
+            EXPECT_EQ(member->count, INT32_MAX);
+            EXPECT_EQ(member->values.size(), last + 1);
+            EXPECT_EQ(member->values.held(), 1u);
+        }
+        const DescValueList &a = p.root->members[0]->values;
+        EXPECT_EQ(a[0].AsInt(), 0);
+        EXPECT_EQ(a[last - 1].AsInt(), 0);
+        EXPECT_EQ(a[last].AsInt(), 7);
+        EXPECT_EQ(p.root->members[1]->values[12345].AsFloat(), 0.0f);
+        EXPECT_EQ(p.root->members[1]->values[last].AsFloat(), 1.5f);
+        EXPECT_EQ(p.root->members[2]->values[0].kind, DescValueKind::String);
+        EXPECT_EQ(p.root->members[2]->values[0].text, "");
+        EXPECT_EQ(p.root->members[2]->values[last].text, "z");
     }
 }
 
@@ -316,23 +340,44 @@ TEST(DescLanguage, NestingDepthAndLongLists) {
     EXPECT_EQ(t->values[54321].AsInt(), 54321 * 3);
 }
 
-TEST(DescLanguage, DeclaredSlotsAreBoundedPerInput) {
-    // Each declaration is within the size limit, but together they would make a small file
-    // fill more slots than any description holds: the declaration that crosses the bound ends
-    // the parse (its message stays unprinted behind the first "too big" warning of the file).
-    const int64_t per = kDescMaxArraySize;
-    const int64_t fits = kDescMaxTotalSlots / per;
-    auto declarations = [&](int64_t count) {
-        std::string text = "VIDF x {\n";
-        for (int64_t i = 0; i < count; ++i)
-            text += " INT a" + std::to_string(i) + "[" + std::to_string(per) + "] = {1};\n";
-        return text + "}\n";
-    };
-    Parsed within = Parse(declarations(fits));
-    EXPECT_NE(within.root, nullptr) << within.output;
-    Parsed beyond = Parse(declarations(fits + 1));
-    EXPECT_EQ(beyond.root, nullptr);
-    EXPECT_EQ(beyond.output, Report("test.V.v3", 2, kDescTooBig, "}"));
+// A list made of several stretches (a key given twice, values added after an array) reads each
+// slot at its place, unfilled slots by their own kind.
+TEST(DescLanguage, ValueListsJoinStretches) {
+    DescValueList first;
+    first.AppendUnfilled(DescValueKind::Int, 2);
+    first.push_back(DescValue::Int(5));
+    DescValueList second;
+    second.AppendUnfilled(DescValueKind::String, 3);
+    second.Append(std::vector<DescValue>{DescValue::Text("t"), DescValue::Text("u")});
+    DescValueList list;
+    list.Append(first);
+    list.Append(second);
+    list.push_back(DescValue::Int(9));
+    ASSERT_EQ(list.size(), 9u);
+    EXPECT_EQ(list.held(), 4u);
+    std::vector<std::string> seen;
+    for (const DescValue &v : list)
+        seen.push_back(v.kind == DescValueKind::String ? "'" + v.text + "'"
+                                                       : std::to_string(v.AsInt()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0", "0", "5", "''", "''", "''", "'t'", "'u'", "9"}));
+}
+
+TEST(DescLanguage, ManyLargeDeclarationsParse) {
+    // Declarations that together name far more slots than the file gives values for parse
+    // whole: only the given values are kept.
+    const int64_t per = int64_t{1} << 20;
+    const int declarations = 200;
+    std::string text = "VIDF x {\n";
+    for (int i = 0; i < declarations; ++i)
+        text += " INT a" + std::to_string(i) + "[" + std::to_string(per) + "] = {" +
+                std::to_string(i) + "};\n";
+    Parsed p = Parse(text + "}\n");
+    ASSERT_NE(p.root, nullptr) << p.output;
+    ASSERT_EQ(p.root->members.size(), static_cast<size_t>(declarations));
+    const DescNode *last = p.root->members.back().get();
+    EXPECT_EQ(last->values.size(), static_cast<size_t>(per));
+    EXPECT_EQ(last->values.held(), 1u);
+    EXPECT_EQ(last->values[static_cast<size_t>(per) - 1].AsInt(), declarations - 1);
 }
 
 TEST(DescLanguage, OneMessagePerFile) {

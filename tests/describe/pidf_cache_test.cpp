@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,59 @@ TEST_F(PidfFixture, ValueListsAndSetValues) {
     EXPECT_FLOAT_EQ(seen[5].value.f, 1.5f);
     FreePidfValues(&list);
     EXPECT_EQ(list, nullptr);
+}
+
+// Slots that a file declares without values cost nothing: a short file declaring billions of
+// slots loads, the values it gives keep their positions, and a list longer than any answer can
+// be is not handed out.
+TEST_F(PidfFixture, DeclaredSlotsCostNothing) {
+    PidfWriter w("ABC");
+    w.Int("num_sensors", 2).Int("Sensor0.num_units", 4).Int("Sensor1.num_units", 2);
+    w.Raw("Sensor0.unit_number", "INT unit_number[4] = {7, 8}");
+    w.Raw("Sensor1.unit_number", "INT unit_number[0x7fffffff] = {9}");
+    for (int i = 0; i < 4; ++i)
+        w.Raw("junk" + std::to_string(i), "INT junk" + std::to_string(i) + "[1048576] = {1}");
+    w.Counts(false).Write(HomeCopy());
+    StdoutCapture quiet;  // the "(too big)" warning
+    int32_t n = 0;
+    EXPECT_EQ(PidfReadInt(key_, PIDF_SENSOR, -1, -1, PIDF_NUM_ENTRIES, &n), 1);
+    EXPECT_EQ(n, 2);
+    std::vector<int32_t> units;
+    EXPECT_EQ(PidfReadInts(key_, PIDF_SENSOR, 0, -1, PIDF_UNIT_NUMBERS, &units), 1);
+    EXPECT_EQ(units, (std::vector<int32_t>{0, 0, 7, 8}));
+    EXPECT_EQ(PidfReadInts(key_, PIDF_SENSOR, 1, -1, PIDF_UNIT_NUMBERS, &units), -558);
+    EXPECT_TRUE(units.empty());
+    int32_t table[2] = {-1, -1};
+    EXPECT_EQ(ReadPidf(key_, "", PIDF_SENSOR, 1, -1, PIDF_UNIT_NUMBERS, table), -558);
+    EXPECT_EQ(table[0], -1);
+    PidfValue *values = nullptr;
+    EXPECT_EQ(FindPidfValues(0, "v2_ABC.Sensor1.unit_number", &values), nullptr);
+    EXPECT_EQ(values, nullptr);
+    quiet.Finish();
+}
+
+// A FIFO, a device or a directory where the PIDF is looked for is no PIDF: the look-up fails at
+// once (a FIFO without a writer would block it, a device would never end).
+TEST_F(PidfFixture, OnlyRegularFilesAreRead) {
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> make;
+    } cases[] = {
+        {"fifo", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"device", [](const std::string &p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"directory", [](const std::string &p) { std::filesystem::create_directory(p); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PidfResetForTesting();
+        std::filesystem::remove_all(HomeCopy());
+        std::filesystem::create_directories(home_.path() + "/SCF");
+        c.make(HomeCopy());
+        int32_t n = 0;
+        EXPECT_EQ(ReadPidf(key_, "", -1, -1, -1, 0, &n), PIDF_NO_FILE);
+        EXPECT_EQ(PidfEntryStateForTesting(0), PIDF_FAILED);
+    }
+    std::filesystem::remove_all(HomeCopy());
 }
 
 TEST_F(PidfFixture, EntriesPerDataKey) {

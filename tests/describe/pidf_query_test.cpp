@@ -39,7 +39,7 @@ PidfWriter FixturePidf() {
                   .long_description = "counts per second",
                   .label = "c/s",
                   .id = 7,
-                  .tables = {4, 261},
+                  .tables = {4, 255},
                   .operators = {10, 20}});
     w.AddUnit(5, {.long_description = kLongText, .label = "eV"});
     w.AddSensor({.name = "Alpha",
@@ -211,7 +211,7 @@ TEST_F(PidfQueryTest, ItemReadsByKeyShape) {
         {"long_description through a scan", 2, 0, 3, 38, 1, std::string("counts per second")},
         {"text cut to 39", 1, 0, 5, 38, 1, kLongText.substr(0, 39)},
         {"unit_label", 5, -1, 5, 39, 1, std::string("eV")},
-        {"tbl_app_flag", 9, 0, 3, 40, 1, Ints{4, 261}},
+        {"tbl_app_flag", 9, 0, 3, 40, 1, Ints{4, 255}},
         {"unit id", 116, 0, 3, 41, 1, int32_t{7}},
         {"num_tables", 115, -1, 3, 46, 1, int32_t{2}},
         {"tbl_app_oper", 1, 2, 3, 47, 1, Ints{10, 20}},
@@ -635,7 +635,7 @@ TEST_F(PidfQueryTest, UnitListsAndTableChains) {
     ASSERT_EQ(get_app_oper(key_, "", 1, 0, 3, &n, tables, opers), 1);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(tables[0], 4);
-    EXPECT_EQ(tables[1], 5) << "low byte of 261";
+    EXPECT_EQ(tables[1], 255);
     EXPECT_EQ(opers[0], 10u);
     EXPECT_EQ(opers[1], 20u);
 
@@ -674,6 +674,33 @@ TEST_F(PidfFixture, NoUnitsIsAFormatError) {
     EXPECT_EQ(last, 77);
     uint8_t n = 0;
     EXPECT_EQ(get_app_oper(key_, "", 102, -1, 1, &n, nullptr, nullptr), -568);
+}
+
+// A table number that does not fit a byte is a format error of the file (-537, the table
+// numbers' code), never another table: nothing but the count is written.
+TEST_F(PidfFixture, TableNumbersOutsideAByteAreAFormatError) {
+    const std::vector<int32_t> numbers[] = {{4, 256}, {-1, 3}, {261, 5}, {4, 0x10000}};
+    for (const std::vector<int32_t> &tables : numbers) {
+        SCOPED_TRACE(::testing::PrintToString(tables));
+        PidfResetForTesting();
+        PidfWriter w("ABC");
+        w.AddUnit(2, {.tables = tables, .operators = {1, 2}});
+        w.Write(HomeCopy());
+        uint8_t n = 0, written[2] = {99, 99};
+        uint32_t opers[2] = {99, 99};
+        EXPECT_EQ(get_app_oper(key_, "", 102, -1, 2, &n, written, opers), -537);
+        EXPECT_EQ(n, 2);
+        EXPECT_EQ(written[0], 99);
+        EXPECT_EQ(written[1], 99);
+        EXPECT_EQ(opers[0], 99u);
+        std::vector<uint8_t> chain;
+        std::vector<uint32_t> operators;
+        EXPECT_EQ(PidfTableChain(key_, 102, -1, 2, &chain, &operators), -537);
+        EXPECT_TRUE(chain.empty());
+    }
+    char text[128];
+    EXPECT_EQ(std::string(pidf_err_str(-537, text, sizeof text)).substr(0, 45),
+              "PIDF: format error: Table Application Flags -");
 }
 
 // A unit list whose numbers cannot be read gives no list, the read's code and the count read;

@@ -36,6 +36,14 @@ class VidfBinary : public ::testing::Test {
         b.Write(path);
         return ParseOldVIDF(record, path.c_str());
     }
+    // Loads the description in both formats.
+    void LoadBoth(const VidfModel &m, std::unique_ptr<VIDFTree> *tree, vidf_str *record) {
+        std::string text_path = dir_.file("XV.v3");
+        m.ToText().Write(text_path);
+        NewVIDFCache();
+        ASSERT_EQ(ParseVIDF(tree, text_path.c_str()), 1);
+        ASSERT_EQ(Load(m.ToBinary(), record), 1);
+    }
 
     TempDirectory dir_;
 };
@@ -267,17 +275,39 @@ TEST_F(VidfBinary, DamagedFilesAnswerEveryCodeSafely) {
     }
 }
 
+// A table of a calibration set (variable -1) has one format and offset per sensor in both
+// formats, however many status bytes there are; a classic read sized by the sensors is not
+// overrun.
+TEST_F(VidfBinary, CalibrationSetTablesHaveOneElementPerSensor) {
+    VidfModel m = VidfModel::Sample();
+    m.statuses.resize(6, {"X", 0});  // more status bytes than sensors
+    m.tables[0].var = -1;
+    std::unique_ptr<VIDFTree> tree;
+    vidf_str r;
+    ASSERT_NO_FATAL_FAILURE(LoadBoth(m, &tree, &r));
+    EXPECT_EQ(ReadText(*tree, 57, 0).Numbers<int8_t>(), std::vector<int64_t>{-1});
+    for (unsigned code : {63u, 64u}) {
+        SCOPED_TRACE(code);
+        Answer t = ReadText(*tree, code, 0);
+        EXPECT_EQ(t.status, 1);
+        EXPECT_EQ(t.bytes, ReadBinary(r, code, 0).bytes);
+        EXPECT_EQ(t.bytes.size(), (code == 63 ? 1u : 4u) * m.sensors.size());
+    }
+    int32_t offsets[5] = {-1, -1, -1, -1, -1};
+    EXPECT_EQ(ReadNewVIDF(tree.get(), offsets, 64, 0, 0, -1), 1);
+    EXPECT_EQ(std::vector<int32_t>(offsets, offsets + 5),
+              (std::vector<int32_t>{10, 20, 30, -1, -1}));
+    // A mode-dependent table (variable 5) has one element per status byte.
+    EXPECT_EQ(ReadText(*tree, 63, 1).bytes.size(), m.statuses.size());
+}
+
 // The same description as text and as binary answers alike, except where the formats differ
 // by design.
 TEST_F(VidfBinary, TextAndBinaryAnswerAlike) {
     VidfModel m = VidfModel::Sample();
-    std::string text_path = dir_.file("XV.v3");
-    m.ToText().Write(text_path);
     std::unique_ptr<VIDFTree> tree;
-    NewVIDFCache();
-    ASSERT_EQ(ParseVIDF(&tree, text_path.c_str()), 1);
     vidf_str r;
-    ASSERT_EQ(Load(m.ToBinary(), &r), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadBoth(m, &tree, &r));
 
     struct Query {
         unsigned code;

@@ -1,5 +1,9 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -268,7 +272,121 @@ TEST_F(VidfTable, FailedLoadsAreNeverRead) {
     EXPECT_EQ(ReadLoadedVIDF(5, "", 0, &n, 7, 0, 0, 1), -809);
     EXPECT_EQ(catalogue_.calls, 1);
     EXPECT_EQ(n, 99);
-    EXPECT_EQ(ReadVIDF(6, 2000, 1, 0, 0, 2000, 1, 0, 0, &n, 23, 0, 0, 1), -812);
+    // With a definite begin time the load's failure is reported, never "out of date".
+    EXPECT_EQ(ReadVIDF(6, 2000, 1, 0, 0, 2000, 1, 0, 0, &n, 23, 0, 0, 1), -802);
+    // A text file that parses to nothing has no period: the missing key, not "out of date".
+    catalogue_.path = dir_.file("brokenI");
+    pallasite::testing::WriteFile(dir_.file("brokenV.v3"), "VIDF x {\n");
+    EXPECT_EQ(ReadVIDF(7, 2000, 1, 0, 0, 2000, 1, 0, 0, &n, 23, 0, 0, 1), -811);
+    quiet.Finish();
+}
+
+// A FIFO where a description is looked for fails the load at once instead of blocking it.
+TEST_F(VidfTable, OnlyRegularFilesAreLoaded) {
+    struct Case {
+        const char *what;
+        std::string fifo;
+        int status;
+    } cases[] = {
+        {"text form", dir_.file("FifoV.v3"), -1},
+        {"binary form", dir_.file("FifoI"), -809},
+    };
+    catalogue_.path = dir_.file("FifoI");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetVIDFForTesting();
+        SetVIDFFileLookupForTesting(&FakeLookup);
+        ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0);
+        int16_t n = 0;
+        EXPECT_EQ(ReadVIDF(4, -1, 0, 0, 0, 0, 0, 0, 0, &n, 23, 0, 0, 1), c.status);
+        std::remove(c.fifo.c_str());
+    }
+}
+
+// A description that declares far more table slots than it gives values for loads, and its
+// values read at their positions (the unfilled slots read 0).
+TEST_F(VidfTable, LargeDeclaredTablesLoad) {
+    const int tables = 70, size = 65536;
+    VidfTextWriter w;
+    w.Int("s_year", 2000).Int("s_day", 1).Int("s_msec", 0);
+    w.Int("e_year", 2000).Int("e_day", 366).Int("e_msec", 86399999);
+    w.Int("n_tbls", tables);
+    for (int t = 0; t < tables; ++t) {
+        std::string p = "Table" + std::to_string(t) + ".";
+        w.Int(p + "tbl_ele_sz", size);
+        w.Raw(p + "values",
+              "INT values[" + std::to_string(size) + "] = {" + std::to_string(t) + "}");
+    }
+    catalogue_.path = dir_.file("BigI");
+    w.Write(dir_.file("BigV.v3"));
+    StdoutCapture quiet;  // the "(too big)" warning
+    int32_t value = -1;
+    ASSERT_EQ(ReadVIDF(3, 2000, 5, 0, 0, 2000, 5, 0, 0, &value, 66, 69, size - 1, 1), 1);
+    EXPECT_EQ(value, 69);
+    EXPECT_EQ(ReadVIDF(0, 0, 0, 0, 0, 0, 0, 0, 0, &value, 66, 69, 0, 1), 1);
+    EXPECT_EQ(value, 0);
+    std::vector<int32_t> all;
+    EXPECT_EQ(ReadVIDFValues<int32_t>(0, 0, 0, 0, 0, 0, 0, 0, 0, 66, 3, 0, -1, &all), 1);
+    ASSERT_EQ(all.size(), static_cast<size_t>(size));
+    EXPECT_EQ(all[size - 1], 3);
+    EXPECT_EQ(all[size - 2], 0);
+    EXPECT_EQ(FindVIDFValues(*VIDFEntry(0)->tree, "VIDF.Table0.values")->held(), 1u);
+    quiet.Finish();
+}
+
+// With a count of 1 or more the classic reads write at most that many elements, in both formats
+// and through every classic entry point; the rest of the caller's buffer stays as it was.
+TEST_F(VidfTable, ClassicReadsWriteNoMoreThanTheirCount) {
+    VidfModel m = VidfModel::Sample();
+    m.sensors.resize(12);
+    m.qual_names = {"A", "B", "C"};
+    struct Case {
+        unsigned code;
+        short count;
+        size_t text_element, binary_element;  // bytes of one element
+    } cases[] = {
+        {34, 1, sizeof(char *), sizeof(char *)},     // every quality name: one asked
+        {4, 1, sizeof(char *), 5 * sizeof(char *)},  // contact lines; five records per element
+        {118, 1, 4, 4},                              // one zero per sensor: one asked
+        {110, 1, 1, 1},                              // one byte per calibration set
+        {45, 2, 1, 1},                               // per sensor
+        {66, 2, 4, 4},                               // table values
+    };
+    for (bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        ResetVIDFForTesting();
+        std::string path = dir_.file(text ? "CV.v3" : "CI");
+        if (text)
+            m.ToText().Write(path);
+        else
+            m.ToBinary().Write(path);
+        ASSERT_EQ(LoadVIDFFile(path.c_str()), 1);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.code);
+            const size_t room = c.count * (text ? c.text_element : c.binary_element);
+            for (int form = 0; form < 3; ++form) {
+                SCOPED_TRACE(form);
+                std::vector<unsigned char> buffer(room + 64, 0xab);
+                int r = form == 0 ? ReadVIDF(0, 0, 0, 0, 0, 0, 0, 0, 0, buffer.data(), c.code, 0, 0,
+                                             c.count)
+                        : form == 1 ? ReadCurrentVIDF(buffer.data(), c.code, 0, 0, c.count)
+                                    : ReadLoadedVIDF(0, "", 0, buffer.data(),
+                                                     static_cast<short>(c.code), 0, 0, c.count);
+                EXPECT_EQ(r, 1);
+                EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<long>(room), buffer.end(),
+                                        [](unsigned char b) { return b == 0xab; }));
+            }
+        }
+        // The binary classic readers themselves.
+        if (!text) {
+            std::vector<unsigned char> buffer(64, 0xab);
+            vidf_str *record = VIDFEntry(0)->binary.get();
+            EXPECT_EQ(read_idf(record, 0, buffer.data(), 118, 0, 0, 1), 1);
+            EXPECT_EQ(buffer[4], 0xab);
+            EXPECT_EQ(read_idf_mem(record, buffer.data(), 30, 0, 0, 1), 1);
+            EXPECT_EQ(buffer[sizeof(char *)], 0xab);
+        }
+    }
 }
 
 TEST_F(VidfTable, LoadByPathAndTypedReads) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -188,6 +190,8 @@ TEST_F(VidfText, MissingBlocksAndArraysAndUnknownCodes) {
     std::memset(buffer, 0xAB, sizeof buffer);
     EXPECT_EQ(ReadNewVIDF(*tree, VIDFOut(buffer, sizeof buffer), 41, 0, 0, 1), 1);
     EXPECT_EQ(ReadNewVIDF(*tree, VIDFOut(buffer, sizeof buffer), 62, 4, 0, -1), 1);
+    // So does a slice that starts past the end of an array.
+    EXPECT_EQ(ReadNewVIDF(*tree, VIDFOut(buffer, sizeof buffer), 66, 0, 5, 1), 1);
     for (unsigned char b : buffer)
         EXPECT_EQ(b, 0xAB);
 
@@ -315,6 +319,75 @@ TEST_F(VidfText, SizedDestinationsRefuseWhatDoesNotFit) {
     const char *names[2] = {};
     EXPECT_EQ(ReadNewVIDF(*tree, VIDFOut(names, sizeof names), 34, 0, 0, -1), 1);
     EXPECT_STREQ(names[1], "BAD");
+}
+
+// Table values are pointers only in a text table (type 1): texts in a numeric table read 0 at
+// 32 bits, numbers in a text table read as empty texts.
+TEST_F(VidfText, TableTypeDecidesPointerValues) {
+    VidfTextWriter w;
+    w.Int("Table0.tbl_type", 0)
+        .Int("Table0.tbl_ele_sz", 3)
+        .Strings("Table0.values", {"a", "b", "c"});
+    w.Int("Table1.tbl_type", 1).Int("Table1.tbl_ele_sz", 2).Ints("Table1.values", {5, 6});
+    auto tree = Load(w);
+    int32_t numbers[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(ReadNewVIDF(*tree, VIDFOut(numbers, 3 * sizeof(int32_t)), 66, 0, 0, -1), 1);
+    EXPECT_EQ(std::vector<int32_t>(numbers, numbers + 4), (std::vector<int32_t>{0, 0, 0, -1}));
+    Answer texts = ReadText(*tree, 66, 1);
+    EXPECT_EQ(texts.status, 1);
+    ASSERT_EQ(texts.bytes.size(), 2 * sizeof(const char *));
+    EXPECT_EQ(texts.Texts(), (std::vector<std::string>{"", ""}));
+}
+
+// Slots a file declares without values read as empty texts in a text table and in a text list,
+// before the values it gives, and a table longer than its values reads 0 (null) past them.
+TEST_F(VidfText, UnfilledTextSlotsReadEmpty) {
+    VidfTextWriter w;
+    w.Int("Table0.tbl_type", 1).Int("Table0.tbl_ele_sz", 4);
+    w.Raw("Table0.values", "STRING values[3] = {\"X\"}");
+    w.Raw("qual_names", "STRING qual_names[4] = {\"A\", \"B\"}");
+    auto tree = Load(w);
+    const char *slots[5] = {nullptr, nullptr, nullptr, nullptr, "sentinel"};
+    EXPECT_EQ(ReadNewVIDF(*tree, VIDFOut(slots, 4 * sizeof(char *)), 66, 0, 0, -1), 1);
+    EXPECT_STREQ(slots[0], "");
+    EXPECT_STREQ(slots[1], "");
+    EXPECT_STREQ(slots[2], "X");
+    EXPECT_EQ(slots[3], nullptr);
+    EXPECT_STREQ(slots[4], "sentinel");
+    EXPECT_EQ(ReadNewVIDF(*tree, VIDFOut(slots, 2 * sizeof(char *)), 66, 0, 1, 2), 1);
+    EXPECT_STREQ(slots[0], "");
+    EXPECT_STREQ(slots[1], "X");
+    EXPECT_EQ(ReadText(*tree, 34).Texts(), (std::vector<std::string>{"", "", "A", "B"}));
+}
+
+// The classic form with a count writes at most that many elements, also of a code that delivers
+// every value; the sized form refuses a list longer than its room and writes nothing.
+TEST_F(VidfText, ClassicCountsBoundEveryAnswer) {
+    VidfTextWriter w;
+    std::vector<int32_t> lengths(12);
+    for (int i = 0; i < 12; ++i)
+        lengths[static_cast<size_t>(i)] = i + 1;
+    w.Int("TensorDefinition.rank", 10).Ints("TensorDefinition.rank_lengths", lengths);
+    w.Strings("qual_names", {"A", "B", "C"}).Strings("CalSet0.name", {"X", "Y"});
+    auto tree = Load(w);
+    int32_t room[12];
+    std::fill(std::begin(room), std::end(room), -1);
+    EXPECT_EQ(ReadNewVIDF(tree.get(), room, 114, 0, 0, 10), 1);
+    EXPECT_EQ(room[9], 10);
+    EXPECT_EQ(room[10], -1);
+    std::fill(std::begin(room), std::end(room), -1);
+    EXPECT_EQ(ReadNewVIDF(*tree, VIDFOut(room, 10 * sizeof(int32_t)), 114, 0, 0, -1), -805);
+    EXPECT_EQ(room[0], -1);
+    const char *names[3] = {nullptr, nullptr, nullptr};
+    EXPECT_EQ(ReadNewVIDF(tree.get(), names, 34, 0, 0, 2), 1);
+    EXPECT_STREQ(names[1], "B");
+    EXPECT_EQ(names[2], nullptr);
+    EXPECT_EQ(ReadNewVIDF(tree.get(), names, 33, 0, 0, 1), 1);
+    EXPECT_STREQ(names[0], "X");
+    EXPECT_STREQ(names[1], "B");
+    // Without a count the answer is every value, as before.
+    EXPECT_EQ(ReadNewVIDF(tree.get(), names, 34, 0, 0, -1), 1);
+    EXPECT_STREQ(names[2], "C");
 }
 
 TEST_F(VidfText, ParseFailuresAndMessages) {

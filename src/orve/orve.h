@@ -1,0 +1,400 @@
+// The ORVE data-access library: the table of open data sets, their records, the caller's data
+// records, the header and data record formats, record timing, raw-sample unpacking and raw-value
+// decoding.
+//
+// One record (`EX_INFO`) per open data set instance (data key, two-character extension,
+// version), kept in the process-wide `ex_info_table`. Every operation works on the table's
+// current record, which `ir_locate_ex` selects:
+//
+//   init_orve();
+//   if (ir_locate_ex(key, "AB", version, 0) == 1) {
+//       EX_INFO *ex = ex_info_table.current;   // read its fields directly
+//   }
+//   IDF_DATA *d;
+//   create_data_structure(&d);                 // owned by the library until free_ex
+//
+// Header and data files are big-endian; the library decodes every field explicitly and never
+// reads outside the record buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef int16_t ORVE_STATUS;
+
+// ---- statuses ----
+inline constexpr ORVE_STATUS ORVE_SUCCESS = 1;
+inline constexpr ORVE_STATUS ORVE_NOT_IN_RECORD = 2;    // record read, the sensor not in it
+inline constexpr ORVE_STATUS ORVE_NO_RECORD_YET = 3;    // real-time: nothing complete yet
+inline constexpr ORVE_STATUS ORVE_NO_RECORD_AFTER = 6;  // the same after a value was returned
+inline constexpr ORVE_STATUS ORVE_LOS = 9;              // loss-of-signal indicator
+inline constexpr ORVE_STATUS ORVE_NEXT_FILE = 12;       // next-file indicator
+inline constexpr int ORVE_NO_DATA = 1200;               // no data files for the time range
+
+// Failures built here (texts in the status table).
+inline constexpr ORVE_STATUS ORVE_LOCATE_NOT_FOUND = -3;         // IR_LOCATE_EX: never allocated
+inline constexpr ORVE_STATUS ORVE_LOCATE_NO_PTR_REC = -5;        // IR_LOCATE_EX: no PTR_REC memory
+inline constexpr ORVE_STATUS ORVE_LOCATE_NO_EXPANSION = -6;      // IR_LOCATE_EX: no expansion
+inline constexpr ORVE_STATUS ORVE_BAD_HEADER = -45;              // IR_READ_HEADER: bad header
+inline constexpr ORVE_STATUS ORVE_NO_CAL_MEMORY = -124;          // NUMBER_OF_CAL_ELEMENTS
+inline constexpr ORVE_STATUS ORVE_NO_IDF_DATA = -272;            // CREATE_DATA_STRUCTURE
+inline constexpr ORVE_STATUS ORVE_NO_IDF_LIST = -273;            // CREATE_DATA_STRUCTURE
+inline constexpr ORVE_STATUS ORVE_NO_IDF_LIST_EXPANSION = -274;  // CREATE_DATA_STRUCTURE
+// A data record whose sensor-set count exceeds the number of sensor sets a record holds.
+inline constexpr ORVE_STATUS ORVE_BAD_SET_COUNT = -450;
+// A data record size too small for the record's fixed fields and sensor-set offsets.
+inline constexpr ORVE_STATUS ORVE_RECORD_TOO_SMALL = -441;
+
+// The float written wherever no value exists; values below kOrveUndefined count as undefined.
+inline constexpr float ORVE_FILL_VALUE = -3.4e38f;
+inline constexpr float kOrveUndefined = -3.0e38f;
+
+// ---- record formats ----
+// Header record length word: loss of signal, next file; 0 is invalid.
+inline constexpr uint16_t ORVE_HDR_LOS = 0xFFFF;
+inline constexpr uint16_t ORVE_HDR_NEXT_FILE = 0xFFFE;
+// Header offsets of a data record: loss of signal, next file.
+inline constexpr uint32_t ORVE_DATA_LOS = 0xFFFFFFFFu;
+inline constexpr uint32_t ORVE_DATA_NEXT_FILE = 0xFFFFFFFEu;
+
+// Fixed offsets of a header record.
+inline constexpr size_t kHdrYear = 2, kHdrDay = 4, kHdrTimeExp = 6, kHdrModeCount = 7,
+                        kHdrTime1 = 8, kHdrTime2 = 12, kHdrTime3 = 16, kHdrTime4 = 20,
+                        kHdrSensorCount = 24, kHdrFormatPart = 26;
+// Format 1: step count M at 26, steps at 28. Format 2: rank at 26, elements at 28, indices at 32.
+inline constexpr size_t kHdrSteps = 28, kHdrTensorElements = 28, kHdrTensorIndices = 32;
+// Fixed offsets of a data record (the K header offsets follow the third word).
+inline constexpr size_t kDataTime = 0, kDataWord2 = 4, kDataWord3 = 8, kDataHeaderOffsets = 12;
+
+// 9 for ORVE_HDR_LOS, 12 for ORVE_HDR_NEXT_FILE, 0 for the invalid length 0, else 1.
+int header_length_indicator(uint16_t length);
+// 9 for ORVE_DATA_LOS, 12 for ORVE_DATA_NEXT_FILE, else 1.
+int header_offset_indicator(uint32_t offset);
+// Width in bits of one packed sample for a data width in bits: 1, 2, 4 as they are, 3 -> 4,
+// 5-8 -> 8, 9-16 -> 16, 17 and more -> 32; 0 stays 0.
+int sample_width(int data_width);
+
+// ---- records ----
+struct tab_data;  // the converter's data item; the library never touches one
+struct TENSOR_DATA;
+
+// Where the fields of the current header and data records lie (byte offsets from the record
+// start) and their decoded host-order values, the layout of one sensor set, and the cursor.
+struct PTR_REC {
+    uint32_t d_size = 0;      // data record size in bytes (`data_len`)
+    uint16_t h_size = 65535;  // current header length; 65535 = no header buffer yet
+
+    // Header record (host order).
+    uint16_t year = 0, day = 0;
+    int8_t time_exp = 0;     // exponent of time 1
+    uint8_t n_modes = 0;     // Q
+    int32_t time[4] = {};    // times 1 to 4, scaled
+    uint16_t n_sensors = 0;  // N
+    // Format 1.
+    uint16_t n_steps = 0;         // M
+    std::vector<uint16_t> steps;  // M values (one with `smp_id` 2)
+    // Format 2.
+    uint16_t rank = 0;              // n
+    uint32_t n_elements = 0;        // m
+    std::vector<uint32_t> indices;  // n x m, element-major
+    // Both formats: the sensor numbers, and where they, the quality and the mode bytes lie.
+    std::vector<uint16_t> sensors;                         // N sensor numbers
+    size_t sensor_off = 0, quality_off = 0, mode_off = 0;  // S, S + 2N, S + 3N
+
+    // Data record (host order).
+    uint32_t time_ms = 0;  // word 1, millisecond of day
+    int32_t word2 = 0;     // signed revolution period in ms (0 = none)
+    uint32_t word3 = 0;
+    std::vector<uint32_t> hdr_off;  // K header offsets
+    int32_t set_count = 0;          // signed: |count| sets; positive = own header per set
+    uint32_t nano = 0;              // nanosecond word (0 without one)
+    bool has_nano = false;
+    size_t nano_off = 0;      // position of the nanosecond word when present
+    size_t data_start = 0;    // P, the first sample
+    float deg_per_ms = 0.0f;  // 360 / word 2, only for a non-zero period
+    uint8_t positive = 0;     // word 2 > 0
+
+    // Sizes of one sensor set under the current header.
+    int width = 0;               // w
+    uint32_t sample_bytes = 0;   // ceil(N x M x w / 8) (format 2: 0)
+    uint32_t cal_count[4] = {};  // element counts of the four calibration arrays
+    uint32_t cal_byte[4] = {};   // start of each array, bytes from the set base
+    uint8_t cal_bit[4] = {};     // and its first bit (0 = most significant)
+    bool cal_present[4] = {};
+
+    // Cursor.
+    uint32_t step_index = 0;
+    uint16_t sensor_index = 0;
+    int16_t set_index = -1;  // 65535 initially
+    int32_t cur_hdr_off = -1;
+    uint8_t hdr_check = 0, new_set = 0, samp_returned = 0;
+
+    // The sensor's quality byte and mode byte i of the current header (0 outside the record).
+    uint8_t Quality(const std::vector<uint8_t> &header, size_t sensor_index) const;
+    uint8_t Mode(const std::vector<uint8_t> &header, size_t i) const;
+};
+
+// The calibration sets of a data set, one element per set.
+struct CAL_SET_INFO {
+    std::vector<uint8_t> target, word_len, scope, d_type;
+    std::vector<uint16_t> use;       // signed values
+    std::vector<uint16_t> elements;  // calibration values per set (num_of_cal)
+};
+
+struct EX_INFO {
+    // record buffers
+    std::vector<uint8_t> header;    // the current header record, L bytes including the length
+    std::vector<uint8_t> data;      // the current data record, `data_len` bytes
+    std::unique_ptr<PTR_REC> info;  // positions, decoded fields and cursor of the two records
+    // the converter's data items (never read, written or freed by the library)
+    tab_data *tab_data_array = nullptr;
+    tab_data *tab_data_current = nullptr;
+    // companion sources: wanted flags, version slots and ready flags
+    uint8_t pa_wanted = 0, spin_wanted = 0, pot_wanted = 0, euler_wanted = 0;
+    uint16_t pa_version = 0, spin_version = 0, pot_version = 0, euler_version = 0;
+    uint8_t pa_ready = 1, pot_ready = 0, euler_ready = 0;  // pitch angles usable, Euler not
+    uint16_t spin_source = 2;
+    uint8_t pot_override = 0;
+    float pot_coef[2] = {};
+    // VIDF-derived tables and arrays
+    CAL_SET_INFO cal_set_info;
+    std::vector<uint8_t> d_type, tdw_len;  // per sensor
+    std::vector<int32_t> time_off;         // per sensor time offset, ms
+    std::vector<int32_t> spin_time_off;    // per sensor start-of-spin offset, ms
+    std::vector<uint8_t> sen_status;       // per sensor status flags
+    std::vector<float> constants;          // per sensor `const_slots` values, sensor-major
+    int const_slots = 4;
+    uint8_t n_consts = 0;
+    uint8_t diff_offsets = 0;      // the sensors' time offsets differ
+    uint8_t swp_times_needed = 0;  // sweep times to be computed for the next sample
+    // End of the loaded VIDF's validity.
+    uint16_t idf_end_year = 0, idf_end_day = 0, idf_end_usec = 0;
+    uint32_t idf_end_msec = 0;
+    // Sweep times of the current sample (companion values): begin/end ms and ns per step.
+    std::vector<int64_t> swp_bms, swp_bns, swp_ems, swp_ens;
+    uint8_t swp_ends_given = 0, swp_same_time = 0;
+    // files
+    int32_t fdh = -1, fdd = -1;
+    uint64_t h_inode = 0, d_inode = 0;
+    uint32_t data_key = 0;
+    // time range asked for
+    int32_t btime_sec = 0, btime_nsec = 0, etime_sec = 0, etime_nsec = 0;
+    // begin and end of the sample last returned (ms may exceed a day until normalised)
+    int64_t bmilli = 0, bnano = 0, emilli = 0, enano = 0;
+    uint8_t bday_back = 0, eday_back = 0;  // the begin/end moved to the previous day
+    // offsets of the current sensor set within the data record
+    int64_t set_off_ms = 0, set_off_ns = 0;
+    uint32_t bit_offset = 0;
+    // positioning's stop set index; also the converter's data-item count
+    int32_t tab_data_count = 0;
+    // raw fill value and the time components of the current header
+    uint32_t fill = 0;
+    int64_t t_ms[4] = {}, t_ns[4] = {};      // t1 to t4
+    int64_t swp_inc_ms = 0, swp_inc_ns = 0;  // step increment
+    int64_t sen_inc_ms = 0, sen_inc_ns = 0;  // sensor increment
+    int64_t samp_ms = 0, samp_ns = 0;        // S = t1 + t2
+    // counts from the VIDF
+    uint16_t swp_len = 0, hdr_steps = 0, n_sensors = 0;
+    int16_t max_packing = 0, max_nss = 0;
+    int16_t byear = 0, bday = 0, eyear = 0, eday = 0;
+    uint16_t version = 0, mode_version = 32767;
+    // file names (the two names of the status texts)
+    std::string header_name, data_name;
+    char ext[3] = {};
+    // flags and VIDF values
+    uint8_t positioned = 0, sensor_flags_needed = 1;
+    int8_t fill_flag = 0;
+    uint8_t n_tbls = 0;
+    uint8_t data_width = 255;  // largest `tdw_len`; 255 = VIDF not read yet
+    int8_t n_cal_sets = 0;
+    uint8_t smp_id = 0, sen_mode = 0;
+    uint8_t sen_a = 0, sen_b = 0, sen_e = 0;  // sen_mode < 4, sen_mode % 4 < 2, even
+    uint8_t drec_pending = 0, hrec_pending = 0;
+    uint8_t da_method = 0, n_status = 0;
+    uint8_t role = 0;  // 0 plain, 1 has a mode twin, 2 mode twin, 3-6 companion source
+    uint8_t nano_defined = 0;
+    int8_t data_lat_units = 0, swp_reset_units = 0, sen_reset_units = 0;
+    uint16_t last_sensor = 65535;
+    uint8_t header_format = 255;  // 1 scalar, 2 tensor
+    uint8_t phi_method = 0;
+    uint8_t clear_marks = 1;
+    uint8_t los = 0;
+    uint16_t tensor_rank = 65535;
+    uint32_t tensor_dims[10] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    std::vector<uint8_t> sensor_flags;  // one per sensor, 1 = wanted
+
+    // Stores `sen_mode` with its three derived flags.
+    void SetSenMode(uint8_t mode);
+    // The sensor's constant of one slot (0.0 when there is none).
+    float SensorConstant(int sensor, int slot) const;
+    // Base of the current sensor set: P plus the set's bit offset rounded up to bytes.
+    size_t SetBase() const;
+};
+
+struct IDF_DATA {
+    uint32_t data_key = 0;
+    uint16_t kind = 1;  // 1 for IDF_DATA
+    int16_t sensor = 0;
+    // begin and end of the sample
+    uint16_t byear = 0, bday = 0;
+    uint32_t bmilli = 0, bnano = 0, bsec = 0, bnsec = 0;
+    uint16_t eyear = 0, eday = 0;
+    uint32_t emilli = 0, enano = 0, esec = 0, ensec = 0;
+    // begin and end of the sensor set
+    uint16_t sbyear = 0, sbday = 0;
+    uint32_t sbmilli = 0, sbnano = 0;
+    uint16_t seyear = 0, seday = 0;
+    uint32_t semilli = 0, senano = 0;
+    // header times, ms and ns
+    uint32_t t_ms[4] = {}, t_ns[4] = {};
+    std::vector<float> start_az, stop_az;  // spin angles of each step
+    float const4 = 0.0f, const5 = 0.0f;
+    std::vector<float> pitch_angles, potential, euler_angles, euler_axes;
+    // counts
+    uint16_t num_swp = 0, num_sample = 0;
+    uint32_t num_cal = 0;
+    uint16_t num_angle = 0, num_pitch = 0, num_pot = 0, num_euler = 0;
+    uint32_t spin_word = 0;  // data word 3
+    uint32_t rate_word = 0;  // data word 2
+    // values (u32 each)
+    std::vector<uint32_t> cal_data, sen_data, swp_data, mode_data;
+    int32_t d_qual = 0;
+    uint8_t num_modes = 0, hdr_change = 0;
+    char ext[3] = {};
+    uint8_t filled_data = 0;
+    uint16_t version = 0;
+    std::vector<uint16_t> cal_size;  // element count per calibration set
+};
+
+// Tensor values (kind tag 2).
+struct TENSOR_DATA {
+    uint16_t kind = 2;
+    uint16_t rank = 0;
+    std::vector<uint32_t> dims;
+    uint32_t total = 0;
+    std::vector<uint32_t> data;
+};
+
+// The process-wide table of open data sets.
+struct EX_INFO_TABLE {
+    // The block that init_struct clears.
+    int16_t count = 0;
+    uint16_t index = 0;
+    // Records in creation order; each keeps its address for the life of the table.
+    std::vector<std::unique_ptr<EX_INFO>> records;
+    EX_INFO *current = nullptr;
+    uint8_t located = 0;  // a public entry made the look-up for the operations it calls
+    uint16_t next_version = 0;
+    std::vector<std::unique_ptr<IDF_DATA>> idf_data;
+    std::vector<std::unique_ptr<TENSOR_DATA>> tensor_data;
+
+    // Outside the block.
+    uint8_t resetting = 0;         // reset_experiment_info is re-opening a data set
+    uint8_t record_read = 0;       // a data record was read and not yet taken into host order
+    uint8_t new_header = 0;        // read_drec read a header record in this call
+    uint8_t suppress_adv = 0;      // no advance after a call that read a new header
+    std::vector<uint8_t> scratch;  // shared work buffer
+    uint32_t guard = 0;
+
+    // Record i in creation order (null outside the table).
+    EX_INFO *Record(int i) const;
+};
+
+extern EX_INFO_TABLE ex_info_table;
+inline constexpr uint32_t kOrveInitGuard = 1234567890u;
+
+// ---- table and records ----
+void init_orve();
+void init_struct();
+void set_fd_limit();
+ORVE_STATUS ir_locate_ex(uint32_t data_key, const char *ext, uint16_t version, uint8_t create);
+void init_exper(int16_t index);
+void get_vnum(uint16_t *version);
+ORVE_STATUS create_data_structure(IDF_DATA **out);
+// 1 when the record was made by create_data_structure and is still held, else 0.
+int valid_idf_data(const IDF_DATA *d);
+// Fills the operator tables of the unit conversion.
+void oper_asgn();
+// Releases every record, every IDF_DATA and the shared buffers; init_orve starts afresh.
+void free_ex();
+
+// Sets the already-located flag for the duration of one public call (when it was clear) and
+// clears it on every return.
+class OrveLocatedScope {
+  public:
+    OrveLocatedScope();
+    ~OrveLocatedScope();
+    OrveLocatedScope(const OrveLocatedScope &) = delete;
+    OrveLocatedScope &operator=(const OrveLocatedScope &) = delete;
+    // True when the flag was already set, so the caller skips its own look-up.
+    bool inherited() const { return inherited_; }
+
+  private:
+    bool inherited_;
+};
+
+// ---- record formats (current record) ----
+// Header flag: the fixed field positions of a new header buffer, then fix_ptrs. Data flag: the
+// data record's field positions. 1, or the status of fix_ptrs / ORVE_RECORD_TOO_SMALL.
+ORVE_STATUS assign_ptrs(uint8_t header, uint8_t data, IDF_DATA *d = nullptr);
+// Positions that depend on the header's counts, and the calibration array layout. 1,
+// ORVE_BAD_HEADER for a header that overruns its length, the data set's step limit or the data
+// record, or the status of num_of_cal (which grows d's calibration array when d is given).
+ORVE_STATUS fix_ptrs(IDF_DATA *d = nullptr);
+// Decodes the header (flag) and data record (flag) fields into PTR_REC. 1, ORVE_BAD_HEADER or
+// ORVE_BAD_SET_COUNT.
+ORVE_STATUS network(uint8_t header, uint8_t data);
+// Once per record read: clears the record-just-read flag (the samples are decoded big-endian
+// where they are read).
+void swap_data();
+// 1 when the current sensor set (at the set's bit offset) with its samples and calibration
+// arrays lies inside the data record, else ORVE_BAD_HEADER.
+ORVE_STATUS chk_set_fits();
+
+// ---- calibration sizes ----
+ORVE_STATUS num_of_cal(uint32_t *swp_target1, uint32_t *swp_other, uint32_t *sen_target1,
+                       uint32_t *sen_other, uint16_t n_steps, int16_t n_sensors, IDF_DATA *d);
+ORVE_STATUS chk_cal_size(IDF_DATA *d);
+
+// ---- timing (current record) ----
+void inst_time(int32_t value, int8_t exponent, int64_t *ms, int64_t *ns);
+void time_comp();
+void adv_tm_ptrs(int8_t full_sweep);
+void reset_set();
+void samp_time(uint32_t n, int16_t sensor, uint32_t step, uint16_t sensor_index);
+void set_time(IDF_DATA *d, int8_t full_sweep, int16_t sensor, uint16_t sensor_index);
+void sen_set_time(IDF_DATA *d);
+void read_drec_times(IDF_DATA *d);
+ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps);
+void last_time_val(IDF_DATA *d);
+void adj_yr_day(uint16_t *year, uint16_t *day, int back);
+void adjust_time(uint16_t *year, uint16_t *day, int32_t *time, int unit);
+// Steps a sensor set of the current header spans by `da_method` (one for a one-step header).
+uint32_t da_steps();
+
+// ---- unpacking (current record, current sensor set) ----
+// Each returns ORVE_BAD_HEADER, reading nothing, when the set does not lie inside the record.
+ORVE_STATUS fill_darray(uint16_t sensor_index, int8_t full_sweep, IDF_DATA *d);
+ORVE_STATUS fill_cal_bit(uint16_t sensor_index, IDF_DATA *d);
+ORVE_STATUS fill_cal_byte(uint16_t sensor_index, IDF_DATA *d);
+ORVE_STATUS fill_aarray(int8_t full_sweep, int16_t sensor, IDF_DATA *d);
+ORVE_STATUS fill_tensor_darray(TENSOR_DATA *t);
+// One w-bit value at (byte, bit) of the data record; 0 outside it.
+uint32_t fill_cal_bit_data(size_t byte, int bit);
+
+// ---- decoding ----
+float intfp(int32_t word, int8_t format);
+float to_sign(int32_t word, int8_t width);
+void trans_data(float *dest, const uint32_t *words, int32_t count, int8_t format, int8_t width,
+                uint32_t start);
+void trans_tdata(float *dest, const uint32_t *words, uint32_t count, int8_t format, int8_t width,
+                 uint32_t fill);
+float power_of_ten(int8_t exponent);
+float poly_exp(float x, const float *coefficients, int32_t count);
+// Stores the value at the row-major index of the coordinates in the current record's tensor
+// shape. 1, or 0 (nothing stored) when a coordinate or the index lies outside the array.
+int tinsert(uint32_t *array, size_t size, uint32_t value, const uint32_t *coordinates);
