@@ -8,10 +8,11 @@
 
 #include "catalogue/backend.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/datafile_paths.h"
 #include "catalogue/nalo_store.h"
 #include "catalogue/sql_lookup.h"
 
-namespace {
+namespace dbfiles {
 
 char KindLetter(unsigned kind) {
     switch (kind) {
@@ -77,7 +78,9 @@ bool PutPaths(const std::string &stem, unsigned kind, const std::string &tail, c
     return true;
 }
 
-}  // namespace
+}  // namespace dbfiles
+
+using namespace dbfiles;
 
 char *dbMakeFileName(const char *virt, uint16_t year, uint16_t day, int32_t msec, char letter,
                      char *buffer, size_t size) {
