@@ -517,11 +517,10 @@ int Skip(int handle, int indexNumber, long n) {
     Index *index = GetIndex(file, indexNumber);
     if (!index)
         return 0;
-    long position = index->position + n;
+    // Clamped at the first entry; an index without entries has none to move to.
+    const long position = std::max(index->position + n, 1L);
     if (position > static_cast<long>(index->entryCount))
         return SetPathError(DBF_RECORD_HIGH, index->path);
-    if (position < 1)
-        position = 1;
     if (!ReadRecord(*file, index->Record(position)))
         return 0;
     index->position = position;

@@ -163,6 +163,8 @@ TEST_F(DbfTest, EmptyTableOpensAndFindsNothing) {
     EXPECT_EQ(DbfRecordNumber(table_), 0);
     EXPECT_EQ(dbFind(table_, index_, "ABC", 1), DBF_FIND_NONE);
     EXPECT_EQ(Skip(table_, index_, 1), 0);
+    EXPECT_EQ(Skip(table_, index_, -1), 0);  // no first entry to stay on
+    EXPECT_EQ(DbfErrorCode(), DBF_RECORD_HIGH);
 }
 
 TEST_F(DbfTest, ThousandsOfRowsAreFoundByBisection) {

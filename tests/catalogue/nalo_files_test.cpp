@@ -353,8 +353,12 @@ TEST(OwnStoreFileTest, LongVirtualNamesAreFoundByTheirStoredEightCharacters) {
     EXPECT_EQ(dbORVEGetFile(src.key(), 2007, 10, kHour, 2007, 10, 2 * kHour, 1, "", path, nullptr),
               1)
         << dbGetErrorMessage();
-    // The file name carries the whole name.
+    // The file name carries the whole name, as the real-time names do.
     EXPECT_STREQ(path, "/data/P/M/E/I/LONGNAME1220070100000H");
+    char data[kDbPathSize] = "";
+    EXPECT_EQ(Nalo_dbRealTimeFile(src.key(), 0, "", path, data), 1);
+    EXPECT_STREQ(path, "/rt/P/M/E/I/LONGNAME12H");
+    EXPECT_STREQ(data, "/rt/P/M/E/I/LONGNAME12D");
 }
 
 TEST(OwnStoreFileTest, SuffixWithoutAnyUserDirectory) {
