@@ -78,6 +78,17 @@ bool PutPaths(const std::string &stem, unsigned kind, const std::string &tail, c
     return true;
 }
 
+int RefusedRequest(unsigned kind, const char *path, const char *dataPath) {
+    if (kind > DB_KIND_VIDF) {
+        char text[80];
+        std::snprintf(text, sizeof text, "ERROR - dbORVEGetFile - Unknown file kind %u!", kind);
+        return Fail(DB_QUERY_FAILED, text);
+    }
+    if (!path || (kind == _H_AND_D_ && !dataPath))
+        return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - No buffer for the path!");
+    return 0;
+}
+
 }  // namespace dbfiles
 
 using namespace dbfiles;
@@ -115,13 +126,8 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
     std::string virt;
     if (dbGetVirtualNameText(key, virt) != 1)
         return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetFile - Bad virtual instrument...");
-    if (kind > DB_KIND_VIDF) {
-        char text[80];
-        std::snprintf(text, sizeof text, "ERROR - dbORVEGetFile - Unknown file kind %u!", kind);
-        return Fail(DB_QUERY_FAILED, text);
-    }
-    if (!path || (kind == _H_AND_D_ && !dataPath))
-        return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - No buffer for the path!");
+    if (const int refused = RefusedRequest(kind, path, dataPath))
+        return refused;
 
     const std::string sql =
         SQL_dbORVEGetFileQuery(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec, kind);

@@ -22,4 +22,8 @@ int NoDirectory(int code, const char *operation, const char *item, uint32_t key)
 bool PutPaths(const std::string &stem, unsigned kind, const std::string &tail, char *path,
               char *dataPath);
 
+// The failure of a data-file request with an unknown kind or without its path buffers (-1010
+// and the text), or 0 when the request can be answered.
+int RefusedRequest(unsigned kind, const char *path, const char *dataPath);
+
 }  // namespace dbfiles

@@ -265,10 +265,6 @@ std::string FieldText(const File &file, const DbfField &field) {
     return std::string(file.record.data() + field.offset, field.length);
 }
 
-bool SameStoreName(const std::string &recordName, const std::string &storeName) {
-    return recordName == storeName;
-}
-
 }  // namespace
 
 // ---- files ----
@@ -727,34 +723,25 @@ int DbfIndexKey(int handle, int index, const std::string &storeName, long beginY
     const std::string name = DbfStoreName(storeName);
     // A step that runs off the index ends the search; any other failure is a read error.
     auto failed = [] { return DbfErrorCode() == DBF_RECORD_HIGH ? 0 : -1; };
+    const int found =
+        dbFind(handle, index, DbfStoreKey(name, beginYear, beginDay, beginMsec).c_str(), nearFlag);
+    if (found == DBF_FIND_EXACT)
+        return 1;
+    if (found == DBF_FIND_UNREAD)
+        return -1;
+    if (found != DBF_FIND_AFTER && found != DBF_FIND_BEFORE)
+        return 0;
+    // On the first entry after the key the record of the name may be the one before; on the
+    // last entry before the key, when that is another name's, the name's first is the next.
     StoreRecord r;
-    switch (dbFind(handle, index, DbfStoreKey(name, beginYear, beginDay, beginMsec).c_str(),
-                   nearFlag)) {
-        case DBF_FIND_EXACT:
-            return 1;
-        case DBF_FIND_AFTER:
-            if (!Skip(handle, index, -1) || !ReadStoreRecord(handle, r, false))
-                return failed();
-            if (!SameStoreName(r.name, name)) {
-                if (!Skip(handle, index, 1) || !ReadStoreRecord(handle, r, false))
-                    return failed();
-                if (!SameStoreName(r.name, name))
-                    return 0;
-            }
-            break;
-        case DBF_FIND_BEFORE:
-            if (!ReadStoreRecord(handle, r, false))
-                return -1;
-            if (!SameStoreName(r.name, name)) {
-                if (!Skip(handle, index, 1) || !ReadStoreRecord(handle, r, false))
-                    return failed();
-                if (!SameStoreName(r.name, name))
-                    return 0;
-            }
-            break;
-        case DBF_FIND_UNREAD:
-            return -1;
-        default:
+    if (found == DBF_FIND_AFTER && !Skip(handle, index, -1))
+        return failed();
+    if (!ReadStoreRecord(handle, r, false))
+        return -1;
+    if (r.name != name) {
+        if (!Skip(handle, index, 1) || !ReadStoreRecord(handle, r, false))
+            return failed();
+        if (r.name != name)
             return 0;
     }
     if (!ReadStoreRecord(handle, r, true))
@@ -772,7 +759,7 @@ int DbfIndexKey(int handle, int index, const std::string &storeName, long beginY
             StoreRecord before;
             if (!ReadStoreRecord(handle, before, true))
                 return -1;
-            if (SameStoreName(before.name, name) && overlaps(before))
+            if (before.name == name && overlaps(before))
                 return 1;
             if (!NdxGoTo(handle, index, position))
                 return -1;
@@ -784,7 +771,7 @@ int DbfIndexKey(int handle, int index, const std::string &storeName, long beginY
         return failed();
     if (!ReadStoreRecord(handle, r, true))
         return -1;
-    return SameStoreName(r.name, name) && overlaps(r) ? 1 : 0;
+    return r.name == name && overlaps(r) ? 1 : 0;
 }
 
 void DbfResetForTesting() {

@@ -151,13 +151,8 @@ int Nalo_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_
         std::printf("You need to call dbInitialize!\n");
         std::fflush(stdout);
     }
-    if (kind > DB_KIND_VIDF) {
-        char text[80];
-        std::snprintf(text, sizeof text, "ERROR - dbORVEGetFile - Unknown file kind %u!", kind);
-        return Fail(DB_QUERY_FAILED, text);
-    }
-    if (!path || (kind == _H_AND_D_ && !dataPath))
-        return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - No buffer for the path!");
+    if (const int refused = RefusedRequest(kind, path, dataPath))
+        return refused;
     return get_file_name(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec, kind,
                          suffix, path, dataPath);
 }

@@ -392,6 +392,19 @@ TEST(OwnStoreFileTest, UninitialisedStoreSaysSoAndGoesOn) {
     EXPECT_EQ(code, 1);
 }
 
+TEST(OwnStoreFileTest, RefusesUnknownKindsAndMissingBuffers) {
+    OwnStoreSource src;
+    src.WriteHd(HdRows());
+    char path[kDbPathSize] = "untouched";
+    EXPECT_EQ(dbORVEGetFile(src.key(), 2007, 10, 0, 2007, 10, kHour, 4, "", path, path),
+              DB_QUERY_FAILED);
+    EXPECT_STREQ(dbGetErrorMessage(), "ERROR - dbORVEGetFile - Unknown file kind 4!");
+    EXPECT_EQ(dbORVEGetFile(src.key(), 2007, 10, 0, 2007, 10, kHour, 0, "", path, nullptr),
+              DB_QUERY_FAILED);
+    EXPECT_STREQ(dbGetErrorMessage(), "ERROR - dbORVEGetFile - No buffer for the path!");
+    EXPECT_STREQ(path, "untouched");
+}
+
 TEST(OwnStoreFileTest, FirstVidfBeginTime) {
     struct Case {
         const char *what;
