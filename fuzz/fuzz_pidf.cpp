@@ -1,6 +1,6 @@
 // The PIDF reader: the input stands as the home directory's copy of a catalogued source's PIDF
-// and is asked every item of two sections (ReadPidfArray, with room for the lists), their unit
-// lists and table chains, and the tensor flag.
+// and is asked every item of two sections (ReadPidfArray, with room for the lists), the unit
+// lists and table chains of every section that has units, and the tensor flag.
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -47,15 +47,20 @@ void Ask(uint32_t key, int32_t section, int32_t index1, int32_t index2, uint32_t
     ReadPidfArray(key, "", section, index1, index2, item, table, kRoom);
 }
 
-void UnitLists(uint32_t key, int32_t section, int32_t index) {
-    int32_t status = 0, count = 0, last = 0, *units = nullptr;
-    std::free(max_dunits(key, "", section, index, &status, &count));
-    max_swp(key, "", index, &last, &units, &count);
-    std::free(units);
-    for (int32_t unit : {0, 1}) {
-        uint8_t tables = 0, numbers[256];
-        uint32_t operators[256];
-        get_app_oper(key, "", section, index, unit, &tables, numbers, operators);
+// The unit lists and table chains of the first two entries of every section that has units.
+void UnitLists(uint32_t key) {
+    for (int32_t section = PIDF_SENSOR; section <= PIDF_SC_POTENTIAL; ++section) {
+        for (int32_t index : {0, 1}) {
+            int32_t status = 0, count = 0, last = 0, *units = nullptr;
+            std::free(max_dunits(key, "", section, index, &status, &count));
+            if (section == PIDF_SENSOR) {
+                max_swp(key, "", index, &last, &units, &count);
+                std::free(units);
+            }
+            uint8_t tables = 0, numbers[256];
+            uint32_t operators[256];
+            get_app_oper(key, "", section, index, 0, &tables, numbers, operators);
+        }
     }
 }
 
@@ -80,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const auto &indices = kIndices[pick(std::size(kIndices))];
         for (uint32_t item = 0; item <= kLastItem; ++item)
             Ask(key, section, indices[0], indices[1], item);
-        UnitLists(key, section, indices[0]);
     }
+    UnitLists(key);
     int32_t tensor = 0;
     TensorDef(key, "", &tensor);
     char text[80];

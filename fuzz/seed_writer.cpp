@@ -93,11 +93,23 @@ Seeds DescLanguageSeeds() {
     return seeds;
 }
 
+// The sample and a bare description, and the sample damaged in each way a load must refuse or
+// read safely: absurd counts and lengths, offsets out of order or past the data, a cut file.
 Seeds VidfBinarySeeds() {
     VidfModel bare;
     bare.sensors.push_back({.name = "S", .d_type = 1});
-    return {{"sample.I", VidfModel::Sample().ToBinary().Build()},
-            {"bare.I", bare.ToBinary().Build()}};
+    const VidfBinaryBuilder sample = VidfModel::Sample().ToBinary();
+    return {{"sample.I", sample.Build()},
+            {"bare.I", bare.ToBinary().Build()},
+            {"damaged-table-count.I", VidfBinaryBuilder(sample).TableCount(0x7fffffff).Build()},
+            {"damaged-table-length.I", VidfBinaryBuilder(sample).TableLength(0xfffffff0).Build()},
+            {"damaged-data-length.I", VidfBinaryBuilder(sample).DataLength(3).Build()},
+            {"damaged-offsets-order.I",
+             VidfBinaryBuilder(sample).GeneralOffset(5, 1).GeneralOffset(6, 0).Build()},
+            {"damaged-offset-past-data.I",
+             VidfBinaryBuilder(sample).TableOffset(14, 0x7fffffff).Build()},
+            {"damaged-extra-offsets.I", VidfBinaryBuilder(sample).ExtraGeneralOffsets(3).Build()},
+            {"damaged-cut.I", VidfBinaryBuilder(sample).TruncateAt(100).Build()}};
 }
 
 Seeds PortFileSeeds() {
