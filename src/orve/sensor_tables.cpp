@@ -63,12 +63,14 @@ ORVE_STATUS TableFloats(const VidfReader &vidf, int16_t sensor, uint8_t t, int32
     if (!Allocate(&words, n) || !Allocate(out, n) ||
         (info->tbl_sca_sz > 0 && !Allocate(&exponents, n)))
         return no_memory;
+    if (n == 0)
+        return 1;
     const uint32_t first = static_cast<uint32_t>(offset);
     const int32_t count = static_cast<int32_t>(n);
-    if (n > 0 && (r = vidf.Into(66, t, first, count, std::span<int32_t>(words))) != 1)
+    if ((r = vidf.Into(66, t, first, count, std::span<int32_t>(words))) != 1)
         return r;
     if (info->tbl_sca_sz > 0) {
-        if (n > 0 && (r = vidf.Into(65, t, first, count, std::span<int8_t>(exponents))) != 1)
+        if ((r = vidf.Into(65, t, first, count, std::span<int8_t>(exponents))) != 1)
             return r;
         for (size_t i = 0; i < n; ++i)
             (*out)[i] = static_cast<float>(words[i]) * power_of_ten(exponents[i]);
@@ -86,8 +88,7 @@ ORVE_STATUS TableFloats(const VidfReader &vidf, int16_t sensor, uint8_t t, int32
             (*out)[i] = static_cast<float>(words[i]);
     }
     if (info->tbl_var == 3 && ex.pot_override) {
-        if (n > 0)
-            (*out)[0] = ex.pot_coef[1];
+        (*out)[0] = ex.pot_coef[1];
         if (n > 1)
             (*out)[1] = ex.pot_coef[0];
     }
@@ -365,6 +366,8 @@ ORVE_STATUS ir_init_sensor_ptr(int16_t n_combos, const SENSOR_TBL_WORK &work, ui
     EX_INFO *ex = Current();
     if (ex == nullptr)
         return ORVE_LOCATE_NOT_FOUND;
+    if (!WorkFits(work, *ex))
+        return kNoOffsets;
     const size_t n = std::min<size_t>(ex->n_sensors, ex->combo_index.size());
     const size_t combos = std::min<size_t>(n_combos > 0 ? n_combos : 0, ex->sensor_combo.size());
     // The first sensor of each combination (0 for one without sensors) and its widest word.

@@ -56,8 +56,7 @@ class OrveVidfTest : public OrveTest {
     // ir_read_idf_once over kPeriod.
     static ORVE_STATUS ReadOnce() {
         const OrvePeriod &p = kPeriod;
-        return ir_read_idf_once(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec,
-                                p.ensec);
+        return ir_read_idf_once(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec, p.ensec);
     }
     // Reads the description of m (text unless said) into a fresh data set.
     ORVE_STATUS Load(const pallasite::testing::VidfModel &m, bool text = true) {

@@ -28,7 +28,8 @@ using VidfDescTest = OrveVidfTest;
 // which phi method 0 skips).
 VidfModel Golden() {
     VidfModel m = VidfModel::Sample();
-    m.constants = {{2, {1, 0, -1}, {11, 22, 33}}, {9, {0, 0, 0}, {5, 5, 5}}, {4, {0, 0, 0}, {7, 8, 9}}};
+    m.constants = {
+        {2, {1, 0, -1}, {11, 22, 33}}, {9, {0, 0, 0}, {5, 5, 5}}, {4, {0, 0, 0}, {7, 8, 9}}};
     return m;
 }
 
@@ -43,10 +44,10 @@ std::vector<double> All(const std::vector<T> &v) {
 Fields Snapshot(const EX_INFO &ex) {
     Fields f;
     f["counts: max_nss, n_cal_sets, da_method, n_tbls, n_status, n_sensors, swp_len"] = {
-        double(ex.max_nss), double(ex.n_cal_sets), double(ex.da_method), double(ex.n_tbls),
-        double(ex.n_status), double(ex.n_sensors), double(ex.swp_len)};
+        double(ex.max_nss),  double(ex.n_cal_sets), double(ex.da_method), double(ex.n_tbls),
+        double(ex.n_status), double(ex.n_sensors),  double(ex.swp_len)};
     f["layout: header_format, smp_id, max_packing, nano_defined, data_len, buffer"] = {
-        double(ex.header_format), double(ex.smp_id),        double(ex.max_packing),
+        double(ex.header_format), double(ex.smp_id),       double(ex.max_packing),
         double(ex.nano_defined),  double(ex.info->d_size), double(ex.data.size())};
     f["sen_mode, A, B, E"] = {double(ex.sen_mode), double(ex.sen_a), double(ex.sen_b),
                               double(ex.sen_e)};
@@ -68,16 +69,14 @@ Fields Snapshot(const EX_INFO &ex) {
                                                       double(ex.pot_wanted),
                                                       double(ex.euler_wanted)};
     f["n_consts, phi_method, units 79-81"] = {double(ex.n_consts), double(ex.phi_method),
-                                              double(ex.data_lat_units),
-                                              double(ex.swp_reset_units),
+                                              double(ex.data_lat_units), double(ex.swp_reset_units),
                                               double(ex.sen_reset_units)};
     for (size_t t = 0; t < ex.tbl_info.size(); ++t) {
         const INST_TBL_INFO &i = ex.tbl_info[t];
         f["table " + std::to_string(t)] = {
-            double(i.tbl_sca_sz), double(i.crit_act_sz), double(i.tbl_type),
-            double(i.tbl_var),    double(i.tbl_expand),  double(i.sen_raw),
-            double(i.swp_raw),    double(i.cal_raw),     double(i.mode_raw),
-            double(i.pot_raw)};
+            double(i.tbl_sca_sz), double(i.crit_act_sz), double(i.tbl_type), double(i.tbl_var),
+            double(i.tbl_expand), double(i.sen_raw),     double(i.swp_raw),  double(i.cal_raw),
+            double(i.mode_raw),   double(i.pot_raw)};
     }
     f["const_slots"] = {double(ex.const_slots)};
     f["constants"] = All(ex.constants);
@@ -164,12 +163,19 @@ TEST_F(VidfDescTest, EachFaultOfTheDescriptionGivesItsStatus) {
         {"tensor unchanged", true, [](VidfModel &) {}, 1},
         {"rank 0", true, [](VidfModel &m) { m.tensor->rank = 0; }, -352},
         {"rank 11", true, [](VidfModel &m) { m.tensor->rank = 11; }, -352},
-        {"rank length 0", true, [](VidfModel &m) { m.tensor->rank_lengths = {3, 0}; }, -353},
+        {"rank length 0", true,
+         [](VidfModel &m) {
+             m.tensor->rank_lengths = {3, 0};
+         },
+         -353},
         {"fewer rank lengths than the rank", true,
          [](VidfModel &m) { m.tensor->rank_lengths = {3}; }, -353},
         {"tensor with a table", true, [&](VidfModel &m) { m.tables = {numeric}; }, -375},
         {"tensor with a calibration set", true,
-         [](VidfModel &m) { m.cal_sets = {{"C", 0, 8, 1, {}, {}}}; }, -376},
+         [](VidfModel &m) {
+             m.cal_sets = {{"C", 0, 8, 1, {}, {}}};
+         },
+         -376},
         {"tensor with max_nss 2", true, [](VidfModel &m) { m.max_nss = 2; }, -377},
         {"tensor with smp_id 1", true, [](VidfModel &m) { m.smp_id = 1; }, -378},
         {"tensor with da_method 1", true, [](VidfModel &m) { m.da_method = 1; }, -379},
@@ -178,10 +184,9 @@ TEST_F(VidfDescTest, EachFaultOfTheDescriptionGivesItsStatus) {
         {"tensor without fill", true, [](VidfModel &m) { m.fill_flag = 0; }, -367},
         {"tensor with pitch angles", true,
          [](VidfModel &m) { m.pitch_angle = VidfModel::Sample().pitch_angle; }, -366},
-        {"tensor with start of spin", true,
-         [](VidfModel &m) { m.start_of_spin = VidfCompanion{}; }, -424},
-        {"tensor with potential", true, [](VidfModel &m) { m.potential = VidfCompanion{}; },
-         -445},
+        {"tensor with start of spin", true, [](VidfModel &m) { m.start_of_spin = VidfCompanion{}; },
+         -424},
+        {"tensor with potential", true, [](VidfModel &m) { m.potential = VidfCompanion{}; }, -445},
         {"tensor with euler angles", true, [](VidfModel &m) { m.pmi = VidfCompanion{}; }, -456},
         {"max_nss 0", false, [](VidfModel &m) { m.max_nss = 0; }, -440},
         {"max_nss -3", false, [](VidfModel &m) { m.max_nss = -3; }, -440},
@@ -196,7 +201,10 @@ TEST_F(VidfDescTest, EachFaultOfTheDescriptionGivesItsStatus) {
          -441},
         {"negative use", false, [](VidfModel &m) { m.cal_sets[1].use = -1; }, -439},
         {"numeric, text, numeric", false,
-         [&](VidfModel &m) { m.tables = {numeric, text, numeric}; }, -240},
+         [&](VidfModel &m) {
+             m.tables = {numeric, text, numeric};
+         },
+         -240},
         {"numeric, numeric, text, mode-dependent", false,
          [&](VidfModel &m) {
              VidfTable mode = numeric;
@@ -236,13 +244,30 @@ TEST_F(VidfDescTest, ReadFailuresAreTheOperationsCodes) {
     EXPECT_EQ(ReadOnce(), 1200);
 }
 
+// A binary file may hold more values than the description's counts: each array keeps its size.
+TEST_F(VidfDescTest, LongerAnswersAreCutToTheirArrays) {
+    using B = pallasite::testing::VidfBinaryBuilder;
+    B b = Golden().ToBinary();
+    b.General(45, B::U8({1, 2, 3, 4, 5, 6, 7})).General(47, B::U8({1, 1, 1, 1, 1}));
+    b.General(51, B::U8({1, 1, 1, 1}));
+    const std::string path = dir_.file("LONGI");
+    b.Write(path);
+    ASSERT_NE(UsePath(path), nullptr);
+    ASSERT_EQ(ReadOnce(), 1);
+    const EX_INFO &ex = *ex_info_table.current;
+    EXPECT_EQ(ex.d_type, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ex.sen_status, (std::vector<uint8_t>{1, 1, 1}));
+    EXPECT_EQ(ex.cal_set_info.target, (std::vector<uint8_t>{1, 1}));
+}
+
 TEST_F(VidfDescTest, ExpandFlagOfAVariableThatCannotUseItIsClearedWithANotice) {
     VidfModel m = Golden();
     m.tables[0].expand = 1;  // variable 3
     StdoutCapture out;
     ASSERT_EQ(Load(m), 1);
-    EXPECT_EQ(out.Finish(),
-              "\nTBL_EXPAND flag for table 0 has been changed to 0.\nVIDF file should be corrected.");
+    EXPECT_EQ(
+        out.Finish(),
+        "\nTBL_EXPAND flag for table 0 has been changed to 0.\nVIDF file should be corrected.");
     EXPECT_EQ(ex_info_table.current->tbl_info[0].tbl_expand, 0);
 }
 
@@ -289,9 +314,8 @@ TEST_F(VidfDescTest, UpdateReplacesTheValuesThatMayChange) {
     FreeAllVIDF();
     Catalogue().path = stem + "I";
     const OrvePeriod &p = kPeriod;
-    ASSERT_EQ(ir_read_idf_update(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec,
-                                 p.ensec),
-              1);
+    ASSERT_EQ(
+        ir_read_idf_update(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec, p.ensec), 1);
     const EX_INFO &ex = *ex_info_table.current;
     EXPECT_EQ(ex.fill, 7u);
     EXPECT_EQ(ex.sen_status, (std::vector<uint8_t>{1, 1, 1}));

@@ -127,8 +127,7 @@ struct VidfPitchAngle {
 // "StartOfSpin". A binary file has none of them.
 struct VidfCompanion {
     int format = 1;  // not written for StartOfSpin
-    std::string project = "P", mission = "M", experiment = "E", instrument = "I",
-                vinstrument = "V";
+    std::string project = "P", mission = "M", experiment = "E", instrument = "I", vinstrument = "V";
     int sensor = 0;
     std::vector<int> tbls, opers;
 };
