@@ -17,19 +17,20 @@ bool ModeTable(const INST_TBL_INFO &info) {
     return info.tbl_type != 1 && info.ModeDependent();
 }
 
-}  // namespace
-
-ORVE_STATUS get_mode_info(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec, int16_t eyear,
-                          int16_t eday, int32_t esec, int32_t ensec) {
+// The mode record of status byte k of the current record, or null.
+MODE_TBL_INFO *ModeRecord(uint8_t k) {
     EX_INFO *ex = ex_info_table.current;
-    if (ex == nullptr)
-        return ORVE_LOCATE_NOT_FOUND;
+    if (ex == nullptr || k >= ex->mode_tbl_info.size())
+        return nullptr;
+    return &ex->mode_tbl_info[k];
+}
+
+ORVE_STATUS ModeInfo(EX_INFO *ex, const OrvePeriod &p) {
     ex->mode_tbl_info.clear();
     if (ex->n_status == 0)
         return 1;
     if (!orve_detail::Allocate(&ex->mode_tbl_info, ex->n_status))
         return kNoModeInfo;
-    const OrvePeriod p = orve_detail::Period(byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
     for (size_t k = 0; k < ex->mode_tbl_info.size(); ++k) {
         ORVE_STATUS r = ir_get_mode_tbl(static_cast<uint8_t>(k), p);
         if (r != 1)
@@ -38,13 +39,19 @@ ORVE_STATUS get_mode_info(int16_t byear, int16_t bday, int32_t bsec, int32_t bns
     return 1;
 }
 
+}  // namespace
+
+ORVE_STATUS get_mode_info(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec, int16_t eyear,
+                          int16_t eday, int32_t esec, int32_t ensec) {
+    return orve_detail::OnCurrent(ModeInfo, byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+}
+
 ORVE_STATUS ir_get_mode_tbl(uint8_t status, const OrvePeriod &p) {
-    EX_INFO *ex = ex_info_table.current;
-    if (ex == nullptr)
-        return ORVE_LOCATE_NOT_FOUND;
-    if (status >= ex->mode_tbl_info.size())
+    MODE_TBL_INFO *record = ModeRecord(status);
+    if (record == nullptr)
         return kNoModeInfo;
-    MODE_TBL_INFO &m = ex->mode_tbl_info[status];
+    EX_INFO *ex = ex_info_table.current;
+    MODE_TBL_INFO &m = *record;
     const size_t count =
         static_cast<size_t>(std::count_if(ex->tbl_info.begin(), ex->tbl_info.end(), ModeTable));
     try {
@@ -64,14 +71,11 @@ ORVE_STATUS ir_get_mode_tbl(uint8_t status, const OrvePeriod &p) {
             continue;
         m.tbl_num[j] = static_cast<uint8_t>(t);
         m.tbl_var[j] = info.tbl_var;
-        ORVE_STATUS r = vidf.One(63, static_cast<int>(t), status, 1, &m.tbl_fmt[j]);
+        ORVE_STATUS r =
+            orve_detail::TableFormat(vidf, info, t, status, 5, kType2Format0, kType0ProcessedMode,
+                                     &m.tbl_fmt[j], &m.tbl_expand[j]);
         if (r != 1)
             return r;
-        if (m.tbl_fmt[j] == 0 && info.tbl_type == 2)
-            return kType2Format0;
-        if (m.tbl_fmt[j] == 0 && info.tbl_type == 0 && info.tbl_var == 5)
-            return kType0ProcessedMode;
-        m.tbl_expand[j] = orve_detail::ExpandFor(m.tbl_fmt[j], info);
         ++j;
     }
     uint64_t bytes = 0;
@@ -85,12 +89,11 @@ ORVE_STATUS ir_get_mode_tbl(uint8_t status, const OrvePeriod &p) {
 
 ORVE_STATUS ir_mode_tbl_size(uint8_t status, uint64_t *total_bytes, const OrvePeriod &p) {
     *total_bytes = 0;
-    EX_INFO *ex = ex_info_table.current;
-    if (ex == nullptr)
-        return ORVE_LOCATE_NOT_FOUND;
-    if (status >= ex->mode_tbl_info.size())
+    MODE_TBL_INFO *record = ModeRecord(status);
+    if (record == nullptr)
         return kNoModeInfo;
-    MODE_TBL_INFO &m = ex->mode_tbl_info[status];
+    EX_INFO *ex = ex_info_table.current;
+    MODE_TBL_INFO &m = *record;
     const VidfReader vidf(ex->data_key, p, kModeTblSizeBase);
     int16_t states = 0;
     ORVE_STATUS r = vidf.One(31, 0, status, 1, &states);

@@ -117,15 +117,27 @@ class VidfReader {
     int base_;
 };
 
-// The eight times as a period.
-inline OrvePeriod Period(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec, int16_t eyear,
-                         int16_t eday, int32_t esec, int32_t ensec) {
-    return {byear, bday, bsec, bnsec, eyear, eday, esec, ensec};
+// Runs op(record, period) on the current record over the period of the eight times; a public
+// entry that takes the times is one call of this.
+template <typename Op>
+ORVE_STATUS OnCurrent(Op op, int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                      int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
+    EX_INFO *ex = ex_info_table.current;
+    if (ex == nullptr)
+        return ORVE_LOCATE_NOT_FOUND;
+    return op(ex, OrvePeriod{byear, bday, bsec, bnsec, eyear, eday, esec, ensec});
 }
 
 // The expand flag a table is loaded with for its format: 1 for a format of 0 or below, else
 // the table's own flag (0 for a table per sweep step).
 uint8_t ExpandFor(int8_t format, const INST_TBL_INFO &info);
+
+// Reads table t's format for the sensor or status byte `first` (code 63) and the expand flag it
+// is loaded with. Format 0 is refused with `type2` for a table per sweep step and with `type0`
+// for a numeric table of variable `refused_var`.
+ORVE_STATUS TableFormat(const VidfReader &vidf, const INST_TBL_INFO &info, size_t t, uint32_t first,
+                        int8_t refused_var, ORVE_STATUS type2, ORVE_STATUS type0, int8_t *format,
+                        uint8_t *expand);
 
 // Allocates the block of `total` values (`no_memory` when that fails) and loads in order every
 // table of b whose format is 0 or more with ir_get_new_tbl; table j of b is VIDF table

@@ -101,6 +101,22 @@ void CopyInto(const std::vector<float> &values, std::span<float> dest) {
     std::copy_n(values.begin(), std::min(values.size(), dest.size()), dest.begin());
 }
 
+// Combination c of the current record, or null.
+SENSOR_COMBO *Combo(EX_INFO *ex, int16_t c) {
+    if (ex == nullptr || c < 0 || static_cast<size_t>(c) >= ex->sensor_combo.size())
+        return nullptr;
+    return &ex->sensor_combo[c];
+}
+
+// The current record and its combination c: 1, or the status when either is missing.
+ORVE_STATUS FindCombo(int16_t c, EX_INFO **ex, SENSOR_COMBO **combo) {
+    *ex = Current();
+    *combo = Combo(*ex, c);
+    if (*ex == nullptr)
+        return ORVE_LOCATE_NOT_FOUND;
+    return *combo != nullptr ? 1 : kTableNotFound;
+}
+
 // The work areas hold a row per table and a value per sensor.
 bool WorkFits(const SENSOR_TBL_WORK &w, const EX_INFO &ex) {
     const size_t tables = ex.tbl_info.size(), n = ex.n_sensors;
@@ -150,6 +166,20 @@ uint8_t ExpandFor(int8_t format, const INST_TBL_INFO &info) {
     if (format <= 0)
         return 1;
     return info.tbl_type != 2 ? info.tbl_expand : 0;
+}
+
+ORVE_STATUS TableFormat(const VidfReader &vidf, const INST_TBL_INFO &info, size_t t, uint32_t first,
+                        int8_t refused_var, ORVE_STATUS type2, ORVE_STATUS type0, int8_t *format,
+                        uint8_t *expand) {
+    ORVE_STATUS r = vidf.One(63, static_cast<int>(t), first, 1, format);
+    if (r != 1)
+        return r;
+    if (*format == 0 && info.tbl_type == 2)
+        return type2;
+    if (*format == 0 && info.tbl_type == 0 && info.tbl_var == refused_var)
+        return type0;
+    *expand = ExpandFor(*format, info);
+    return 1;
 }
 
 ORVE_STATUS LoadBlock(ORVE_TBL_BLOCK *b, int16_t sensor, std::span<const uint8_t> tables,
@@ -418,12 +448,11 @@ ORVE_STATUS ir_init_sensor_ptr(int16_t n_combos, const SENSOR_TBL_WORK &work, ui
 }
 
 ORVE_STATUS ir_get_tbl_info(int16_t sensor, int16_t combo, const OrvePeriod &p) {
-    EX_INFO *ex = Current();
-    if (ex == nullptr)
-        return ORVE_LOCATE_NOT_FOUND;
-    if (combo < 0 || static_cast<size_t>(combo) >= ex->sensor_combo.size())
-        return kTableNotFound;
-    SENSOR_COMBO &c = ex->sensor_combo[combo];
+    EX_INFO *ex = nullptr;
+    SENSOR_COMBO *combination = nullptr;
+    if (ORVE_STATUS r = FindCombo(combo, &ex, &combination); r != 1)
+        return r;
+    SENSOR_COMBO &c = *combination;
     size_t count = 0;
     while (count < ex->tbl_info.size() && ex->tbl_info[count].SensorTable())
         ++count;
@@ -439,16 +468,11 @@ ORVE_STATUS ir_get_tbl_info(int16_t sensor, int16_t combo, const OrvePeriod &p) 
     const VidfReader vidf(ex->data_key, p, kTblInfoBase);
     const uint32_t first = sensor > 0 ? static_cast<uint32_t>(sensor) : 0;
     for (size_t t = 0; t < count; ++t) {
-        const INST_TBL_INFO &info = ex->tbl_info[t];
         tables[t] = static_cast<uint8_t>(t);
-        ORVE_STATUS r = vidf.One(63, static_cast<int>(t), first, 1, &c.tbl_fmt[t]);
+        ORVE_STATUS r = orve_detail::TableFormat(vidf, ex->tbl_info[t], t, first, 1, kType2Format0,
+                                                 kType0Processed, &c.tbl_fmt[t], &c.tbl_expand[t]);
         if (r != 1)
             return r;
-        if (c.tbl_fmt[t] == 0 && info.tbl_type == 2)
-            return kType2Format0;
-        if (c.tbl_fmt[t] == 0 && info.tbl_type == 0 && info.tbl_var == 1)
-            return kType0Processed;
-        c.tbl_expand[t] = orve_detail::ExpandFor(c.tbl_fmt[t], info);
     }
     uint64_t bytes = 0;
     ORVE_STATUS r = tbl_size(combo, &bytes);
@@ -459,12 +483,11 @@ ORVE_STATUS ir_get_tbl_info(int16_t sensor, int16_t combo, const OrvePeriod &p) 
 
 ORVE_STATUS tbl_size(int16_t combo, uint64_t *total_bytes) {
     *total_bytes = 0;
-    EX_INFO *ex = Current();
-    if (ex == nullptr)
-        return ORVE_LOCATE_NOT_FOUND;
-    if (combo < 0 || static_cast<size_t>(combo) >= ex->sensor_combo.size())
-        return kTableNotFound;
-    SENSOR_COMBO &c = ex->sensor_combo[combo];
+    EX_INFO *ex = nullptr;
+    SENSOR_COMBO *combination = nullptr;
+    if (ORVE_STATUS r = FindCombo(combo, &ex, &combination); r != 1)
+        return r;
+    SENSOR_COMBO &c = *combination;
     const uint64_t sweep = ex->swp_len;
     // 2 to the power of a word length; beyond the cap it counts as too large.
     auto values_of = [](unsigned bits) {
@@ -517,10 +540,10 @@ ORVE_STATUS ir_get_critical_info(uint8_t status_index, int16_t combo, int16_t se
     EX_INFO *ex = Current();
     if (ex == nullptr)
         return ORVE_LOCATE_NOT_FOUND;
-    if (combo < 0 || static_cast<size_t>(combo) >= ex->sensor_combo.size() ||
-        item >= ex->sensor_combo[combo].crit_action.size())
+    SENSOR_COMBO *c = Combo(ex, combo);
+    if (c == nullptr || item >= c->crit_action.size())
         return kTableNotFound;
-    CRIT_ACTION_INFO &a = ex->sensor_combo[combo].crit_action[item];
+    CRIT_ACTION_INFO &a = c->crit_action[item];
     const VidfReader vidf(ex->data_key, p, kCriticalBase);
     const uint32_t first = sensor > 0 ? static_cast<uint32_t>(sensor) : 0;
     uint8_t index = status_index;
@@ -559,17 +582,10 @@ class CriticalCheckScope {
     bool owner_;
 };
 
-}  // namespace
-
-ORVE_STATUS ir_check_critical_status(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
-                                     int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
-    EX_INFO *ex = Current();
-    if (ex == nullptr)
-        return ORVE_LOCATE_NOT_FOUND;
+ORVE_STATUS CheckCritical(EX_INFO *ex, const OrvePeriod &p) {
     if (ex->n_crit_action == 0)
         return 1;
     CriticalCheckScope scope;
-    const OrvePeriod p = orve_detail::Period(byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
     const uint8_t n_modes = ex->info ? ex->info->n_modes : 0;
     for (size_t s = 0; s < ex->combo_index.size(); ++s) {
         const int16_t c = ex->combo_index[s];
@@ -602,12 +618,17 @@ ORVE_STATUS ir_check_critical_status(int16_t byear, int16_t bday, int32_t bsec, 
     return 1;
 }
 
-ORVE_STATUS ir_sensor_combo(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec, int16_t eyear,
-                            int16_t eday, int32_t esec, int32_t ensec) {
-    EX_INFO *ex = Current();
-    if (ex == nullptr)
-        return ORVE_LOCATE_NOT_FOUND;
-    const OrvePeriod p = orve_detail::Period(byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+}  // namespace
+
+ORVE_STATUS ir_check_critical_status(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                                     int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
+    return orve_detail::OnCurrent(CheckCritical, byear, bday, bsec, bnsec, eyear, eday, esec,
+                                  ensec);
+}
+
+namespace {
+
+ORVE_STATUS SensorCombo(EX_INFO *ex, const OrvePeriod &p) {
     const size_t n_tables = ex->tbl_info.size(), n = ex->n_sensors;
     SENSOR_TBL_WORK work;
     try {
@@ -641,4 +662,11 @@ ORVE_STATUS ir_sensor_combo(int16_t byear, int16_t bday, int32_t bsec, int32_t b
         return kNoCombos;
     set_critical();
     return ir_init_sensor_ptr(static_cast<int16_t>(count), work, first_crit, p);
+}
+
+}  // namespace
+
+ORVE_STATUS ir_sensor_combo(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec, int16_t eyear,
+                            int16_t eday, int32_t esec, int32_t ensec) {
+    return orve_detail::OnCurrent(SensorCombo, byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
 }

@@ -38,6 +38,9 @@ namespace {
 // Bases of the operations' VIDF codes.
 constexpr int kOnceBase = -83, kUpdateBase = -73, kConstantsBase = -137;
 
+ORVE_STATUS ReadUpdate(EX_INFO *ex, const OrvePeriod &p);
+ORVE_STATUS ReadConstants(EX_INFO *ex, const OrvePeriod &p);
+
 // Status codes of ir_read_idf_once.
 constexpr ORVE_STATUS kNoCalSets = -17, kNoDataRecord = -88, kNoDType = -89, kNoTblInfo = -90,
                       kNoCalTarget = -91, kNoCalWordLen = -92, kNoTdwLen = -93, kNoSenStatus = -94,
@@ -154,14 +157,7 @@ ORVE_STATUS SetUpDataRecord(const VidfReader &vidf, EX_INFO *ex) {
     return assign_ptrs(0, 1);
 }
 
-}  // namespace
-
-ORVE_STATUS ir_read_idf_once(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
-                             int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
-    EX_INFO *ex = ex_info_table.current;
-    if (ex == nullptr)
-        return ORVE_LOCATE_NOT_FOUND;
-    const OrvePeriod p = orve_detail::Period(byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+ORVE_STATUS ReadOnce(EX_INFO *ex, const OrvePeriod &p) {
     const VidfReader vidf(ex->data_key, p, kOnceBase);
     ORVE_STATUS r;
     if ((r = vidf.One(25, &ex->max_nss)) != 1)
@@ -198,31 +194,30 @@ ORVE_STATUS ir_read_idf_once(int16_t byear, int16_t bday, int32_t bsec, int32_t 
         return kNoSenStatus;
     if ((r = CheckTensorShape(*ex)) != 1)
         return r;
-    return ir_read_idf_update(byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+    return ReadUpdate(ex, p);
 }
-
-namespace {
 
 // Step 2 of the update: the companion flags, none of which tensor data may have.
 ORVE_STATUS ReadCompanionFlags(const VidfReader &vidf, EX_INFO *ex) {
-    const bool tensor = ex->header_format == 2;
-    ORVE_STATUS r;
-    if ((r = vidf.One(22, &ex->pa_wanted)) != 1)
-        return r;
-    if (tensor && ex->pa_wanted)
-        return kTensorPitch;
-    if ((r = vidf.One(119, 0, 0, -1, &ex->spin_wanted)) != 1)
-        return r;
-    if (tensor && ex->spin_wanted)
-        return kTensorSpin;
-    if ((r = vidf.One(98, 0, 0, -1, &ex->pot_wanted)) != 1)
-        return r;
-    if (tensor && ex->pot_wanted)
-        return kTensorPotential;
-    if ((r = vidf.One(82, 0, 0, -1, &ex->euler_wanted)) != 1)
-        return r;
-    if (tensor && ex->euler_wanted)
-        return kTensorEuler;
+    struct Companion {
+        unsigned code;
+        int32_t count;
+        uint8_t EX_INFO::*wanted;
+        ORVE_STATUS tensor_status;
+    };
+    static constexpr Companion kCompanions[] = {
+        {22, 1, &EX_INFO::pa_wanted, kTensorPitch},
+        {119, -1, &EX_INFO::spin_wanted, kTensorSpin},
+        {98, -1, &EX_INFO::pot_wanted, kTensorPotential},
+        {82, -1, &EX_INFO::euler_wanted, kTensorEuler},
+    };
+    for (const Companion &c : kCompanions) {
+        ORVE_STATUS r = vidf.One(c.code, 0, 0, c.count, &(ex->*c.wanted));
+        if (r != 1)
+            return r;
+        if (ex->header_format == 2 && ex->*c.wanted)
+            return c.tensor_status;
+    }
     return 1;
 }
 
@@ -261,14 +256,7 @@ ORVE_STATUS CheckTableOrder(const std::vector<INST_TBL_INFO> &tables) {
     return 1;
 }
 
-}  // namespace
-
-ORVE_STATUS ir_read_idf_update(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
-                               int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
-    EX_INFO *ex = ex_info_table.current;
-    if (ex == nullptr)
-        return ORVE_LOCATE_NOT_FOUND;
-    const OrvePeriod p = orve_detail::Period(byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+ORVE_STATUS ReadUpdate(EX_INFO *ex, const OrvePeriod &p) {
     const VidfReader vidf(ex->data_key, p, kUpdateBase);
     ORVE_STATUS r;
     if ((r = vidf.One(11, &ex->idf_end_year)) != 1 || (r = vidf.One(12, &ex->idf_end_day)) != 1 ||
@@ -302,15 +290,10 @@ ORVE_STATUS ir_read_idf_update(int16_t byear, int16_t bday, int32_t bsec, int32_
         (r = vidf.One(80, &ex->swp_reset_units)) != 1 ||
         (r = vidf.One(81, &ex->sen_reset_units)) != 1)
         return r;
-    return ir_get_constants(byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+    return ReadConstants(ex, p);
 }
 
-ORVE_STATUS ir_get_constants(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
-                             int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
-    EX_INFO *ex = ex_info_table.current;
-    if (ex == nullptr)
-        return ORVE_LOCATE_NOT_FOUND;
-    const OrvePeriod p = orve_detail::Period(byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+ORVE_STATUS ReadConstants(EX_INFO *ex, const OrvePeriod &p) {
     const VidfReader vidf(ex->data_key, p, kConstantsBase);
     const int slots = ex->phi_method == 1 ? 6 : 4;
     const size_t n = ex->n_sensors;
@@ -345,4 +328,22 @@ ORVE_STATUS ir_get_constants(int16_t byear, int16_t bday, int32_t bsec, int32_t 
                 static_cast<float>(values[s]) * power_of_ten(exponents[s]);
     }
     return 1;
+}
+
+}  // namespace
+
+ORVE_STATUS ir_read_idf_once(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                             int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
+    return orve_detail::OnCurrent(ReadOnce, byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+}
+
+ORVE_STATUS ir_read_idf_update(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                               int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
+    return orve_detail::OnCurrent(ReadUpdate, byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+}
+
+ORVE_STATUS ir_get_constants(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                             int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
+    return orve_detail::OnCurrent(ReadConstants, byear, bday, bsec, bnsec, eyear, eday, esec,
+                                  ensec);
 }
