@@ -9,6 +9,8 @@
 
 #include "catalogue/catalogue.h"
 
+struct StrHier;
+
 class DbBackend {
   public:
     virtual ~DbBackend() = default;
@@ -71,6 +73,17 @@ class DbBackend {
         return DB_QUERY_FAILED;
     }
 
+    // Whole-name forms of slots 12 and 14 (1, or 0 as those), and the source's node in the
+    // configuration tree (null when the key names none), for the look-ups that must carry the
+    // names as they stand.
+    virtual int getVirtualNameText(uint32_t, std::string &) {
+        return unsupported("dbGetVirtualName");
+    }
+    virtual int getSourceNames(uint32_t, DbSourceNames &) {
+        return unsupported("dbGetHierarchyNames");
+    }
+    virtual StrHier *sourceNode(uint32_t key);
+
     // Quoted SQL string literal of a text for this back end's dialect.
     virtual std::string quote(const char *text);
     // Sets this back end's error text.
@@ -94,6 +107,11 @@ DbBackend &NaloBackendInstance();
 
 // The own store's error text (at most 124 characters), set by its name look-ups.
 void NaloSetError(const char *text);
+// The node of a key in the configuration tree, walked by its decoded positions; null (and the
+// own store's error text set) when a level is missing.
+StrHier *Nalo_SourceNode(uint32_t key);
+// The source's node through the active back end.
+StrHier *dbSourceNode(uint32_t key);
 
 // Process-wide state of the look-ups, back to a new process's (tests only).
 void SqlLookupResetForTesting();

@@ -114,9 +114,18 @@ int dbORVEGetRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char 
 // Begin of the source's first VIDF file: 1 when found; -1 (SQL) or the own store's codes.
 int dbGetVidfBeginTime(uint32_t key, uint16_t *year, uint16_t *day, uint32_t *msec);
 
+// ---- whole names ----
+// The virtual instrument name / the five names of a key whole, as the configuration tree or the
+// catalogue row holds them: 1, or 0 as dbGetVirtualName / dbGetHierarchyNames. For file names,
+// item look-ups and program arguments, which must carry the names as they stand; the buffered
+// look-ups refuse a name longer than their buffer.
+int dbGetVirtualNameText(uint32_t key, std::string &name);
+int dbGetSourceNames(uint32_t key, DbSourceNames &names);
+
 // ---- configuration through a key ----
-// Item value / completed path of the source's node (null when the names or the item are
-// missing); texts owned by the configuration (path: its static buffer).
+// Item value / completed path of the source's node (null when the source or the item are
+// missing); texts owned by the configuration (path: its static buffer). The node is found with
+// the source's whole names (own store: by the key's positions), however long they are.
 const char *dbCfgGetItem(uint32_t key, const char *item, int index);
 const char *dbCfgGetPath(uint32_t key, const char *item);
 // Process-wide "project/mission/experiment/instrument/virtual" of the key, for messages; the

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "catalogue/backend.h"
 #include "catalogue/catalogue.h"
@@ -11,8 +12,6 @@
 #include "catalogue/sql_lookup.h"
 
 namespace {
-
-constexpr size_t kFileNameSize = 100;
 
 char KindLetter(unsigned kind) {
     switch (kind) {
@@ -38,10 +37,21 @@ int Fail(int code, const char *text) {
 // The source's five names for a message, or its key when the catalogue has no names for it (the
 // names of another source must never stand in).
 std::string SourceText(uint32_t key) {
-    char n[5][kDbVirtualNameSize] = {};
-    if (dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1)
+    DbSourceNames n;
+    if (dbGetSourceNames(key, n) != 1)
         return "data key " + std::to_string(key);
-    return std::string(n[0]) + "/" + n[1] + "/" + n[2] + "/" + n[3] + "/" + n[4];
+    return n[0] + "/" + n[1] + "/" + n[2] + "/" + n[3] + "/" + n[4];
+}
+
+// "%s%04d%03d%02hd%02hd" of the whole virtual name and the begin time, without the kind letter
+// (PutPaths adds the letter of each file).
+std::string FileStem(const std::string &virt, long year, long day, long msec) {
+    std::vector<char> name(virt.size() + 32);
+    dbMakeFileName(virt.c_str(), static_cast<uint16_t>(year), static_cast<uint16_t>(day),
+                   static_cast<int32_t>(msec), 'H', name.data(), name.size());
+    std::string stem = name.data();
+    stem.pop_back();
+    return stem;
 }
 
 // The failure of a source without the directory item that its files need.
@@ -99,8 +109,8 @@ std::string SQL_dbORVEGetFileQuery(uint32_t key, int16_t beginYear, int16_t begi
 int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
                       int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
                       const char *suffix, char *path, char *dataPath) {
-    char virt[kDbVirtualNameSize];
-    if (dbGetVirtualName(key, virt, sizeof virt) != 1)
+    std::string virt;
+    if (dbGetVirtualNameText(key, virt) != 1)
         return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetFile - Bad virtual instrument...");
     if (kind > DB_KIND_VIDF) {
         char text[80];
@@ -127,10 +137,7 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
         return Fail(DB_NO_DATA,
                     "ERROR - dbORVEGetFile - No data for requested time!  Must promote...");
 
-    char name[kFileNameSize];
-    dbMakeFileName(virt, static_cast<uint16_t>(year), static_cast<uint16_t>(day),
-                   static_cast<int32_t>(msec), KindLetter(kind), name, sizeof name);
-    name[std::strlen(name) - 1] = '\0';  // PutPaths adds the letter of each file
+    const std::string name = FileStem(virt, year, day, msec);
 
     std::string directory;
     const std::string tail = suffix ? suffix : "";
@@ -157,8 +164,8 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
 
 int dbORVEGetRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char *path,
                           char *dataPath) {
-    char virt[kDbVirtualNameSize];
-    if (dbGetVirtualName(key, virt, sizeof virt) != 1)
+    std::string virt;
+    if (dbGetVirtualNameText(key, virt) != 1)
         return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetRealTimeFile - Bad virtual instrument...");
     const char *directory = dbCfgGetPath(key, "RealTimePath");
     if (!directory)

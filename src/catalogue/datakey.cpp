@@ -9,6 +9,7 @@
 #include "catalogue/backend.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
+#include "util/result_text.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ constexpr int kLevelCode[kLevels] = {SERVER_BAD_PROJECT, SERVER_BAD_MISSION, SER
 constexpr size_t kNaloErrorSize = 125;
 
 char g_naloError[kNaloErrorSize] = "";
-char g_naloVirtualName[kDbVirtualNameSize] = "";
-char g_naloHierarchyPath[5 * kDbVirtualNameSize + 8] = "";
+pallasite::ResultText g_naloVirtualName;
+pallasite::ResultText g_naloHierarchyPath;
 
 // Node of the first `depth` names, walked one level further than the previous call.
 StrHier *NodeByNames(const char *const names[kLevels], int depth) {
@@ -75,32 +76,63 @@ int WalkNames(const char *const names[kLevels], uint16_t numbers[kLevels]) {
     return 0;
 }
 
-int NamesOfKey(uint32_t key, char *buffers[kLevels]) {
-    uint16_t n[kLevels];
-    DataKeyDecode(key, &n[0], &n[1], &n[2], &n[3], &n[4]);
-    return DataKeyNames(n[0], n[1], n[2], n[3], n[4], buffers[0], buffers[1], buffers[2],
-                        buffers[3], buffers[4]);
-}
-
 void SetNaloCodeError(int code) {
     char text[64];
     NaloSetError(server_err_str(code, text));
 }
 
-using NamesOfKeyFn = int (*)(uint32_t, char *, char *, char *, char *, char *);
+// The tree nodes of the five positions, top first: 1, or the code of the first missing level
+// (the nodes above it are set). The own store's error text names that level.
+int NodesOfNumbers(const uint16_t numbers[kLevels], StrHier *nodes[kLevels]) {
+    for (int level = 0; level < kLevels; ++level) {
+        // A 0 would end the walk early and answer the level above.
+        nodes[level] = numbers[level] ? NodeByNumbers(numbers, level + 1) : nullptr;
+        if (!nodes[level]) {
+            SetNaloCodeError(kLevelCode[level]);
+            return kLevelCode[level];
+        }
+    }
+    return 1;
+}
 
-// An item of the source that `namesOf` names for the key: its value, or with `path` its
-// completed path; null when the names, the configuration tree or the item are missing.
-const char *ItemOfKey(NamesOfKeyFn namesOf, uint32_t key, const char *item, int index, bool path) {
-    char n[kLevels][kDbVirtualNameSize] = {};
-    if (namesOf(key, n[0], n[1], n[2], n[3], n[4]) != 1 || !CfgGetProjects())
+int NodesOfKey(uint32_t key, StrHier *nodes[kLevels]) {
+    uint16_t n[kLevels];
+    DataKeyDecode(key, &n[0], &n[1], &n[2], &n[3], &n[4]);
+    return NodesOfNumbers(n, nodes);
+}
+
+// Copies the name of a level into a caller's buffer of `size` bytes. A name that does not fit is
+// refused, never cut (a cut name names another source or none): false, nothing written, and the
+// own store's error text says why.
+bool PutName(char *buffer, size_t size, const std::string &name, int level) {
+    if (!buffer || name.size() >= size) {
+        char code[64];
+        char text[kNaloErrorSize];
+        std::snprintf(text, sizeof text, "%s Its name is longer than %zu characters.",
+                      server_err_str(kLevelCode[level], code), size ? size - 1 : 0);
+        NaloSetError(text);
+        return false;
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return true;
+}
+
+// An item of the source's node: its value, or with `path` its completed path; null when the
+// node, the configuration tree or the item are missing.
+const char *ItemOfNode(StrHier *node, const char *item, int index, bool path) {
+    if (!node || !CfgGetProjects())
         return nullptr;
-    if (path)
-        return CfgGetPath(item, n[0], n[1], n[2], n[3], n[4], nullptr);
-    return CfgGetItem(item, index, n[0], n[1], n[2], n[3], n[4], nullptr);
+    return path ? CfgGetPathAt(node, item) : CfgItem(node, item, index);
 }
 
 }  // namespace
+
+// The source's node in the configuration tree, walked by the decoded positions: the node that
+// the key names, whatever its names hold.
+StrHier *Nalo_SourceNode(uint32_t key) {
+    StrHier *nodes[kLevels] = {};
+    return NodesOfKey(key, nodes) == 1 ? nodes[kLevels - 1] : nullptr;
+}
 
 // ---- packing ----
 
@@ -178,15 +210,14 @@ int DataKeyNames(uint16_t project, uint16_t mission, uint16_t experiment, uint16
                  char *instrumentName, char *virtName) {
     const uint16_t numbers[kLevels] = {project, mission, experiment, instrument, virt};
     char *buffers[kLevels] = {projectName, missionName, experimentName, instrumentName, virtName};
-    for (int level = 0; level < kLevels; ++level) {
-        // A 0 would end the walk early and answer the level above.
-        StrHier *node = numbers[level] ? NodeByNumbers(numbers, level + 1) : nullptr;
-        if (!node)
+    StrHier *nodes[kLevels] = {};
+    const int found = NodesOfNumbers(numbers, nodes);
+    for (int level = 0; level < kLevels && nodes[level]; ++level) {
+        if (!PutName(buffers[level], level == 4 ? kDbVirtualNameSize : kDbNameSize,
+                     nodes[level]->name, level))
             return kLevelCode[level];
-        dbCopyText(buffers[level], level == 4 ? kDbVirtualNameSize : kDbNameSize,
-                   node->name.c_str());
     }
-    return 1;
+    return found;
 }
 
 int DataKeyNumbers(const char *project, const char *mission, const char *experiment,
@@ -221,50 +252,48 @@ uint32_t Nalo_dbKeyFromNames(const char *project, const char *mission, const cha
 
 int Nalo_dbGetHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
                              char *instrument, char *virt) {
-    char *buffers[kLevels] = {project, mission, experiment, instrument, virt};
-    int code = NamesOfKey(key, buffers);
-    if (code != 1) {
-        SetNaloCodeError(code);
+    uint16_t n[kLevels];
+    DataKeyDecode(key, &n[0], &n[1], &n[2], &n[3], &n[4]);
+    return DataKeyNames(n[0], n[1], n[2], n[3], n[4], project, mission, experiment, instrument,
+                        virt) == 1
+               ? 1
+               : 0;
+}
+
+int Nalo_dbSourceNames(uint32_t key, DbSourceNames &names) {
+    StrHier *nodes[kLevels] = {};
+    if (NodesOfKey(key, nodes) != 1)
         return 0;
-    }
+    for (int level = 0; level < kLevels; ++level)
+        names[level] = nodes[level]->name;
     return 1;
 }
 
 const char *Nalo_dbVirtualName(uint32_t key) {
     // A key that does not decode leaves the text as it was.
-    Nalo_dbGetVirtualName(key, g_naloVirtualName, sizeof g_naloVirtualName);
-    return g_naloVirtualName;
+    if (StrHier *node = Nalo_SourceNode(key))
+        return g_naloVirtualName.Set(node->name);
+    return g_naloVirtualName.c_str();
 }
 
 int Nalo_dbGetVirtualName(uint32_t key, char *buffer, size_t size) {
-    char scratch[kLevels][kDbVirtualNameSize];
-    char *buffers[kLevels] = {scratch[0], scratch[1], scratch[2], scratch[3], scratch[4]};
-    int code = NamesOfKey(key, buffers);
-    if (code != 1) {
-        SetNaloCodeError(code);
-        return 0;
-    }
-    dbCopyText(buffer, size, scratch[4]);
-    return 1;
+    StrHier *node = Nalo_SourceNode(key);
+    return node && PutName(buffer, size, node->name, kLevels - 1) ? 1 : 0;
 }
 
 const char *Nalo_dbHierarchyPath(uint32_t key) {
-    char n[kLevels][kDbVirtualNameSize] = {};
-    if (Nalo_dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], n[4]) != 1) {
-        g_naloHierarchyPath[0] = '\0';
-        return g_naloHierarchyPath;
-    }
-    std::snprintf(g_naloHierarchyPath, sizeof g_naloHierarchyPath, "%s/%s/%s/%s/%s", n[0], n[1],
-                  n[2], n[3], n[4]);
-    return g_naloHierarchyPath;
+    DbSourceNames n;
+    if (Nalo_dbSourceNames(key, n) != 1)
+        return g_naloHierarchyPath.Set("");
+    return g_naloHierarchyPath.Set(n[0] + "/" + n[1] + "/" + n[2] + "/" + n[3] + "/" + n[4]);
 }
 
 const char *Nalo_dbCfgGetItem(uint32_t key, const char *item, int index) {
-    return ItemOfKey(Nalo_dbGetHierarchyNames, key, item, index, false);
+    return ItemOfNode(Nalo_SourceNode(key), item, index, false);
 }
 
 const char *Nalo_dbCfgGetPath(uint32_t key, const char *item) {
-    return ItemOfKey(Nalo_dbGetHierarchyNames, key, item, 0, true);
+    return ItemOfNode(Nalo_SourceNode(key), item, 0, true);
 }
 
 char **Nalo_dbListChildren(const char *const *names) {
@@ -317,15 +346,15 @@ int dbGetDataKey(const char *project, const char *mission, const char *experimen
 }
 
 const char *dbCfgGetItem(uint32_t key, const char *item, int index) {
-    return ItemOfKey(dbGetHierarchyNames, key, item, index, false);
+    return ItemOfNode(dbSourceNode(key), item, index, false);
 }
 
 const char *dbCfgGetPath(uint32_t key, const char *item) {
-    return ItemOfKey(dbGetHierarchyNames, key, item, 0, true);
+    return ItemOfNode(dbSourceNode(key), item, 0, true);
 }
 
 void DataKeyResetForTesting() {
     g_naloError[0] = '\0';
-    g_naloVirtualName[0] = '\0';
-    g_naloHierarchyPath[0] = '\0';
+    g_naloVirtualName.Clear();
+    g_naloHierarchyPath.Clear();
 }

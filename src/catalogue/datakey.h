@@ -6,13 +6,20 @@
 //   7-12 instrument (1-63), 0-6 virtual instrument (1-127); 0 is no source.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Name buffers of the look-ups: project, mission, experiment and instrument names hold up to 24
-// characters, virtual instrument names up to 33.
+// characters, virtual instrument names up to 33. The configuration tree and the catalogue may
+// hold longer names: a look-up into these buffers refuses a name that does not fit (a cut name
+// would name another source or no source), and the whole-name forms (DbSourceNames) carry them.
 constexpr size_t kDbNameSize = 25;
 constexpr size_t kDbVirtualNameSize = 34;
+
+// The five names of a source, top first, whole.
+using DbSourceNames = std::array<std::string, 5>;
 
 // Codes of the name walks: the first level that is missing (or does not fit its field).
 constexpr int SERVER_BAD_PROJECT = -145;
@@ -35,8 +42,9 @@ char *server_err_str(int code, char *buffer);
 // 1 with the packed key of the five names, or the code of the first missing level.
 int nalo_get_data_key(const char *project, const char *mission, const char *experiment,
                       const char *instrument, const char *virt, uint32_t *key);
-// Names of the five positions into buffers of kDbNameSize / kDbVirtualNameSize bytes (cut to
-// fit): 1, or the code of the first missing level (earlier buffers are then filled).
+// Names of the five positions into buffers of kDbNameSize / kDbVirtualNameSize bytes: 1, or the
+// code of the first level that is missing or whose name does not fit its buffer (earlier
+// buffers are then filled); the own store's error text says which.
 int DataKeyNames(uint16_t project, uint16_t mission, uint16_t experiment, uint16_t instrument,
                  uint16_t virt, char *projectName, char *missionName, char *experimentName,
                  char *instrumentName, char *virtName);
@@ -51,10 +59,13 @@ uint32_t Nalo_dbKeyFromNames(const char *project, const char *mission, const cha
                              const char *instrument, const char *virt);
 int Nalo_dbGetHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
                              char *instrument, char *virt);
-// Process-wide text; keeps its previous value when the key does not decode.
+// Process-wide text of the whole name; keeps its previous value when the key does not decode.
 const char *Nalo_dbVirtualName(uint32_t key);
-// Virtual name into buffer of `size` bytes (cut to fit): 1, or 0 when the key does not decode.
+// Virtual name into buffer of `size` bytes: 1, or 0 when the key does not decode or the name
+// does not fit (nothing is written then).
 int Nalo_dbGetVirtualName(uint32_t key, char *buffer, size_t size = kDbVirtualNameSize);
+// The five names whole: 1, or 0 when the key does not decode.
+int Nalo_dbSourceNames(uint32_t key, DbSourceNames &names);
 // Process-wide "%s/%s/%s/%s/%s" of the five names ("" for a key that does not decode).
 const char *Nalo_dbHierarchyPath(uint32_t key);
 const char *Nalo_dbCfgGetItem(uint32_t key, const char *item, int index);

@@ -71,6 +71,15 @@ std::string DbBackend::quote(const char *text) {
     return out;
 }
 
+StrHier *DbBackend::sourceNode(uint32_t key) {
+    DbSourceNames n;
+    LinkList *projects = CfgGetProjects();
+    if (!projects || getSourceNames(key, n) != 1)
+        return nullptr;
+    return SourceByStr(projects, n[0].c_str(), n[1].c_str(), n[2].c_str(), n[3].c_str(),
+                       n[4].c_str(), nullptr);
+}
+
 int DbBackend::unsupported(const char *operation) {
     std::string text = std::string("ERROR: ") + operation + " - not offered by the " +
                        backendName() + " catalogue!";
@@ -178,6 +187,15 @@ int dbHierarchyNames(uint32_t key, char *project, char *mission, char *experimen
 int dbGetHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
                         char *instrument, char *virt) {
     return Active().getHierarchyNames(key, project, mission, experiment, instrument, virt);
+}
+int dbGetVirtualNameText(uint32_t key, std::string &name) {
+    return Active().getVirtualNameText(key, name);
+}
+int dbGetSourceNames(uint32_t key, DbSourceNames &names) {
+    return Active().getSourceNames(key, names);
+}
+StrHier *dbSourceNode(uint32_t key) {
+    return Active().sourceNode(key);
 }
 DbResult dbQueryStore(const char *sql) {
     return Active().queryStore(sql);

@@ -1,10 +1,12 @@
 // The own dBase store as a back end: it opens nothing at start-up, answers the general SQL
 // operations with nothing, and looks names and keys up in the configuration tree.
 #include <cstdint>
+#include <string>
 
 #include "catalogue/backend.h"
 #include "catalogue/datakey.h"
 #include "catalogue/nalo_store.h"
+#include "util/strhier.h"
 
 namespace {
 
@@ -40,6 +42,17 @@ class NaloBackend : public DbBackend {
                           char *instrument, char *virt) override {
         return Nalo_dbGetHierarchyNames(key, project, mission, experiment, instrument, virt);
     }
+    int getVirtualNameText(uint32_t key, std::string &name) override {
+        StrHier *node = Nalo_SourceNode(key);
+        if (!node)
+            return 0;
+        name = node->name;
+        return 1;
+    }
+    int getSourceNames(uint32_t key, DbSourceNames &names) override {
+        return Nalo_dbSourceNames(key, names);
+    }
+    StrHier *sourceNode(uint32_t key) override { return Nalo_SourceNode(key); }
     DbResult queryStore(const char *) override { return nullptr; }
     const char *errorMsg() override { return Nalo_dbErrorText(); }
     int isOpen() override { return 1; }

@@ -11,26 +11,32 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/datakey.h"
+#include "util/result_text.h"
+#include "util/strhier.h"
 
 namespace {
 
 constexpr int kLevels = 5;
+constexpr const char *kLevelNames[kLevels] = {"project", "mission", "experiment", "instrument",
+                                              "virtual instrument"};
 
+// One key with its five names, whole.
 struct NameCache {
     uint32_t key = 0;
-    char names[kLevels][kDbVirtualNameSize] = {};
+    DbSourceNames names;
 };
 NameCache g_hierarchyCache;
 
+// One key with its virtual name, whole, in a text that stays readable for callers.
 struct VirtualCache {
     uint32_t key = 0;
-    char name[36] = "";
+    pallasite::ResultText name;
 };
 VirtualCache g_virtualCache;
 
 // dbHierarchyPath's names of the last key that the catalogue knew, and its text.
-char g_pathNames[kLevels][kDbVirtualNameSize] = {};
-char g_hierarchyPath[1024] = "";
+DbSourceNames g_pathNames;
+pallasite::ResultText g_hierarchyPath;
 
 std::string NamesQuery(uint32_t key) {
     return "SELECT project, mission, experiment, instrument, virtual FROM hierarchy "
@@ -46,9 +52,8 @@ size_t LevelSize(int level) {
     return level == kLevels - 1 ? kDbVirtualNameSize : kDbNameSize;
 }
 
-// First row's five names into `out` (cut to their widths): 1, 0 for no row, -1 when the query
-// failed.
-int FetchNames(uint32_t key, char *out[kLevels]) {
+// First row's five names, whole: 1, 0 for no row, -1 when the query failed.
+int FetchNames(uint32_t key, DbSourceNames &names) {
     DbResult result = dbQueryStore(NamesQuery(key).c_str());
     if (!result)
         return -1;
@@ -56,11 +61,62 @@ int FetchNames(uint32_t key, char *out[kLevels]) {
     DbRow row = dbFetchRow(result);
     if (row && dbNumFields(result) >= kLevels) {
         for (int i = 0; i < kLevels; ++i)
-            dbCopyText(out[i], LevelSize(i), row[i]);
+            names[i] = row[i] ? row[i] : "";
         found = 1;
     }
     dbFreeResult(result);
     return found;
+}
+
+// Refuses a name that does not fit the caller's buffer of `size` bytes, never cuts it (a cut name
+// names another source or none): false with the database error text saying which.
+bool Fits(const std::string &name, size_t size, int level, const char *operation, uint32_t key) {
+    if (name.size() < size)
+        return true;
+    const std::string text = std::string("ERROR - ") + operation + " - the " + kLevelNames[level] +
+                             " name of data key " + std::to_string(key) + " is longer than " +
+                             std::to_string(size ? size - 1 : 0) + " characters!";
+    dbSetError(text.c_str());
+    return false;
+}
+
+// The five names into the caller's buffers when all fit: 1, else 0 with nothing written.
+int PutNames(const DbSourceNames &names, char *out[kLevels], const char *operation, uint32_t key) {
+    for (int i = 0; i < kLevels; ++i) {
+        if (!out[i] || !Fits(names[i], LevelSize(i), i, operation, key))
+            return 0;
+    }
+    for (int i = 0; i < kLevels; ++i)
+        std::memcpy(out[i], names[i].c_str(), names[i].size() + 1);
+    return 1;
+}
+
+// The virtual name of a key, whole: 1 from the last row, else from the configuration tree for a
+// packed key; 0 when the query failed (*failed set) or neither knows the key.
+int VirtualNameText(uint32_t key, std::string &name, bool *failed) {
+    if (failed)
+        *failed = false;
+    if (key == 0)
+        return 0;
+    DbResult result = dbQueryStore(VirtualQuery(key).c_str());
+    if (!result) {
+        if (failed)
+            *failed = true;
+        return 0;
+    }
+    bool found = false;
+    while (DbRow row = dbFetchRow(result)) {
+        name = row[0] ? row[0] : "";
+        found = true;
+    }
+    dbFreeResult(result);
+    if (found)
+        return 1;
+    StrHier *node = Nalo_SourceNode(key);
+    if (!node)
+        return 0;
+    name = node->name;
+    return 1;
 }
 
 }  // namespace
@@ -90,82 +146,71 @@ int SQL_dbHierarchyNames(uint32_t key, char *project, char *mission, char *exper
         return 0;  // no source
     if (key != g_hierarchyCache.key) {
         NameCache fresh;
-        char *out[kLevels] = {fresh.names[0], fresh.names[1], fresh.names[2], fresh.names[3],
-                              fresh.names[4]};
-        if (FetchNames(key, out) != 1)
+        if (FetchNames(key, fresh.names) != 1)
             return 0;
         fresh.key = key;
         g_hierarchyCache = fresh;
     }
     char *buffers[kLevels] = {project, mission, experiment, instrument, virt};
-    for (int i = 0; i < kLevels; ++i)
-        dbCopyText(buffers[i], LevelSize(i), g_hierarchyCache.names[i]);
-    return 1;
+    return PutNames(g_hierarchyCache.names, buffers, "dbHierarchyNames", key);
 }
 
 int SQL_dbGetHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
                             char *instrument, char *virt) {
-    if (key == 0)
+    DbSourceNames names;
+    if (SQL_dbSourceNames(key, names) != 1)
         return 0;
     char *buffers[kLevels] = {project, mission, experiment, instrument, virt};
-    return FetchNames(key, buffers) == 1 ? 1 : 0;
+    return PutNames(names, buffers, "dbGetHierarchyNames", key);
+}
+
+int SQL_dbSourceNames(uint32_t key, DbSourceNames &names) {
+    return key != 0 && FetchNames(key, names) == 1 ? 1 : 0;
 }
 
 const char *SQL_dbVirtualName(uint32_t key) {
     if (key == 0)
         return "";
     if (key == g_virtualCache.key)
-        return g_virtualCache.name;
-    bool failed = true;
-    bool found = false;
-    char name[sizeof g_virtualCache.name] = "";
-    if (DbResult result = dbQueryStore(VirtualQuery(key).c_str())) {
-        failed = false;
-        while (DbRow row = dbFetchRow(result)) {
-            dbCopyText(name, sizeof name, row[0]);
-            found = true;
-        }
-        dbFreeResult(result);
+        return g_virtualCache.name.c_str();
+    bool failed = false;
+    std::string name;
+    if (VirtualNameText(key, name, &failed) != 1 && failed) {
+        // A failed query falls back to the configuration tree too, but is not cached.
+        if (StrHier *node = Nalo_SourceNode(key))
+            name = node->name;
     }
-    if (!found) {
-        char fallback[kDbVirtualNameSize];
-        if (Nalo_dbGetVirtualName(key, fallback, sizeof fallback) == 1)
-            dbCopyText(name, sizeof name, fallback);
-    }
-    dbCopyText(g_virtualCache.name, sizeof g_virtualCache.name, name);
     g_virtualCache.key = failed ? 0 : key;
-    return g_virtualCache.name;
+    return g_virtualCache.name.Set(name);
 }
 
 int SQL_dbGetVirtualName(uint32_t key, char *buffer, int size) {
-    if (key == 0 || !buffer || size <= 0)
+    if (!buffer || size <= 0)
         return 0;
-    DbResult result = dbQueryStore(VirtualQuery(key).c_str());
-    if (!result)
+    std::string name;
+    if (VirtualNameText(key, name, nullptr) != 1 ||
+        !Fits(name, static_cast<size_t>(size), kLevels - 1, "dbGetVirtualName", key))
         return 0;
-    bool found = false;
-    while (DbRow row = dbFetchRow(result)) {
-        dbCopyText(buffer, static_cast<size_t>(size), row[0]);
-        found = true;
-    }
-    dbFreeResult(result);
-    if (found)
-        return 1;
-    return Nalo_dbGetVirtualName(key, buffer, static_cast<size_t>(size));
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return 1;
+}
+
+int SQL_dbGetVirtualNameText(uint32_t key, std::string &name) {
+    return VirtualNameText(key, name, nullptr);
 }
 
 const char *dbHierarchyPath(uint32_t key) {
-    char *out[kLevels] = {g_pathNames[0], g_pathNames[1], g_pathNames[2], g_pathNames[3],
-                          g_pathNames[4]};
-    FetchNames(key, out);  // no row, or a failed query: the previous names stand
-    std::snprintf(g_hierarchyPath, sizeof g_hierarchyPath, "%s/%s/%s/%s/%s", g_pathNames[0],
-                  g_pathNames[1], g_pathNames[2], g_pathNames[3], g_pathNames[4]);
-    return g_hierarchyPath;
+    DbSourceNames names;
+    if (FetchNames(key, names) == 1)
+        g_pathNames = names;  // no row, or a failed query: the previous names stand
+    const DbSourceNames &n = g_pathNames;
+    return g_hierarchyPath.Set(n[0] + "/" + n[1] + "/" + n[2] + "/" + n[3] + "/" + n[4]);
 }
 
 void SqlLookupResetForTesting() {
     g_hierarchyCache = NameCache();
-    g_virtualCache = VirtualCache();
-    std::memset(g_pathNames, 0, sizeof g_pathNames);
-    g_hierarchyPath[0] = '\0';
+    g_virtualCache.key = 0;
+    g_virtualCache.name.Clear();
+    g_pathNames = DbSourceNames();
+    g_hierarchyPath.Clear();
 }

@@ -9,14 +9,20 @@
 
 uint32_t SQL_dbKeyFromNames(const char *project, const char *mission, const char *experiment,
                             const char *instrument, const char *virt);
-// Cached: one key with its five names. 0 for key 0 and for a key without a row.
+// Cached: one key with its five names. 0 for key 0, for a key without a row and for a name
+// longer than its buffer (refused, with the database error text saying which).
 int SQL_dbHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
                          char *instrument, char *virt);
 int SQL_dbGetHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
                             char *instrument, char *virt);
-// Cached; falls back to the configuration tree for a packed key; "" when unknown.
+// The five names whole (not cached): 1, or 0 for key 0 and a key without a row.
+int SQL_dbSourceNames(uint32_t key, DbSourceNames &names);
+// Cached, whole; falls back to the configuration tree for a packed key; "" when unknown.
 const char *SQL_dbVirtualName(uint32_t key);
+// Refuses a name that does not fit `size` bytes (0, nothing written).
 int SQL_dbGetVirtualName(uint32_t key, char *buffer, int size);
+// The virtual name whole, with the fall-back of SQL_dbGetVirtualName: 1, or 0.
+int SQL_dbGetVirtualNameText(uint32_t key, std::string &name);
 // The statement of the data-file look-up: the earliest catalogued file of the key that
 // matches the period (kinds 0-2 in hd_entries, 3 in v_entries).
 std::string SQL_dbORVEGetFileQuery(uint32_t key, int16_t beginYear, int16_t beginDay,
@@ -44,6 +50,12 @@ class SqlBackend : public DbBackend {
     int getHierarchyNames(uint32_t key, char *project, char *mission, char *experiment,
                           char *instrument, char *virt) override {
         return SQL_dbGetHierarchyNames(key, project, mission, experiment, instrument, virt);
+    }
+    int getVirtualNameText(uint32_t key, std::string &name) override {
+        return SQL_dbGetVirtualNameText(key, name);
+    }
+    int getSourceNames(uint32_t key, DbSourceNames &names) override {
+        return SQL_dbSourceNames(key, names);
     }
     int orveGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
                     int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,

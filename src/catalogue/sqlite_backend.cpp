@@ -138,14 +138,21 @@ const char *SQLite_dbFilePath(const char *name) {
 
 namespace {
 
-// The database file of a name, or "" (with errno ENAMETOOLONG) when it does not fit the
-// file-path text: a cut path would name another file, which must never be opened or created.
-std::string DatabaseFile(const char *name) {
-    const char *path = SQLite_dbFilePath(name);
+// The database file of a name, or "" with the reason in `why`. QUARN_DATA must name the
+// directory: without it the file would be looked for (and created) at the filesystem root. A
+// path that does not fit the file-path text is refused too: cut, it would name another file,
+// which must never be opened or created.
+std::string DatabaseFile(const char *name, std::string &why) {
     const char *data = GetEnv("QUARN_DATA");
-    const size_t full = std::strlen(data ? data : "") + 1 + std::strlen(name ? name : "") + 4;
+    if (!data || !*data) {
+        why = std::string("QUARN_DATA is not set: it names the directory of the catalogue file ") +
+              (name ? name : "") + ".db3";
+        return "";
+    }
+    const char *path = SQLite_dbFilePath(name);
+    const size_t full = std::strlen(data) + 1 + std::strlen(name ? name : "") + 4;
     if (full != std::strlen(path)) {
-        errno = ENAMETOOLONG;
+        why = std::string(path) + "...: " + std::strerror(ENAMETOOLONG);
         return "";
     }
     return path;
@@ -183,11 +190,12 @@ int SQLite_dbOpen() {
     if (s.connection)
         return 1;
     const std::string name = s.name.empty() ? dbDefaultName(nullptr) : s.name;
-    const std::string path = DatabaseFile(name.c_str());
-    if (path.empty() || access(path.c_str(), F_OK) != 0) {
-        const std::string detail =
-            (path.empty() ? std::string(s.filePath) + "..." : path) + ": " + std::strerror(errno);
-        SQLite_dbReportError("Cannot find database file!", detail.c_str());
+    std::string why;
+    const std::string path = DatabaseFile(name.c_str(), why);
+    if (!path.empty() && access(path.c_str(), F_OK) != 0)
+        why = path + ": " + std::strerror(errno);
+    if (!why.empty()) {
+        SQLite_dbReportError("Cannot find database file!", why.c_str());
         return 0;
     }
     s.readOnly = access(path.c_str(), W_OK) != 0 ? 1 : 0;
@@ -228,10 +236,10 @@ int SQLite_dbCreateDatabase(const char *name) {
         SQLite_dbReportError("Can not open database - sqlite3_open", "no database name");
         return 0;
     }
-    const std::string path = DatabaseFile(name);
+    std::string why;
+    const std::string path = DatabaseFile(name, why);
     if (path.empty()) {
-        const std::string detail = std::string(s.filePath) + "...: " + std::strerror(errno);
-        SQLite_dbReportError("Can not open database - sqlite3_open", detail.c_str());
+        SQLite_dbReportError("Can not open database - sqlite3_open", why.c_str());
         return 0;
     }
     MakeFileDir(path.c_str());

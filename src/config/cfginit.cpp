@@ -90,7 +90,7 @@ namespace {
 // Puts a candidate path, cut at 255 characters, into CfgFindFile's buffer: the buffer's text when
 // the process may read that file, else null.
 const char *ReadableCandidate(const std::string &candidate) {
-    const char *path = Overwrite(State().foundFile, Cut(candidate, kPathMax));
+    const char *path = State().foundFile.Set(Cut(candidate, kPathMax));
     return access(path, R_OK) == 0 ? path : nullptr;
 }
 }  // namespace
@@ -169,7 +169,7 @@ int FreeQuarnCfg() {
 
 const char *TempDir() {
     const char *temp = std::getenv("TEMP");
-    return Overwrite(State().tempDir, Cut(temp ? temp : "/tmp", kPathMax));
+    return State().tempDir.Set(Cut(temp ? temp : "/tmp", kPathMax));
 }
 
 const char *GetUserName() {
@@ -181,7 +181,7 @@ const char *GetUserName() {
     } else {
         name = "unknown";
     }
-    return Overwrite(State().userName, Cut(name, kUserNameMax));
+    return State().userName.Set(Cut(name, kUserNameMax));
 }
 
 const char *GetHomeDir() {
@@ -190,9 +190,9 @@ const char *GetHomeDir() {
     auto entry = LookUpPassword(getuid());
     if (!entry)
         return nullptr;
-    std::string &kept = State().passwordHome;
-    if (kept != entry->home)
-        Overwrite(kept, entry->home);
+    ResultText &kept = State().passwordHome;
+    if (entry->home != kept.c_str())
+        kept.Set(entry->home);
     return kept.c_str();
 }
 
@@ -250,7 +250,14 @@ void CfgInit() {
         std::fprintf(stderr, "Cannot read PROJECTS configuration [NULL]\nIs QUARN_HOME set?\n");
         std::exit(2);
     }
-    state.projects = P_Config(std::string(projects).c_str());
+    const std::string projectsPath = projects;
+    state.projects = P_Config(projectsPath.c_str());
+    if (!state.projects) {
+        // Without a project list every later look-up would stop the process: the file is as
+        // unusable as one that cannot be opened.
+        std::fprintf(stderr, "...No projects listed (\"Strings\") in %s\n", projectsPath.c_str());
+        std::exit(3);
+    }
 
     const char *db = CfgFindFile("DB.cfg");
     if (!db) {
@@ -265,11 +272,11 @@ void CfgResetForTesting() {
     state.FreeProjects();
     state.environment.clear();
     state.ncp = 0;
-    state.foundFile.clear();
-    state.tempDir.clear();
-    state.userName.clear();
-    state.passwordHome.clear();
-    state.getPath.clear();
-    state.path.clear();
-    state.databasePath.clear();
+    state.foundFile.Clear();
+    state.tempDir.Clear();
+    state.userName.Clear();
+    state.passwordHome.Clear();
+    state.getPath.Clear();
+    state.path.Clear();
+    state.databasePath.Clear();
 }

@@ -55,6 +55,9 @@ const char *CfgItem(const StrHier *node, const char *item, int index);
 const char *CfgGetItem(const char *item, int index, ...) PALLASITE_SENTINEL;
 // Value 0 of the item completed by the path rule (static buffer).
 const char *CfgGetPath(const char *item, ...) PALLASITE_SENTINEL;
+// CfgGetPath for a node already found (the same buffer): for callers that reach the node by
+// other means than its names.
+const char *CfgGetPathAt(const StrHier *node, const char *item);
 const char *CfgPath(const StrHier *node, const char *item, int levels);
 const char *CfgDatabasePath(const StrHier *node);
 StrHier *FindNodeByName(const char *name, LinkList *list);

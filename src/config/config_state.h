@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "util/linklist.h"
+#include "util/result_text.h"
 #include "util/strhier.h"
 
 namespace pallasite::config_detail {
+
+using pallasite::ResultText;
 
 constexpr size_t kQuarnCfgMaxEntries = 20;
 
@@ -26,30 +29,20 @@ struct ConfigState {
     LinkList *projects = nullptr;  // top-level StrHier nodes; null until CfgInit
     int ncp = 0;                   // "NCP" of DB.cfg when above 1; read by nothing else
 
-    // Static result buffers: each call of the operation overwrites its own.
-    std::string foundFile;     // CfgFindFile
-    std::string tempDir;       // TempDir
-    std::string userName;      // GetUserName
-    std::string passwordHome;  // GetHomeDir from the password entry (changed only when it differs)
-    std::string getPath;       // CfgGetPath
-    std::string path;          // CfgPath
-    std::string databasePath;  // CfgDatabasePath
+    // Static result buffers: each call of the operation overwrites its own; texts handed out
+    // earlier stay readable.
+    ResultText foundFile;     // CfgFindFile
+    ResultText tempDir;       // TempDir
+    ResultText userName;      // GetUserName
+    ResultText passwordHome;  // GetHomeDir from the password entry (changed only when it differs)
+    ResultText getPath;       // CfgGetPath
+    ResultText path;          // CfgPath
+    ResultText databasePath;  // CfgDatabasePath
 
     void FreeProjects();
 };
 
 ConfigState &State();
-
-// Puts a text into a result buffer in place: a text handed out earlier keeps its storage and
-// reads as the new result (moving a string in would free that storage instead).
-inline const char *Overwrite(std::string &buffer, const std::string &text) {
-    // Room for any path the system forms, so that a pointer handed out earlier stays in place.
-    constexpr size_t kResultRoom = 4096;
-    if (buffer.capacity() < kResultRoom)
-        buffer.reserve(kResultRoom);
-    buffer.assign(text.data(), text.size());
-    return buffer.c_str();
-}
 
 // Walks from a list of top-level nodes by the names of a variadic call, ended by a null; null as
 // soon as one is not found. More than five names find nothing: the tree has five levels.

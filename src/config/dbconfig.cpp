@@ -245,17 +245,21 @@ const char *CfgGetPath(const char *item, ...) {
     va_start(args, item);
     StrHier *node = WalkByNameArgs(State().projects, args);
     va_end(args);
+    return CfgGetPathAt(node, item);
+}
+
+const char *CfgGetPathAt(const StrHier *node, const char *item) {
     const char *value = node ? CfgItem(node, item, 0) : nullptr;
     if (!value)
         return nullptr;
-    return Overwrite(State().getPath, ApplyPathRule(value, node, 4));
+    return State().getPath.Set(ApplyPathRule(value, node, 4));
 }
 
 const char *CfgPath(const StrHier *node, const char *item, int levels) {
     const char *value = CfgItem(node, item, 0);
     if (!value)
         return nullptr;
-    return Overwrite(State().path, ApplyPathRule(value, node, levels));
+    return State().path.Set(ApplyPathRule(value, node, levels));
 }
 
 const char *CfgDatabasePath(const StrHier *node) {
@@ -265,5 +269,5 @@ const char *CfgDatabasePath(const StrHier *node) {
     std::string result = std::string(path) + "/Database";
     if (node->parent)
         result += "/" + node->parent->name;
-    return Overwrite(State().databasePath, result);
+    return State().databasePath.Set(result);
 }

@@ -52,6 +52,18 @@ struct Input {
     bool standardInput = false;
 };
 
+// Standard input stands for an empty path or exactly "-"; any other path is a file, also one
+// whose name begins with '-'.
+bool StandardInputPath(const char *path) {
+    return !path || !*path || std::strcmp(path, "-") == 0;
+}
+
+// A file path as a command-line word: a relative path that begins with '-' gets "./" in front,
+// so that the preprocessor reads it as a file and not as an option.
+std::string FilePathWord(const char *path) {
+    return path[0] == '-' ? std::string("./") + path : std::string(path);
+}
+
 bool pc_open_input(const char *path, int preprocess, Input &in) {
     if (preprocess) {
         const char *pp = std::getenv("PC_PP");
@@ -60,7 +72,7 @@ bool pc_open_input(const char *path, int preprocess, Input &in) {
         command += " ";
         command += opts ? opts : " ";
         command += " ";
-        command += (path && *path) ? ShellQuote(path) : std::string("-");
+        command += StandardInputPath(path) ? std::string("-") : ShellQuote(FilePathWord(path));
         if (command.size() > kCommandMax)
             command.resize(kCommandMax);
         in.stream = popen(command.c_str(), "r");
@@ -71,7 +83,7 @@ bool pc_open_input(const char *path, int preprocess, Input &in) {
         in.pipe = true;
         return true;
     }
-    if (!path || !*path || path[0] == '-') {
+    if (StandardInputPath(path)) {
         in.stream = stdin;
         in.standardInput = true;
         return true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Writes the status's text into buf, cut to size - 1 characters and always terminated when size
@@ -23,3 +24,8 @@ std::string OrveStatusText(int status, const char *header_name, const char *data
 
 // True when the status has a text of its own rather than the "NOT RECOGNIZED" one.
 bool orve_status_has_text(int status);
+
+// The text of a status of the current data set (its header and data file names fill the texts
+// that name a file) into buf of size bytes, cut and terminated as orve_status_text does; returns
+// buf.
+char *err_msg(int16_t status, char *buf, std::size_t size);

@@ -8,12 +8,14 @@
 #include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "promote/promote_testing.h"
+#include "util/result_text.h"
 
 namespace {
 
-// Result of Entry::FileName, valid until the next call.
-std::string &FileNameBuffer() {
-    static std::string buffer;
+// Result of Entry::FileName: the next call overwrites it, a text handed out earlier stays
+// readable.
+pallasite::ResultText &FileNameBuffer() {
+    static pallasite::ResultText buffer;
     return buffer;
 }
 
@@ -70,11 +72,7 @@ std::string ToBinaryForm(const std::string &path) {
 }  // namespace
 
 const char *Entry::FileName(int type) const {
-    std::string &buffer = FileNameBuffer();
-    buffer = _name;
-    buffer += _begin.Format(1);
-    buffer += TypeEnding(type);
-    return buffer.c_str();
+    return FileNameBuffer().Set(_name + _begin.Format(1) + TypeEnding(type));
 }
 
 const char *Entry::ConfigPath(const char *item) {
@@ -218,6 +216,6 @@ bool Entry::SwitchVidfForm() {
 }
 
 void EntryResetForTesting() {
-    FileNameBuffer().clear();
+    FileNameBuffer().Clear();
     LastPostTime() = PostTimeSlot{};
 }

@@ -50,6 +50,9 @@ class Entry {
     int ListedState() const { return _listedState; }
     int Location() const { return _location; }
     int Type() const { return _type; }
+    // Whether a program run of this entry's promotion fetched the file (what CleanUp(0) removes).
+    bool Fetched() const { return _fetched; }
+    void SetFetched(bool fetched) { _fetched = fetched; }
 
     void SetDataKey(QUARN_ULONG key) { _dataKey = key; }
     // The whole name is kept (SQL catalogue names reach 33 characters).
@@ -99,4 +102,5 @@ class Entry {
     int _listedState = kEntryOffLine;
     int _location = kLocationConfigured;
     int _type = 0;
+    bool _fetched = false;
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cassert>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -41,19 +42,24 @@ std::uint32_t Column(char **row, int i) {
     return row[i] ? static_cast<std::uint32_t>(std::strtoul(row[i], nullptr, 10)) : 0;
 }
 
-// The five hierarchy names of a data key, in the widths the catalogue fills.
+// The five hierarchy names of a data key, whole: the programs are told the names as they stand,
+// and the items are looked up with them.
 struct HierarchyNames {
-    char project[25] = {};
-    char mission[25] = {};
-    char experiment[25] = {};
-    char instrument[25] = {};
-    char virtualName[34] = {};
+    DbSourceNames names;
+    const std::string &project = names[0];
+    const std::string &mission = names[1];
+    const std::string &experiment = names[2];
+    const std::string &instrument = names[3];
+    const std::string &virtualName = names[4];
 
-    bool Load(QUARN_ULONG key) {
-        return dbHierarchyNames(key, project, mission, experiment, instrument, virtualName) == 1;
-    }
-    const char *Item(const char *item) const {
-        return CfgGetItem(item, 0, project, mission, experiment, instrument, virtualName, nullptr);
+    bool Load(QUARN_ULONG key) { return dbGetSourceNames(key, names) == 1; }
+    // The program an item names, or null when the item is missing or empty (an empty program
+    // would run the first argument, the server name, as the command).
+    const char *Program(const char *item) const {
+        const char *value =
+            CfgGetItem(item, 0, project.c_str(), mission.c_str(), experiment.c_str(),
+                       instrument.c_str(), virtualName.c_str(), nullptr);
+        return value && *value ? value : nullptr;
     }
 };
 
@@ -349,9 +355,12 @@ int Promote::MakeList(int type, int filter, int limit, ListQuery query) {
 
 int Promote::CleanUp(int force) {
     for (const auto &entry : _entryList) {
-        if (entry->ListedState() != kEntryOffLine && force != 1)
+        // Without force only what this object's own program runs fetched: a file that was on
+        // line, or that another process fetched meanwhile, is not ours to remove.
+        if (force != 1 && !entry->Fetched())
             continue;
-        if (unlink(entry->Path()) != 0)
+        // A file already gone (removed for an earlier entry of the same path) counts as removed.
+        if (unlink(entry->Path()) != 0 && errno != ENOENT)
             return 0;
     }
     return 1;
@@ -420,7 +429,7 @@ int Promote::PromoteEntryFromServer(Entry *entry, const char *server) {
     HierarchyNames names;
     if (!names.Load(entry->DataKey()))
         return 0;
-    const char *configured = names.Item("DataPromote");
+    const char *configured = names.Program("DataPromote");
     if (!configured) {
         SetError(Printf("No DataPromote program is configured for %s", entry->Name()));
         return 0;
@@ -447,7 +456,10 @@ int Promote::PromoteEntryFromServer(Entry *entry, const char *server) {
         _name,
         _option == 1 ? "1" : "0",
     };
-    return RunProgramArgs(program.c_str(), arguments) == 0 ? 1 : 0;
+    if (RunProgramArgs(program.c_str(), arguments) != 0)
+        return 0;
+    entry->SetFetched(true);
+    return 1;
 }
 
 int Promote::MetaPromoteIfAllowed(QUARN_ULONG key) {
@@ -488,9 +500,9 @@ int Promote::RunMetaPromote(const char *server, QUARN_ULONG key) {
     HierarchyNames names;
     if (!names.Load(key))
         return 0;
-    const char *configured = names.Item("MetaPromote");
+    const char *configured = names.Program("MetaPromote");
     if (!configured) {
-        SetError(Printf("No MetaPromote program is configured for %s", names.virtualName));
+        SetError(Printf("No MetaPromote program is configured for %s", names.virtualName.c_str()));
         return 0;
     }
     const std::string program = configured;

@@ -56,8 +56,9 @@ class Promote {
     unsigned int EntryCount() const { return static_cast<unsigned int>(_entryList.size()); }
     int EntrySource(unsigned int i) const { return _entrySource.at(i); }
     int ListStatus() const { return _listStatus; }
-    // Removes the files this object fetched (every listed file with force 1); 1 when every
-    // removal attempted succeeded.
+    // Removes the files that this object's program runs fetched (every listed file with force
+    // 1); 1 when every removal attempted succeeded (a file already gone counts as removed); stops
+    // at the first removal that fails.
     int CleanUp(int force);
 
     // Promotion (fetching the off-line entries).

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,8 +61,17 @@ sockaddr_in Loopback(int port) {
     return address;
 }
 
+// A TCP socket on a descriptor above 2: one on descriptor 0 would read as "no connection" to
+// the callers (and leak), one on 1 or 2 would receive the process's own output.
 int NewSocket() {
-    return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0 || sock > 2)
+        return sock;
+    const int moved = fcntl(sock, F_DUPFD_CLOEXEC, 3);
+    const int error = errno;
+    close(sock);
+    errno = error;
+    return moved;
 }
 
 constexpr int kHighestPort = 65535;
@@ -184,6 +194,13 @@ int ConnectStatusWindow() {
     const std::string path = StatusPortFilePath();
     int port = -1;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int openError = errno;
+    if (fd >= 0 || openError != EEXIST) {
+        // The process that finds no port file ignores SIGPIPE from now on, for the rest of the
+        // process (the lines themselves are sent with MSG_NOSIGNAL whatever the setting).
+        std::signal(SIGPIPE, SIG_IGN);
+        errno = openError;
+    }
     if (fd >= 0) {
         port = CreatePortFileAndStartWindow(path, fd);
         if (port <= 0)

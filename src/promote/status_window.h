@@ -6,7 +6,8 @@
 
 #include <string>
 
-// A connected socket, or 0 (or below) when no connection was made.
+// A connected socket (always above descriptor 2), or 0 (or below) when no connection was made.
+// A process that finds no port file ignores SIGPIPE from then on.
 int ConnectStatusWindow();
 
 // "<temporary directory>/<user name>.NamedPipe".

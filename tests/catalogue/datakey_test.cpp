@@ -222,23 +222,40 @@ TEST(NaloWidthTest, SixteenthMissionHasNoKey) {
     dbResetForTesting();
 }
 
-TEST(NaloWidthTest, LongNamesAreCutToTheirBuffers) {
+// Names longer than the name buffers: the look-ups into those buffers refuse them, filling the
+// levels above as they go; items and the whole-name forms find the source by its positions.
+TEST(NaloWidthTest, LongNamesAreRefusedByTheBuffersAndUsedWholeElsewhere) {
     dbResetForTesting();
-    const std::string longName(60, 'x');
+    const std::string mission(30, 'm');
+    const std::string virt(40, 'v');
     ConfigFixture cfg;
-    cfg.AddSource({longName, longName, longName, longName, longName});
+    cfg.AddSource({"P", mission, "E", "I", virt}).AddItem("PostTimePath", {"/data"});
+    cfg.AddItem("DataPromote", {"fetch"}).SetItem({"P"}, "PostTimePath", {"/data"});
     cfg.Load();
-    uint32_t key = Nalo_dbKeyFromNames(longName.c_str(), longName.c_str(), longName.c_str(),
-                                       longName.c_str(), longName.c_str());
+    const uint32_t key = Nalo_dbKeyFromNames("P", mission.c_str(), "E", "I", virt.c_str());
     ASSERT_NE(key, 0u);
-    char n[4][kDbNameSize];
-    char v[kDbVirtualNameSize];
-    ASSERT_EQ(dbHierarchyNames(key, n[0], n[1], n[2], n[3], v), 1);
-    EXPECT_EQ(std::string(n[0]), longName.substr(0, 24));
-    EXPECT_EQ(std::string(v), longName.substr(0, 33));
-    char small[5];
-    EXPECT_EQ(dbGetVirtualName(key, small, sizeof small), 1);
-    EXPECT_STREQ(small, "xxxx");
+
+    char n[4][kDbNameSize] = {"p0", "m0", "e0", "i0"};
+    char v[kDbVirtualNameSize] = "v0";
+    EXPECT_EQ(dbHierarchyNames(key, n[0], n[1], n[2], n[3], v), 0);
+    EXPECT_STREQ(dbErrorMsg(), "server: Invalid mission! Its name is longer than 24 characters.");
+    EXPECT_STREQ(n[0], "P");
+    EXPECT_STREQ(n[1], "m0") << "never cut";
+    EXPECT_EQ(DataKeyNames(1, 1, 1, 1, 1, n[0], n[1], n[2], n[3], v), SERVER_BAD_MISSION);
+    EXPECT_EQ(dbGetVirtualName(key, v, sizeof v), 0);
+    EXPECT_STREQ(dbErrorMsg(),
+                 "server: Invalid virtual instrument! Its name is longer than 33 characters.");
+    EXPECT_STREQ(v, "v0");
+
+    EXPECT_EQ(std::string(dbVirtualName(key)), virt);
+    DbSourceNames names;
+    ASSERT_EQ(dbGetSourceNames(key, names), 1);
+    EXPECT_EQ(names, (DbSourceNames{"P", mission, "E", "I", virt}));
+    EXPECT_EQ(std::string(Nalo_dbHierarchyPath(key)), "P/" + mission + "/E/I/" + virt);
+    const char *post = dbCfgGetPath(key, "PostTimePath");
+    EXPECT_EQ(std::string(post ? post : "(null)"), "/data/P/" + mission + "/E/I");
+    const char *program = dbCfgGetItem(key, "DataPromote", 0);
+    EXPECT_EQ(std::string(program ? program : "(null)"), "fetch");
     dbResetForTesting();
 }
 

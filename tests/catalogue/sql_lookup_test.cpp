@@ -102,19 +102,51 @@ TEST_F(SqlLookupTest, UnknownKeyAnswersEmptyAndTheCacheStaysRight) {
     EXPECT_EQ(dbGetVirtualName(123456, v, sizeof v), 0);
 }
 
-TEST_F(SqlLookupTest, LongNamesInTheTableAreCut) {
-    const std::string longName(50, 'n');
-    const uint32_t key =
-        src_.catalogue().AddHierarchy(longName, longName, longName, longName, longName);
-    char n[4][kDbNameSize];
-    char v[kDbVirtualNameSize];
-    ASSERT_EQ(dbHierarchyNames(key, n[0], n[1], n[2], n[3], v), 1);
-    EXPECT_EQ(std::string(n[0]), longName.substr(0, 24));
-    EXPECT_EQ(std::string(v), longName.substr(0, 33));
-    EXPECT_EQ(std::string(dbVirtualName(key)), longName.substr(0, 35));
-    char small[6];
-    EXPECT_EQ(dbGetVirtualName(key, small, sizeof small), 1);
-    EXPECT_STREQ(small, "nnnnn");
+// Names longer than the name buffers: the look-ups into those buffers refuse them (a cut name
+// names another source, or none), while the file look-up, the items and the whole-name forms use
+// them as they stand.
+TEST(SqlLongNames, AreRefusedByTheBuffersAndUsedWholeElsewhere) {
+    const std::string mission(30, 'm');
+    const std::string virt(40, 'v');
+    CataloguedSource::Options options;
+    options.names = {"P", mission, "E", "I", virt};
+    options.configure = [](ConfigFixture &cfg) { cfg.AddItem("PidfPath", {"/pidf%"}); };
+    CataloguedSource src(options);
+    const uint32_t key = src.key();
+    const std::string keyText = std::to_string(key);
+
+    char n[4][kDbNameSize] = {"p0", "m0", "e0", "i0"};
+    char v[kDbVirtualNameSize] = "v0";
+    EXPECT_EQ(dbHierarchyNames(key, n[0], n[1], n[2], n[3], v), 0);
+    EXPECT_EQ(std::string(dbErrorMsg()),
+              "ERROR - dbHierarchyNames - the mission name of data key " + keyText +
+                  " is longer than 24 characters!");
+    EXPECT_EQ(dbGetHierarchyNames(key, n[0], n[1], n[2], n[3], v), 0);
+    EXPECT_STREQ(n[0], "p0") << "nothing is written";
+    EXPECT_STREQ(n[1], "m0");
+    EXPECT_EQ(dbGetVirtualName(key, v, sizeof v), 0);
+    EXPECT_EQ(std::string(dbErrorMsg()),
+              "ERROR - dbGetVirtualName - the virtual instrument name of data key " + keyText +
+                  " is longer than 33 characters!");
+    EXPECT_STREQ(v, "v0");
+
+    EXPECT_EQ(std::string(dbVirtualName(key)), virt);
+    DbSourceNames names;
+    ASSERT_EQ(dbGetSourceNames(key, names), 1);
+    EXPECT_EQ(names, (DbSourceNames{"P", mission, "E", "I", virt}));
+    EXPECT_EQ(std::string(dbHierarchyPath(key)), "P/" + mission + "/E/I/" + virt);
+    const char *pidf = dbCfgGetPath(key, "PidfPath");
+    EXPECT_EQ(std::string(pidf ? pidf : "(null)"), "/pidf");
+
+    src.AddHd({2007, 45, 47110000}, {2007, 45, 50000000});
+    char path[kDbPathSize] = "";
+    ASSERT_EQ(dbORVEGetFile(key, 2007, 45, 47110000, 2007, 45, 48000000, DB_KIND_HEADER, "", path,
+                            nullptr),
+              DB_FOUND)
+        << dbErrorMsg();
+    EXPECT_EQ(std::string(path), "/data/P/" + mission + "/E/I/" + virt + "20070451305H");
+    ASSERT_EQ(dbORVEGetRealTimeFile(key, DB_KIND_DATA, "", path, nullptr), DB_FOUND);
+    EXPECT_EQ(std::string(path), "/rt/P/" + mission + "/E/I/" + virt + "D");
 }
 
 TEST_F(SqlLookupTest, FailedHierarchyQueriesFallBackAndCacheNothing) {

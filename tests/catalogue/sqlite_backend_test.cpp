@@ -30,33 +30,61 @@ CataloguedSource::Options NotInitialised() {
     return options;
 }
 
-TEST(SQLiteStartTest, MissingFileEndsTheProcessWithItsMessages) {
-    TempDirectory dir;
-    const std::string data = dir.file("d");
-    auto child = RunInChild([&] {
-        ScopedEnv type("QUARN_DB_TYPE", "SQLite");
+// Starts the catalogue of the type word with the default database name and QUARN_DATA set to
+// `data` (unset for nullopt) in a child process, which a failed start ends.
+pallasite::testing::ChildOutput StartInChild(const char *type,
+                                             const std::optional<std::string> &data) {
+    return RunInChild([&] {
+        ScopedEnv typeEnv("QUARN_DB_TYPE", type);
         ScopedEnv name("QUARN_DB_NAME", std::nullopt);
         ScopedEnv where("QUARN_DATA", data);
         dbResetForTesting();
         dbInitialize();
-        return 0;  // not reached
+        return 0;
     });
+}
+
+TEST(SQLiteStartTest, MissingFileEndsTheProcessWithItsMessages) {
+    TempDirectory dir;
+    const std::string data = dir.file("d");
+    auto child = StartInChild("SQLite", data);
     EXPECT_EQ(child.exitStatus, 255);
     EXPECT_EQ(child.out, "SQLite_dbInitialize: ERROR: Cannot find database file! - " + data +
                              "/orve.db3: No such file or directory!\n" + kAdvice);
 }
 
+// Without QUARN_DATA the catalogue file would be looked for, and created, at the filesystem
+// root: opening and creating are refused with a text that names the setting.
+TEST(SQLiteStartTest, UnsetDataDirectoryIsRefused) {
+    const std::string name = "pallasite-no-data-" + std::to_string(getpid());
+    for (const std::optional<std::string> &data : {std::optional<std::string>(), {""}}) {
+        SCOPED_TRACE(data ? "empty" : "unset");
+        auto child = StartInChild("SQLite", data);
+        EXPECT_EQ(child.exitStatus, 255);
+        EXPECT_EQ(child.out,
+                  "SQLite_dbInitialize: ERROR: Cannot find database file! - QUARN_DATA "
+                  "is not set: it names the directory of the catalogue file "
+                  "orve.db3!\n" +
+                      std::string(kAdvice));
+
+        ScopedEnv where("QUARN_DATA", data);
+        dbResetForTesting();
+        EXPECT_EQ(dbSwitchDatabase(DB_TYPE_SQLITE, name.c_str()), 0);
+        EXPECT_EQ(dbCreateDatabase(name.c_str()), 0);
+        EXPECT_EQ(dbIsOpen(), 0);
+        EXPECT_EQ(std::string(dbErrorMsg()),
+                  "ERROR: Can not open database - sqlite3_open - QUARN_DATA is not set: it names "
+                  "the directory of the catalogue file " +
+                      name + ".db3!");
+        EXPECT_FALSE(pallasite::testing::PathExists("/" + name + ".db3"));
+        dbResetForTesting();
+    }
+}
+
 TEST(SQLiteStartTest, FileThatIsNoDatabaseIsRefusedAtStart) {
     TempDirectory dir;
     pallasite::testing::WriteFile(dir.file("orve.db3"), std::string(4096, 'x'));
-    auto child = RunInChild([&] {
-        ScopedEnv type("QUARN_DB_TYPE", "sqlite");
-        ScopedEnv name("QUARN_DB_NAME", std::nullopt);
-        ScopedEnv where("QUARN_DATA", dir.path());
-        dbResetForTesting();
-        dbInitialize();
-        return 0;
-    });
+    auto child = StartInChild("sqlite", dir.path());
     EXPECT_EQ(child.exitStatus, 255);
     EXPECT_EQ(child.out.rfind("SQLite_dbInitialize: ERROR: Can not open ORVE database - "
                               "sqlite3_open - " +

@@ -419,6 +419,23 @@ TEST_F(CfgInitDeathTest, UnopenableProjectsFileExitsWithStatus3) {
                       path + "\n"));
 }
 
+// A PROJECTS.cfg that lists no projects would let start-up succeed and stop the process at the
+// first look-up: it is refused at start-up as an unusable file is.
+TEST_F(CfgInitDeathTest, ProjectsFileWithoutProjectsExitsWithStatus3) {
+    const char *texts[] = {"", "Other \"x\"\n", "Strings\n"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        ConfigFixture cfg;
+        cfg.AddSource({"P", "M", "E", "I", "V"});
+        cfg.Write();
+        WriteFile(cfg.configDir() + "/PROJECTS.cfg", text);
+        ScopedEnv home("QUARN_HOME", cfg.home());
+        EXPECT_EXIT(CfgInit(), ::testing::ExitedWithCode(3),
+                    HasSubstr("...No projects listed (\"Strings\") in " + cfg.configDir() +
+                              "/PROJECTS.cfg\n"));
+    }
+}
+
 TEST_F(CfgInitDeathTest, LookUpsBeforeCfgInitStopTheProcess) {
     const char *assertion = "Assertion `Projects != \\(\\(void \\*\\)0\\)' failed";
     EXPECT_DEATH(CfgGetItem("DatabasePath", 0, "P", nullptr), assertion);

@@ -2,6 +2,7 @@
 // path rule.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,6 +176,47 @@ TEST(Items, EachPathOperationHasItsOwnBuffer) {
     StrHier *i = CfgStrHier(4, "P", "S", "E", "I");
     EXPECT_EQ(CfgDatabasePath(i), db);
     EXPECT_EQ(OrNull(db), root + "/P/S/E/Database/E");
+}
+
+// A result longer than the buffer's room must not free the storage of a text handed out
+// earlier: the earlier text stays readable, and the next call writes into the new storage.
+TEST(Items, EarlierResultsStayReadableAfterALongText) {
+    ConfigFixture cfg;
+    const std::string longRoot = "/" + std::string(5000, 'x');
+    cfg.AddSource({"P", "S", "E", "I", "V"}).AddSource({"Q", "S", "E", "I", "V"});
+    cfg.AddItem("DatabasePath").SetItem({"P"}, "DatabasePath", {"/s"});
+    cfg.SetItem({"Q"}, "DatabasePath", {longRoot});
+    Load(cfg);
+    StrHier *p = CfgStrHier(5, "P", "S", "E", "I", "V");
+    StrHier *q = CfgStrHier(5, "Q", "S", "E", "I", "V");
+    struct Case {
+        const char *label;
+        std::function<const char *(StrHier *)> lookUp;
+        std::string shortText;
+        std::string longText;
+    };
+    const Case cases[] = {
+        {"CfgGetPath",
+         [](StrHier *node) {
+             const char *project = node->parent->parent->parent->parent->name.c_str();
+             return CfgGetPath("DatabasePath", project, "S", "E", "I", "V", nullptr);
+         },
+         "/s/P/S/E/I", longRoot + "/Q/S/E/I"},
+        {"CfgPath", [](StrHier *node) { return CfgPath(node, "DatabasePath", 2); }, "/s/P/S",
+         longRoot + "/Q/S"},
+        {"CfgDatabasePath", [](StrHier *node) { return CfgDatabasePath(node); },
+         "/s/P/S/E/Database/I", longRoot + "/Q/S/E/Database/I"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const char *first = c.lookUp(p);
+        ASSERT_EQ(OrNull(first), c.shortText);
+        const char *second = c.lookUp(q);
+        EXPECT_EQ(OrNull(second), c.longText);
+        EXPECT_EQ(OrNull(first), c.shortText);
+        EXPECT_EQ(c.lookUp(p), second);
+        EXPECT_EQ(OrNull(second), c.shortText);
+    }
 }
 
 TEST(Items, LevelsThatNameNoNewNodeAreDropped) {

@@ -2,6 +2,7 @@
 #include "config/paramfile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -10,11 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "child_output.h"
 #include "config/config_testing.h"
 #include "test_env.h"
 
 namespace {
 
+using pallasite::testing::ChildOutput;
+using pallasite::testing::RunInChild;
 using pallasite::testing::ScopedEnv;
 using pallasite::testing::TempDirectory;
 using pallasite::testing::WriteFile;
@@ -125,6 +129,43 @@ TEST(ParamFileLines, PreprocessorGetsThePathAsOneWord) {
     ASSERT_NE(file.get(), nullptr);
     EXPECT_EQ(ConfigSymbolsForTesting(file.get()), (Pairs{{"name", "value"}}));
     EXPECT_EQ(std::fopen(marker.file("ran").c_str(), "r"), nullptr);
+}
+
+// Only an empty path or exactly "-" stands for standard input; a relative path that begins with
+// '-' is a file, also when it goes to the preprocessor.
+TEST(ParamFileLines, OnlyAnEmptyPathOrADashReadsStandardInput) {
+    TempDirectory dir;
+    WriteFile(dir.file("-cfg/params.cfg"), "file value\n");
+    WriteFile(dir.file("stdin.txt"), "stdin value\n");
+    ScopedEnv pp("PC_PP", "cat");
+    ScopedEnv opts("PC_PPOPTS", std::nullopt);
+    struct Case {
+        const char *path;
+        int preprocess;
+        const char *symbols;
+    };
+    const Case cases[] = {{"-cfg/params.cfg", 0, "file=value\n"},
+                          {"-cfg/params.cfg", 1, "file=value\n"},
+                          {"-", 0, "stdin=value\n"},
+                          {"", 0, "stdin=value\n"},
+                          {"", 1, "stdin=value\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.preprocess ? " preprocessed" : ""));
+        ChildOutput child = RunInChild([&] {
+            if (chdir(dir.path().c_str()) != 0 ||
+                !std::freopen(dir.file("stdin.txt").c_str(), "r", stdin))
+                return 2;
+            ConfigFile *file = open_config(c.path, c.preprocess);
+            if (!file)
+                return 1;
+            for (const auto &[name, value] : ConfigSymbolsForTesting(file))
+                std::printf("%s=%s\n", name.c_str(), value.c_str());
+            close_config(file);
+            return 0;
+        });
+        EXPECT_EQ(child.exitStatus, 0);
+        EXPECT_EQ(child.out, c.symbols);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -97,6 +97,13 @@ TEST_F(EntryTest, FileNameFollowsTheCatalogueRule) {
     const Entry named = MakeEntry(key_, longName.c_str());
     EXPECT_EQ(named.Name(), longName);
     EXPECT_EQ(std::string(named.FileName(kEntryData)), longName + "20010050307D");
+
+    // A longer name than the buffer has room for must not free the text handed out before.
+    const char *earlier = entry.FileName(kEntryHeader);
+    const std::string hugeName(5000, 'n');
+    EXPECT_EQ(std::string(MakeEntry(key_, hugeName.c_str()).FileName(kEntryData)),
+              hugeName + "20010050307D");
+    EXPECT_STREQ(earlier, "ABC20010050307H");
 }
 
 TEST_F(EntryTest, DataPathSetsPathStateTypeAndFlag) {

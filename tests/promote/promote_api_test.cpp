@@ -12,6 +12,7 @@ namespace {
 
 using pallasite::testing::PathExists;
 using pallasite::testing::PromoteSourceTest;
+using pallasite::testing::WriteFile;
 
 constexpr int kHour = 3600000;
 
@@ -71,9 +72,12 @@ TEST_F(PromoteApiTest, ObjectLifecycleThroughThePlainFunctions) {
     EXPECT_EQ(PromoteRun(promote), 1);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(PathExists(DataFile("ABC20010050000D")));
-    // Clean-up reports success as 0 and a failed removal as 1.
+    // Clean-up reports success as 0 (files already gone count as removed) and a failed removal
+    // (here a directory at a fetched file's path) as 1.
     EXPECT_EQ(PromoteCleanUp(promote), 0);
     EXPECT_FALSE(PathExists(DataFile("ABC20010050000D")));
+    EXPECT_EQ(PromoteCleanUp(promote), 0);
+    WriteFile(DataFile("ABC20010050000D") + "/inside", "x");
     EXPECT_EQ(PromoteCleanUp(promote), 1);
     PromoteDelete(promote);
 }

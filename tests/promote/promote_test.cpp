@@ -48,7 +48,8 @@ class PromoteTest : public PromoteSourceTest {
         MakeSource(
             std::move(servers),
             [this, configure](ConfigFixture &cfg) {
-                cfg.AddItem("MetaPromote", {files_.file("meta-promote.sh")});
+                if (declareMetaPromote_)
+                    cfg.AddItem("MetaPromote", {files_.file("meta-promote.sh")});
                 if (configure)
                     configure(cfg);
             },
@@ -69,6 +70,16 @@ class PromoteTest : public PromoteSourceTest {
         source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
         source_->AddHd({2001, 5, 16 * kHour}, {2001, 6, 0});
     }
+    // Rows 1 and 2, and a promotion (progress on standard output) that lists their four header
+    // and data files as missing.
+    std::unique_ptr<Promote> ListRowsOneAndTwo() {
+        source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+        source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
+        auto promote = NewPromote();
+        promote->SetStatusWindow(0);
+        EXPECT_EQ(promote->BuildDBList(6, 1, 1000), 4);
+        return promote;
+    }
     std::unique_ptr<Promote> NewPromote(const char *name = "Pallasite test", int option = 1) {
         auto promote = std::make_unique<Promote>(name, option);
         promote->SetStartTime(2001, 5, 0);
@@ -83,6 +94,9 @@ class PromoteTest : public PromoteSourceTest {
             paths.emplace_back(promote.GetEntry(i)->Path());
         return paths;
     }
+    // Without it, MakeWorld declares no "MetaPromote" item.
+    bool declareMetaPromote_ = true;
+
     // Servers named in the data-promotion calls, in order.
     std::vector<std::string> DataServers() const {
         std::vector<std::string> servers;
@@ -282,11 +296,7 @@ TEST_F(PromoteTest, FailingServerMovesOnToTheNext) {
 
 TEST_F(PromoteTest, EntryFailingOnEveryServerStopsPromotion) {
     MakeWorld({"s1", "s2"});
-    source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
-    source_->AddHd({2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
-    auto promote = NewPromote();
-    promote->SetStatusWindow(0);
-    ASSERT_EQ(promote->BuildDBList(6, 1, 1000), 4);
+    auto promote = ListRowsOneAndTwo();
     // The first header exists; nothing can be fetched.
     WriteFile(DataFile("ABC20010050000H"), "here");
     WriteData({"s1", "s2"});
@@ -297,9 +307,94 @@ TEST_F(PromoteTest, EntryFailingOnEveryServerStopsPromotion) {
     EXPECT_EQ(promote->ErrorText(),
               "Could not promote " + DataFile("ABC20010050000D") + " from s2");
     EXPECT_EQ(promote->Servers(0)->Current(), 0) << "after the last server the first is current";
-    // Clean-up removes what was fetched before the failure and stops at the first missing file.
-    EXPECT_EQ(promote->CleanUp(0), 0);
-    EXPECT_FALSE(PathExists(DataFile("ABC20010050000H")));
+    // Nothing was fetched: the header that appeared meanwhile is another process's file.
+    EXPECT_EQ(promote->CleanUp(0), 1);
+    EXPECT_TRUE(PathExists(DataFile("ABC20010050000H")));
+}
+
+// CleanUp(0) removes exactly the files that this object's program runs fetched: not a file that
+// another process fetched after the listing (it counts as promoted without a run), and a file
+// already gone counts as removed, so the walk goes on to the next one.
+TEST_F(PromoteTest, CleanUpRemovesOnlyWhatItsOwnRunsFetched) {
+    MakeWorld();
+    auto promote = ListRowsOneAndTwo();
+    WriteFile(DataFile("ABC20010050000H"), "fetched by another process");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(promote->PromoteFiles(), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(standins_.Calls().size(), 3u);
+    std::remove(DataFile("ABC20010050800H").c_str());
+
+    EXPECT_EQ(promote->CleanUp(0), 1);
+    EXPECT_TRUE(PathExists(DataFile("ABC20010050000H")));
+    for (const char *fetched : {"ABC20010050000D", "ABC20010050800D"})
+        EXPECT_FALSE(PathExists(DataFile(fetched))) << fetched;
+}
+
+// Names longer than the catalogue's name buffers: the items of the source are found and the
+// programs are told the names whole.
+TEST_F(PromoteTest, LongNamesReachTheProgramsWhole) {
+    const std::string mission(30, 'm');
+    const std::string virt(40, 'v');
+    MakeWorld({"srv1"}, [&](ConfigFixture &cfg) { cfg.AddSource({"P", mission, "E", "I", virt}); });
+    const QUARN_ULONG key = source_->catalogue().AddHierarchy("P", mission, "E", "I", virt);
+    source_->catalogue().AddHdEntry(key, {2001, 5, 0}, {2001, 5, 8 * kHour});
+    Promote promote("t", 0);
+    promote.SetStartTime(2001, 5, 0);
+    promote.SetEndTime(2001, 5, 23 * kHour);
+    promote.AddSource(key);
+    promote.SetStatusWindow(0);
+    ASSERT_EQ(promote.BuildDBList(kEntryHeader, 1, 1000), 1);
+    const std::string file =
+        files_.file("data") + "/P/" + mission + "/E/I/" + virt + "20010050000H";
+    EXPECT_EQ(Paths(promote), std::vector<std::string>{file});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(promote.PromoteFiles(), 1) << promote.ErrorText();
+    EXPECT_EQ(promote.RunMetaPromote("srv1", key), 1) << promote.ErrorText();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(PathExists(file));
+    EXPECT_EQ(standins_.Calls(),
+              (std::vector<Args>{{"data", "srv1", "H", "P", mission, "E", "I", virt, "2001", "5",
+                                  "0", "0", "2", "xxx", "t", "0"},
+                                 {"meta", "srv1", "2001:005:00:00:00", "2001:005:23:00:00", "P",
+                                  mission, "E", "I", virt}}));
+}
+
+// A missing "DataPromote" or "MetaPromote" fails the attempt on every server in turn and runs
+// nothing; an empty one counts as missing (run, it would make the server name the command: the
+// second server here is named like a program that logs its runs).
+TEST_F(PromoteTest, MissingOrEmptyProgramFailsOnEveryServer) {
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty" : "missing");
+        source_.reset();  // the world of the first round goes before the next is made
+        declareDataPromote_ = declareMetaPromote_ = empty;
+        const std::string runnable = files_.file("data-promote.sh");
+        MakeWorld({"s1", runnable}, [&](ConfigFixture &cfg) {
+            if (empty)
+                cfg.SetItem({"P"}, "DataPromote", {""}).SetItem({"P"}, "MetaPromote", {""});
+        });
+        source_->AddHd({2001, 5, 0}, {2001, 5, 8 * kHour});
+        auto promote = NewPromote();
+        promote->SetStatusWindow(0);
+        ASSERT_EQ(promote->BuildDBList(kEntryHeader, 1, 1000), 1);
+        const std::string file = DataFile("ABC20010050000H");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(promote->PromoteFiles(), 0);
+        EXPECT_EQ(
+            testing::internal::GetCapturedStdout(),
+            "Promoting " + file + " from s1...\nPromoting " + file + " from " + runnable + "...\n");
+        EXPECT_EQ(promote->Servers(0)->Failures(0), 1);
+        EXPECT_EQ(promote->Servers(0)->Failures(1), 1);
+        EXPECT_EQ(promote->PromoteEntryFromServer(promote->GetEntry(0), runnable.c_str()), 0);
+        EXPECT_STREQ(promote->ErrorText(), "No DataPromote program is configured for ABC");
+
+        EXPECT_EQ(promote->PromoteMetaForSource(source_->key(), 0), 0);
+        EXPECT_EQ(promote->Servers(0)->Failures(0), 2) << "every server was tried";
+        EXPECT_EQ(promote->RunMetaPromote(runnable.c_str(), source_->key()), 0);
+        EXPECT_STREQ(promote->ErrorText(), "No MetaPromote program is configured for ABC");
+        EXPECT_TRUE(standins_.Calls().empty());
+        EXPECT_FALSE(PathExists(file));
+    }
 }
 
 TEST_F(PromoteTest, SourceWithoutServersCannotBePromoted) {
@@ -392,6 +487,33 @@ TEST_F(PromoteTest, InstalledMirrorIsTriedBeforeTheProgram) {
     EXPECT_EQ(mirrored, 1);
     EXPECT_EQ(promote->ListStatus(), kListNoData);
     EXPECT_TRUE(standins_.Calls().empty()) << "a mirror that copied rows replaces the program";
+}
+
+// A mirror that answers status 2 (error) leaves the meta-data promotion to the program of the
+// same server; a server whose flag is 1 is never mirrored.
+TEST_F(PromoteTest, MirrorErrorFallsBackToTheProgram) {
+    MakeWorld({"srv1"});
+    WriteMeta("INSERT OR REPLACE INTO hd_entries VALUES (" + std::to_string(source_->key()) +
+              ", 2001, 5, 0, 2001, 5, 28800000, NULL, NULL, NULL);");
+    static std::vector<std::string> mirrored;
+    mirrored.clear();
+    PromoteSetMirror([](Promote &, const char *server, QUARN_ULONG) {
+        mirrored.push_back(server);
+        return 2;
+    });
+    const Args metaCall = {"meta", "srv1", "2001:005:00:00:00", "2001:005:23:00:00", "P", "M", "E",
+                           "I",    "ABC"};
+    auto promote = NewPromote();
+    EXPECT_EQ(promote->BuildDBList(6, 1, 1000), 2);
+    EXPECT_EQ(promote->ListStatus(), kListOk);
+    EXPECT_EQ(mirrored, std::vector<std::string>{"srv1"});
+    EXPECT_EQ(standins_.Calls(), std::vector<Args>{metaCall});
+
+    auto flagged = NewPromote();
+    flagged->Servers(0)->SetFlag(0, 1);
+    EXPECT_EQ(flagged->PromoteMetaForSource(source_->key(), 0), 1);
+    EXPECT_EQ(mirrored.size(), 1u) << "a flagged server is not mirrored";
+    EXPECT_EQ(standins_.Calls(), (std::vector<Args>{metaCall, metaCall}));
 }
 
 TEST_F(PromoteTest, OwnStoreMetaPromotionAlwaysRunsTheProgram) {
@@ -562,10 +684,17 @@ TEST_F(PromoteTest, ForcedCleanUpRemovesEveryListedFile) {
     // Nothing was fetched: nothing to remove, and that counts as success.
     EXPECT_EQ(promote->CleanUp(0), 1);
     EXPECT_TRUE(PathExists(DataFile("ABC20010050000H")));
+    // Listed twice: the second entry of each path finds its file gone, which counts as removed.
+    ASSERT_EQ(promote->BuildDBList(6, 2, 1000), 2);
     EXPECT_EQ(promote->CleanUp(1), 1);
     EXPECT_FALSE(PathExists(DataFile("ABC20010050000H")));
     EXPECT_FALSE(PathExists(DataFile("ABC20010050000D")));
-    EXPECT_EQ(promote->CleanUp(1), 0) << "the files are gone";
+    EXPECT_EQ(promote->CleanUp(1), 1) << "the files are gone: nothing left to remove";
+    // A removal that fails (a directory stands at the path) ends the clean-up with 0.
+    WriteFile(DataFile("ABC20010050000H") + "/inside", "x");
+    WriteFile(DataFile("ABC20010050000D"), "x");
+    EXPECT_EQ(promote->CleanUp(1), 0);
+    EXPECT_TRUE(PathExists(DataFile("ABC20010050000D"))) << "the walk stops at the failure";
 }
 
 TEST_F(PromoteTest, MultiSourceListsThePeriodsCommonToTheSources) {

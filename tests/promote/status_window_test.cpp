@@ -1,11 +1,14 @@
 #include "promote/status_window.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -208,6 +211,48 @@ TEST_F(StatusWindowTest, SendingToAClosedWindowDoesNotKillTheProcess) {
         StatusSendLine(sock, line);
     close(sock);
     SUCCEED();
+}
+
+// The process that finds no port file ignores SIGPIPE from then on (for its own later writes
+// too); one that reads an existing port file leaves the disposition alone.
+TEST_F(StatusWindowTest, FirstProcessIgnoresSigpipeFromThenOn) {
+    const int service = ClosedLoopbackPort();
+    PromoteSetPortServiceForTesting(service);
+    for (const bool portFileExists : {false, true}) {
+        SCOPED_TRACE(portFileExists ? "port file exists" : "no port file");
+        std::remove(portFile().c_str());
+        if (portFileExists)
+            WriteFile(portFile(), std::to_string(service) + "\n");
+        const auto out = RunInChild(
+            [] {
+                std::signal(SIGPIPE, SIG_DFL);
+                ConnectStatusWindow();
+                struct sigaction action {};
+                sigaction(SIGPIPE, nullptr, &action);
+                return action.sa_handler == SIG_IGN ? 1 : 0;
+            },
+            true);
+        EXPECT_EQ(out.exitStatus, portFileExists ? 0 : 1) << out.out;
+    }
+}
+
+// With standard input closed the window's socket would land on descriptor 0, which callers read
+// as "no connection": it is moved above 2 and the connection is used.
+TEST_F(StatusWindowTest, SocketIsNeverOnAStandardDescriptor) {
+    LoopbackListener window;
+    WriteFile(portFile(), std::to_string(window.port()) + "\n");
+    const auto out = RunInChild([] {
+        close(0);
+        const int sock = ConnectStatusWindow();
+        if (sock <= 2)
+            return 10 + sock;
+        StatusSendLine(sock, "PercentSetup   1\n");
+        close(sock);
+        return fcntl(0, F_GETFD) == -1 ? 0 : 1;  // nothing was left on descriptor 0
+    });
+    EXPECT_EQ(out.exitStatus, 0) << out.out;
+    ASSERT_TRUE(window.WaitForConnections(1));
+    EXPECT_EQ(window.Received(), std::vector<std::string>{"PercentSetup   1\n"});
 }
 
 TEST(StatusListLineTest, MarksAreFormattedAnew) {

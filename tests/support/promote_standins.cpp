@@ -228,9 +228,9 @@ void PromoteSourceTest::MakeSource(std::vector<std::string> servers,
     CataloguedSource::Options o;
     o.postTimePath = postTimePath ? files_.file("data") : "";
     o.configure = [this, servers, configure](ConfigFixture &cfg) {
-        cfg.AddItem("PidfPath", {pidfDir()})
-            .AddItem("DataPromote", {files_.file("data-promote.sh")})
-            .SetItem({"P"}, "NetID", servers);
+        cfg.AddItem("PidfPath", {pidfDir()}).SetItem({"P"}, "NetID", servers);
+        if (declareDataPromote_)
+            cfg.AddItem("DataPromote", {files_.file("data-promote.sh")});
         if (configure)
             configure(cfg);
     };

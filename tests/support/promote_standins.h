@@ -149,6 +149,8 @@ class PromoteSourceTest : public PrivateStatusWindowTest {
     TempDirectory files_;
     PromoteStandins standins_{files_.path()};
     std::unique_ptr<CataloguedSource> source_;
+    // Without it, MakeSource declares no "DataPromote" item: the sources have none.
+    bool declareDataPromote_ = true;
 };
 
 }  // namespace pallasite::testing
