@@ -83,13 +83,13 @@ struct VidfSensor {
     std::string name;
     int d_type = 0, tdw_len = 0, status = 0;
     int32_t time_offset = 0;
-    std::optional<int32_t> spin_time_offset;  // text format only
+    std::optional<int32_t> spin_time_offset = std::nullopt;  // text format only
 };
 
 struct VidfCalSet {
     std::string name;
     int use = 0, word_len = 0, target = 0;
-    std::optional<int> scope, d_type;  // text format only
+    std::optional<int> scope = std::nullopt, d_type = std::nullopt;  // text format only
 };
 
 struct VidfStatus {
