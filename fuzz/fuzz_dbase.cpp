@@ -1,35 +1,16 @@
-// libFuzzer target for the own store's dBase tables and index files. The input is a 4-byte
-// little-endian length n, then n bytes of a .DBF file, then the bytes of its .NDX file; both are
-// written to a temporary directory, opened, searched, walked and read field by field.
+// The own store's dBase tables and index files: the input is a 4-byte little-endian length n,
+// then n bytes of a .DBF file, then the bytes of its .NDX file; both are opened, searched,
+// walked both ways and read field by field.
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "catalogue/dbf.h"
+#include "fuzz_input.h"
 
 namespace {
-
-bool WriteAll(const std::string &path, const uint8_t *data, size_t size) {
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
-}
-
-const std::string &Directory() {
-    static const std::string dir = [] {
-        char templ[] = "/tmp/dbase_fuzz.XXXXXX";
-        const char *made = mkdtemp(templ);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
-}
 
 void ReadFields(int table) {
     static const char *const kFields[] = {"V_INST", "B_YR",  "B_DAY",  "B_MSEC",
@@ -56,11 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     data += 4;
     size -= 4;
     const size_t split = dbfSize < size ? dbfSize : size;
-    const std::string dbf = Directory() + "/I.HD.DBF";
-    const std::string ndx = Directory() + "/I.HD.NDX";
-    if (!WriteAll(dbf, data, split) || !WriteAll(ndx, data + split, size - split))
-        return 0;
-
+    const std::string dbf = pallasite::fuzz::WriteInput("I.HD.DBF", data, split);
+    const std::string ndx = pallasite::fuzz::WriteInput("I.HD.NDX", data + split, size - split);
     int table = 0, index = 0;
     if (OpenDbf(&table, dbf.c_str(), O_RDONLY)) {
         ReadFields(table);
@@ -87,5 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         CloseDbf(table);
     }
     DbfErrorText();
+    DbfResetForTesting();
     return 0;
 }
