@@ -351,14 +351,25 @@ const DbfField *dbField(int handle, const char *name) {
     return field;
 }
 
-int FieldGet(int handle, const char *name, void *destination, size_t size) {
-    File *file = GetFile(handle);
+namespace {
+
+// The file of the handle and its field of the name (FieldNo's rule), or null with the code.
+const DbfField *NamedField(int handle, const char *name, File *&file) {
+    file = GetFile(handle);
     if (!file)
-        return 0;
+        return nullptr;
     const int number = FieldNo(handle, name);
-    if (number < 0)
+    return number < 0 ? nullptr : &file->fields[static_cast<size_t>(number)];
+}
+
+}  // namespace
+
+int FieldGet(int handle, const char *name, void *destination, size_t size) {
+    File *file = nullptr;
+    const DbfField *named = NamedField(handle, name, file);
+    if (!named)
         return 0;
-    const DbfField &field = file->fields[static_cast<size_t>(number)];
+    const DbfField &field = *named;
     const std::string text = FieldText(*file, field);
     switch (field.type) {
         case 'C':
@@ -403,13 +414,11 @@ int FieldGetText(int handle, const char *name, std::string &text) {
 }
 
 int FieldGetLong(int handle, const char *name, long &value) {
-    File *file = GetFile(handle);
-    if (!file)
+    File *file = nullptr;
+    const DbfField *named = NamedField(handle, name, file);
+    if (!named)
         return 0;
-    const int number = FieldNo(handle, name);
-    if (number < 0)
-        return 0;
-    const DbfField &field = file->fields[static_cast<size_t>(number)];
+    const DbfField &field = *named;
     if (field.type != 'N')
         return SetFieldError(DBF_FIELD_VALUE, field.name.c_str(), file->path);
     if (field.decimals > 0) {
