@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config_fixture.h"
+#include "dbase_writer.h"
 #include "pidf_writer.h"
 #include "samples.h"
 #include "test_env.h"
@@ -116,6 +117,42 @@ Seeds PortFileSeeds() {
     return {{"port", "40123\n"}, {"zero", "0\n"}};
 }
 
+// A table and its index as one input: the table's length (4 bytes, little-endian), the table, the
+// index.
+std::string DbasePair(const DbaseWriter &rows, const DbaseCorruption &c = {}) {
+    const std::string dbf = rows.DbfBytes(c);
+    std::string input(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        input[i] = static_cast<char>((dbf.size() >> (8 * i)) & 0xff);
+    return input + dbf + rows.NdxBytes(c);
+}
+
+// Sound tables (empty, a few rows whose names begin alike, forty rows) and damaged ones.
+Seeds DbaseSeeds() {
+    constexpr int kHour = 3600000;
+    DbaseWriter rows;
+    rows.Add("ABC", {2007, 11, 0}, {2007, 11, 12 * kHour})
+        .Add("AB", {2007, 10, 0}, {2007, 12, 0})
+        .Add("ABCD", {2007, 10, 0}, {2007, 12, 0})
+        .Add("ABC", {2007, 10, 0}, {2007, 10, 12 * kHour});
+    DbaseWriter many;
+    for (int day = 1; day <= 40; ++day)
+        many.Add(day % 3 ? "ABC" : "XYZ", {2007, day, 0}, {2007, day, kHour});
+    DbaseCorruption badNumber;
+    badNumber.badNumberRow = 2;
+    DbaseCorruption counts;
+    counts.entryCountDelta = 2;
+    counts.recordCountDelta = 1;
+    DbaseCorruption badEntry;
+    badEntry.badRecordEntry = 3;
+    return {{"rows", DbasePair(rows)},
+            {"empty", DbasePair(DbaseWriter())},
+            {"forty-rows", DbasePair(many)},
+            {"damaged-number", DbasePair(rows, badNumber)},
+            {"damaged-counts", DbasePair(rows, counts)},
+            {"damaged-entry", DbasePair(rows, badEntry)}};
+}
+
 const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"quarn_cfg", QuarnCfg},
     {"projects_cfg", ProjectsCfg},
@@ -127,6 +164,7 @@ const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"vidf_binary", VidfBinarySeeds},
     {"pidf", PidfSeeds},
     {"port_file", PortFileSeeds},
+    {"dbase", DbaseSeeds},
 };
 
 }  // namespace

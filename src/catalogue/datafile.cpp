@@ -8,10 +8,11 @@
 
 #include "catalogue/backend.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/datafile_paths.h"
 #include "catalogue/nalo_store.h"
 #include "catalogue/sql_lookup.h"
 
-namespace {
+namespace dbfiles {
 
 char KindLetter(unsigned kind) {
     switch (kind) {
@@ -77,7 +78,20 @@ bool PutPaths(const std::string &stem, unsigned kind, const std::string &tail, c
     return true;
 }
 
-}  // namespace
+int RefusedRequest(unsigned kind, const char *path, const char *dataPath) {
+    if (kind > DB_KIND_VIDF) {
+        char text[80];
+        std::snprintf(text, sizeof text, "ERROR - dbORVEGetFile - Unknown file kind %u!", kind);
+        return Fail(DB_QUERY_FAILED, text);
+    }
+    if (!path || (kind == _H_AND_D_ && !dataPath))
+        return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - No buffer for the path!");
+    return 0;
+}
+
+}  // namespace dbfiles
+
+using namespace dbfiles;
 
 char *dbMakeFileName(const char *virt, uint16_t year, uint16_t day, int32_t msec, char letter,
                      char *buffer, size_t size) {
@@ -112,13 +126,8 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
     std::string virt;
     if (dbGetVirtualNameText(key, virt) != 1)
         return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetFile - Bad virtual instrument...");
-    if (kind > DB_KIND_VIDF) {
-        char text[80];
-        std::snprintf(text, sizeof text, "ERROR - dbORVEGetFile - Unknown file kind %u!", kind);
-        return Fail(DB_QUERY_FAILED, text);
-    }
-    if (!path || (kind == _H_AND_D_ && !dataPath))
-        return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - No buffer for the path!");
+    if (const int refused = RefusedRequest(kind, path, dataPath))
+        return refused;
 
     const std::string sql =
         SQL_dbORVEGetFileQuery(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec, kind);

@@ -71,6 +71,10 @@ class NaloBackend : public DbBackend {
 
 }  // namespace
 
+bool Nalo_IsInitialised() {
+    return g_initialised;
+}
+
 DbBackend &NaloBackendInstance() {
     static NaloBackend backend;
     return backend;

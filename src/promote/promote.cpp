@@ -184,14 +184,6 @@ int Promote::BuildDBList(int types, int filter, int limit) {
     return MakeListSQL(types, filter, limit);
 }
 
-int Promote::MakeListDbf(int, int, int) {
-    // Listing from the family's own dBase store is not available in this build.
-    SetError("Promotion lists from the own database store are not available!");
-    std::fprintf(stderr, "libPromote/BuildDBList: %s\n", _errorText.c_str());
-    _listStatus = kListError;
-    return -1;
-}
-
 int Promote::MakeListSQL(int types, int filter, int limit) {
     int added = 0;
     for (size_t s = 0; s < _sources.size() && added < limit; ++s) {
@@ -324,19 +316,7 @@ int Promote::MakeList(int type, int filter, int limit, ListQuery query) {
                 _listStatus = kListError;
                 break;
             }
-            // The data twin of a header entry is listed by its own state, so that a data
-            // file missing beside a present header file is fetched too.
-            std::unique_ptr<Entry> twin;
-            if (type == kEntryHeaderData)
-                twin = entry->MakeTwin();
-            if (Passes(*entry, filter)) {
-                Append(std::move(entry), _currentSource);
-                ++added;
-            }
-            if (twin && Passes(*twin, filter)) {
-                Append(std::move(twin), _currentSource);
-                ++added;
-            }
+            added += AppendWithTwin(std::move(entry), type, filter);
         }
         dbFreeResult(result);
         if (rows > 0)
@@ -351,6 +331,24 @@ int Promote::MakeList(int type, int filter, int limit, ListQuery query) {
             return added;
         }
     }
+}
+
+int Promote::AppendWithTwin(std::unique_ptr<Entry> entry, int type, int filter) {
+    // The data twin of a header entry is listed by its own state, so that a data file missing
+    // beside a present header file is fetched too.
+    std::unique_ptr<Entry> twin;
+    if (type == kEntryHeaderData)
+        twin = entry->MakeTwin();
+    int added = 0;
+    if (Passes(*entry, filter)) {
+        Append(std::move(entry), _currentSource);
+        ++added;
+    }
+    if (twin && Passes(*twin, filter)) {
+        Append(std::move(twin), _currentSource);
+        ++added;
+    }
+    return added;
 }
 
 int Promote::CleanUp(int force) {

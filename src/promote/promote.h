@@ -96,6 +96,18 @@ class Promote {
     DbResultHandle *QueryEntryTimes(const char *table, int limit);
     DbResultHandle *QueryCommonTimes(const char *table, int limit);
     int MakeListDbf(int types, int filter, int limit);
+    // The own store's lists (promote_dbf.cpp): a table and its index of the current source,
+    // kind "I" or "HD".
+    int OpenDbfIndex(const char *kind, int *table, int *index, bool metaPromote = true);
+    void CloseDbfIndex(int table, int index);
+    int SeekDbfIndex(int table, int index);
+    int WalkDbfIndex(int *table, int *index, const char *kind, int type, int filter, int limit);
+    int ReadDbfRecord(int table, std::string &name, PromoteTime &begin, PromoteTime &end);
+    int GetDbfField(int table, const char *field, long &value);
+    int MakeListDbfKind(const char *kind, const std::vector<int> &types, int filter, int limit);
+    // Appends the entry when it passes the filter, and for a header/data request its data twin
+    // after it; the number appended.
+    int AppendWithTwin(std::unique_ptr<Entry> entry, int type, int filter);
 
     void SetError(const std::string &text);
     void Append(std::unique_ptr<Entry> entry, int source);

@@ -345,7 +345,7 @@ TEST(GetFileConfigTest, PathItemEndingInPercentIsUsedAsItIs) {
     EXPECT_STREQ(path, "/flat/ABC20070450000H");
 }
 
-TEST(GetFileOwnStoreTest, DbaseFilesAreNotReadYet) {
+TEST(GetFileOwnStoreTest, RealTimeNamesNeedNoStoreFiles) {
     dbResetForTesting();
     ConfigFixture cfg;
     cfg.AddSource({"P", "M", "E", "I", "V"}).AddItem("PostTimePath", {"/data"});
@@ -356,15 +356,7 @@ TEST(GetFileOwnStoreTest, DbaseFilesAreNotReadYet) {
     ASSERT_NE(key, 0u);
     char path[kDbPathSize] = "untouched";
     char data[kDbPathSize] = "untouched";
-    EXPECT_EQ(dbORVEGetFile(key, 2007, 1, 0, 2007, 2, 0, 0, "", path, data), DB_QUERY_FAILED);
-    EXPECT_STREQ(dbGetErrorMessage(),
-                 "ERROR - dbORVEGetFile - the dBase catalogue files cannot be read by this "
-                 "build!");
-    EXPECT_STREQ(path, "untouched");
-    uint16_t year, day;
-    uint32_t msec;
-    EXPECT_EQ(dbGetVidfBeginTime(key, &year, &day, &msec), DB_QUERY_FAILED);
-    // Real-time names need no dBase files; the failure's text is the own store's message.
+    // The failure's text is the own store's message.
     EXPECT_EQ(dbORVEGetRealTimeFile(key, 1, "", path, data), DB_BAD_VIRTUAL);  // no item
     EXPECT_STREQ(dbGetErrorMessage(),
                  "ERROR - dbORVEGetRealTimeFile - No RealTimePath configured for P/M/E/I/V!");

@@ -90,7 +90,10 @@ std::string PromoteStandins::WriteMetaPromote(const MetaPromoteBehaviour &b) {
     const std::string path = dir_ + "/meta-promote.sh";
     const std::string sql = dir_ + "/meta-rows.sql";
     WriteFile(sql, b.sql);
-    WriteScript(path, LogLines(log_, "meta") + FailCase(b.failServers, 4) + "sqlite3 " +
+    std::string copies;
+    for (const auto &[from, to] : b.copies)
+        copies += "cp " + ShellQuote(from) + " " + ShellQuote(to) + " || exit 6\n";
+    WriteScript(path, LogLines(log_, "meta") + FailCase(b.failServers, 4) + copies + "sqlite3 " +
                           ShellQuote(b.catalogue) + " < " + ShellQuote(sql) + " || exit 6\n");
     return path;
 }

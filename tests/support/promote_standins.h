@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "catalogue_fixture.h"
@@ -48,6 +49,8 @@ struct MetaPromoteBehaviour {
     std::string sql;
     // Servers for which the program fails with exit status 4 before touching the catalogue.
     std::set<std::string> failServers;
+    // Files copied into place (from, to) before the statements run: new own-store files.
+    std::vector<std::pair<std::string, std::string>> copies;
 };
 
 class PromoteStandins {

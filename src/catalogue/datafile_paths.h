@@ -1,0 +1,29 @@
+// The data-file names, paths and failure texts that every back end's file look-ups share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dbfiles {
+
+// 'H' for kinds 0 and 1, 'D' for 2, 'I' for 3.
+char KindLetter(unsigned kind);
+// Leaves the text where dbGetErrorMessage finds it (the database error text, and with the own
+// store active the own store's text too) and returns the code.
+int Fail(int code, const char *text);
+// The source's five names for a message, or its key.
+std::string SourceText(uint32_t key);
+// "%s%04d%03d%02hd%02hd" of the whole virtual name and the begin time, without the kind letter.
+std::string FileStem(const std::string &virt, long year, long day, long msec);
+// "ERROR - <operation> - No <item> configured for <source>!" and the code.
+int NoDirectory(int code, const char *operation, const char *item, uint32_t key);
+// Writes "<stem><kind letter><tail>" into path and, for kind 0, "<stem>D<tail>" into dataPath;
+// false (nothing written) when a path does not fit a kDbPathSize buffer.
+bool PutPaths(const std::string &stem, unsigned kind, const std::string &tail, char *path,
+              char *dataPath);
+
+// The failure of a data-file request with an unknown kind or without its path buffers (-1010
+// and the text), or 0 when the request can be answered.
+int RefusedRequest(unsigned kind, const char *path, const char *dataPath);
+
+}  // namespace dbfiles

@@ -1,0 +1,789 @@
+// dBase III file access and the family's own index files; see dbf.h.
+#include "catalogue/dbf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/utilities.h"
+
+namespace {
+
+constexpr size_t kHeaderReadSize = 4129;  // 32 + 128 descriptors of 32 bytes + the byte 13
+constexpr size_t kDescriptorSize = 32;
+constexpr size_t kNdxHeaderSize = 96;
+constexpr uint32_t kMaxKeyFields = 5;
+constexpr size_t kDetailSize = 128;
+
+struct Index {
+    int number = 0;
+    std::string path;
+    uint32_t entryCount = 0;   // bound for moving in index order
+    uint32_t storedCount = 0;  // entries held
+    std::vector<DbfField> keyFields;
+    size_t keyLength = 0;
+    size_t entrySize = 0;
+    std::vector<unsigned char> entries;
+    long position = 0;  // 1-based, 0 before the first step
+
+    const unsigned char *Key(long n) const { return entries.data() + (n - 1) * entrySize; }
+    long Record(long n) const {
+        const unsigned char *p = Key(n) + entrySize - 4;
+        return static_cast<long>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                 static_cast<uint32_t>(p[2]) << 16 |
+                                 static_cast<uint32_t>(p[3]) << 24);
+    }
+};
+
+struct File {
+    int number = 0;
+    std::string path;
+    int fd = -1;
+    unsigned char header[32] = {};
+    std::string date;
+    long recordCount = 0;
+    size_t headerLength = 0;
+    size_t recordLength = 0;
+    std::vector<DbfField> fields;
+    long current = 0;
+    std::vector<char> record;
+    std::vector<std::unique_ptr<Index>> indexes;
+
+    ~File() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+std::vector<std::unique_ptr<File>> g_files;
+int g_code = 0;
+char g_detail[kDetailSize] = "";
+std::string g_errorText;
+
+// ---- error state ----
+
+int SetCode(int code) {
+    g_code = code;
+    g_detail[0] = '\0';
+    return 0;
+}
+
+int SetPathError(int code, const std::string &path) {
+    g_code = code;
+    std::snprintf(g_detail, sizeof g_detail, "'%s'", path.c_str());
+    return 0;
+}
+
+int SetFieldError(int code, const char *field, const std::string &path) {
+    g_code = code;
+    std::snprintf(g_detail, sizeof g_detail, "'%s' in '%s'", field ? field : "", path.c_str());
+    return 0;
+}
+
+void ClearError() {
+    g_code = 0;
+    g_detail[0] = '\0';
+}
+
+uint32_t Le32(const unsigned char *p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t Le16(const unsigned char *p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// Reads up to size bytes at offset; the count read, or -1.
+ssize_t ReadAt(int fd, void *buffer, size_t size, off_t offset) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, static_cast<char *>(buffer) + done, size - done,
+                                  offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// ---- handle look-ups ----
+
+File *GetFile(int handle) {
+    for (auto &file : g_files) {
+        if (file->number == handle) {
+            if (file->fd < 0) {
+                SetCode(DBF_EMPTY_HANDLE);
+                return nullptr;
+            }
+            return file.get();
+        }
+    }
+    SetCode(DBF_UNKNOWN_HANDLE);
+    return nullptr;
+}
+
+Index *GetIndex(File *file, int index) {
+    if (!file)
+        return nullptr;
+    for (auto &ndx : file->indexes) {
+        if (ndx->number == index) {
+            if (ndx->entries.empty() && ndx->storedCount != 0) {
+                SetCode(DBF_EMPTY_HANDLE);
+                return nullptr;
+            }
+            return ndx.get();
+        }
+    }
+    SetCode(DBF_UNKNOWN_HANDLE);
+    return nullptr;
+}
+
+const DbfField *FindField(const File &file, const char *name) {
+    if (!name)
+        return nullptr;
+    for (const DbfField &field : file.fields)
+        if (field.name == name)
+            return &field;
+    return nullptr;
+}
+
+// Reads record n into the buffer; the current record moves only on success.
+int ReadRecord(File &file, long n) {
+    if (n < 1)
+        return SetPathError(DBF_RECORD_LOW, file.path);
+    if (n > file.recordCount)
+        return SetPathError(DBF_RECORD_HIGH, file.path);
+    const off_t offset = static_cast<off_t>(file.headerLength) +
+                         static_cast<off_t>(file.recordLength) * static_cast<off_t>(n - 1);
+    const ssize_t got = ReadAt(file.fd, file.record.data(), file.recordLength, offset);
+    if (got < 0)
+        return SetPathError(errno ? errno : DBF_READ, file.path);
+    if (static_cast<size_t>(got) != file.recordLength)
+        return SetPathError(DBF_READ, file.path);
+    file.record[file.recordLength] = '\0';
+    file.current = n;
+    ClearError();
+    return 1;
+}
+
+// Checks the header bytes read; fills the layout. 1 or 0 with the code.
+int ReadHeader(File &file, const unsigned char *bytes, size_t got, off_t fileSize) {
+    if (got < 32)
+        return SetPathError(got == 0 ? DBF_READ : DBF_NOT_DBASE, file.path);
+    const signed char version = static_cast<signed char>(bytes[0]);
+    if (version != 3) {
+        if (version == 2)
+            std::fputs("File Type: Dbase II\n", stderr);
+        else if (version == 4)
+            std::fputs("File Type: Dbase III w/memo\n", stderr);
+        else
+            std::fputs("File Type: UNKNOWN\n", stderr);
+        return SetPathError(DBF_NOT_DBASE, file.path);
+    }
+    std::memcpy(file.header, bytes, sizeof file.header);
+    char date[16];
+    std::snprintf(date, sizeof date, "%2d/%02d/%02d", bytes[2], bytes[3], bytes[1] % 100);
+    file.date = date;
+    const uint32_t count = Le32(bytes + 4);
+    file.headerLength = Le16(bytes + 8);
+    file.recordLength = Le16(bytes + 10);
+    if (file.headerLength > got) {
+        std::fputs("Not A Dbase File\n", stderr);
+        return SetPathError(DBF_NOT_DBASE, file.path);
+    }
+    // The descriptors end with a byte 13 inside the header.
+    size_t at = kDescriptorSize;
+    size_t recordUsed = 1;
+    for (;; at += kDescriptorSize) {
+        if (at >= file.headerLength)
+            return SetPathError(DBF_NOT_DBASE, file.path);
+        if (bytes[at] == 13)
+            break;
+        if (at + kDescriptorSize > file.headerLength)
+            return SetPathError(DBF_NOT_DBASE, file.path);
+        const unsigned char *d = bytes + at;
+        DbfField field;
+        field.name.assign(reinterpret_cast<const char *>(d),
+                          strnlen(reinterpret_cast<const char *>(d), 11));
+        field.type = static_cast<char>(d[11]);
+        field.length = d[16];
+        field.decimals = d[17];
+        field.offset = recordUsed;
+        if (std::strchr("CDLMN", field.type) == nullptr || field.type == '\0')
+            return SetFieldError(DBF_FIELD_TYPE, field.name.c_str(), file.path);
+        recordUsed += field.length;
+        file.fields.push_back(std::move(field));
+    }
+    // Every field lies inside the record, and the records inside the file.
+    if (file.recordLength == 0 || recordUsed > file.recordLength)
+        return SetPathError(DBF_NOT_DBASE, file.path);
+    const off_t room = fileSize - static_cast<off_t>(file.headerLength);
+    if (room < 0 || static_cast<uint64_t>(count) * file.recordLength > static_cast<uint64_t>(room))
+        return SetPathError(DBF_NOT_DBASE, file.path);
+    file.recordCount = static_cast<long>(count);
+    file.record.assign(file.recordLength + 1, '\0');
+    return 1;
+}
+
+bool ParseNumber(const std::string &text, bool real, double &d, long &l) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return false;
+    const size_t last = text.find_last_not_of(' ');
+    const std::string number = text.substr(first, last - first + 1);
+    char *end = nullptr;
+    errno = 0;
+    if (real) {
+        d = std::strtod(number.c_str(), &end);
+        if (!std::isfinite(d))
+            return false;
+    } else {
+        l = std::strtol(number.c_str(), &end, 10);
+    }
+    return errno == 0 && end && *end == '\0' && end != number.c_str();
+}
+
+std::string FieldText(const File &file, const DbfField &field) {
+    return std::string(file.record.data() + field.offset, field.length);
+}
+
+}  // namespace
+
+// ---- files ----
+
+int OpenDbf(int *handle, const char *path, int flags) {
+    auto file = std::make_unique<File>();
+    file->number = g_files.empty() ? 1 : g_files.back()->number + 1;
+    file->path = path ? path : "";
+    file->fd = ::open(file->path.c_str(), flags);
+    if (file->fd < 0)
+        return SetPathError(DBF_OPEN, file->path);
+    struct stat st;
+    if (::fstat(file->fd, &st) != 0)
+        return SetPathError(DBF_READ, file->path);
+    if (!S_ISREG(st.st_mode))
+        return SetPathError(DBF_OPEN, file->path);
+    std::vector<unsigned char> bytes(kHeaderReadSize);
+    const ssize_t got = ReadAt(file->fd, bytes.data(), bytes.size(), 0);
+    if (got < 0)
+        return SetPathError(DBF_READ, file->path);
+    if (!ReadHeader(*file, bytes.data(), static_cast<size_t>(got), st.st_size))
+        return 0;
+    if (file->recordCount > 0 && !ReadRecord(*file, 1))
+        return 0;
+    if (handle)
+        *handle = file->number;
+    g_files.push_back(std::move(file));
+    ClearError();
+    return 1;
+}
+
+int CloseDbf(int handle) {
+    for (auto it = g_files.begin(); it != g_files.end(); ++it) {
+        if ((*it)->number == handle) {
+            g_files.erase(it);
+            ClearError();
+            return 1;
+        }
+    }
+    return SetCode(DBF_UNKNOWN_HANDLE);
+}
+
+long DbfRecordCount(int handle) {
+    File *file = GetFile(handle);
+    return file ? file->recordCount : -1;
+}
+
+long DbfRecordNumber(int handle) {
+    File *file = GetFile(handle);
+    return file ? file->current : -1;
+}
+
+// ---- records and fields ----
+
+int GetDbfRecord(int handle, long n) {
+    File *file = GetFile(handle);
+    return file ? ReadRecord(*file, n) : 0;
+}
+
+int GoTo(int handle, long n) {
+    return GetDbfRecord(handle, n);
+}
+
+int FieldNo(int handle, const char *name) {
+    File *file = GetFile(handle);
+    if (!file)
+        return -1;
+    std::string upper = name ? name : "";
+    DbfUpper(upper.data());
+    for (size_t i = 0; i < file->fields.size(); ++i)
+        if (file->fields[i].name == upper)
+            return static_cast<int>(i);
+    SetFieldError(DBF_FIELD, upper.c_str(), file->path);
+    return -1;
+}
+
+const DbfField *dbField(int handle, const char *name) {
+    File *file = GetFile(handle);
+    if (!file)
+        return nullptr;
+    const DbfField *field = FindField(*file, name);
+    if (!field)
+        SetFieldError(DBF_UNKNOWN_FIELD, name, file->path);
+    return field;
+}
+
+namespace {
+
+// The file of the handle and its field of the name (FieldNo's rule), or null with the code.
+const DbfField *NamedField(int handle, const char *name, File *&file) {
+    file = GetFile(handle);
+    if (!file)
+        return nullptr;
+    const int number = FieldNo(handle, name);
+    return number < 0 ? nullptr : &file->fields[static_cast<size_t>(number)];
+}
+
+}  // namespace
+
+int FieldGet(int handle, const char *name, void *destination, size_t size) {
+    File *file = nullptr;
+    const DbfField *named = NamedField(handle, name, file);
+    if (!named)
+        return 0;
+    const DbfField &field = *named;
+    const std::string text = FieldText(*file, field);
+    switch (field.type) {
+        case 'C':
+            if (!destination || size < text.size() + 1)
+                return SetFieldError(DBF_FIELD_VALUE, field.name.c_str(), file->path);
+            std::memcpy(destination, text.c_str(), text.size() + 1);
+            break;
+        case 'D':
+            if (!destination || size < 8 || text.size() < 8)
+                return SetFieldError(DBF_FIELD_VALUE, field.name.c_str(), file->path);
+            std::memcpy(destination, text.data(), 8);
+            break;
+        case 'N': {
+            const bool real = field.decimals > 0;
+            double d = 0;
+            long l = 0;
+            if (!destination || size < (real ? sizeof d : sizeof l) ||
+                !ParseNumber(text, real, d, l))
+                return SetFieldError(DBF_FIELD_VALUE, field.name.c_str(), file->path);
+            if (real)
+                std::memcpy(destination, &d, sizeof d);
+            else
+                std::memcpy(destination, &l, sizeof l);
+            break;
+        }
+        default:
+            break;
+    }
+    ClearError();
+    return 1;
+}
+
+int FieldGetText(int handle, const char *name, std::string &text) {
+    File *file = GetFile(handle);
+    if (!file)
+        return 0;
+    std::vector<char> buffer(file->recordLength + 1, '\0');
+    if (!FieldGet(handle, name, buffer.data(), buffer.size()))
+        return 0;
+    text = DbfTrimRight(buffer.data());
+    return 1;
+}
+
+int FieldGetLong(int handle, const char *name, long &value) {
+    File *file = nullptr;
+    const DbfField *named = NamedField(handle, name, file);
+    if (!named)
+        return 0;
+    const DbfField &field = *named;
+    if (field.type != 'N')
+        return SetFieldError(DBF_FIELD_VALUE, field.name.c_str(), file->path);
+    if (field.decimals > 0) {
+        double d = 0;
+        if (!FieldGet(handle, name, &d, sizeof d))
+            return 0;
+        if (!(std::fabs(d) < 9.2e18))
+            return SetFieldError(DBF_FIELD_VALUE, field.name.c_str(), file->path);
+        value = static_cast<long>(d);
+        return 1;
+    }
+    return FieldGet(handle, name, &value, sizeof value);
+}
+
+// ---- indexes ----
+
+int OpenNdx(int handle, const char *path, int *indexNumber) {
+    File *file = GetFile(handle);
+    if (!file)
+        return 0;
+    auto index = std::make_unique<Index>();
+    index->number = file->indexes.empty() ? 1 : file->indexes.back()->number + 1;
+    index->path = path ? path : "";
+    const int fd = ::open(index->path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return SetPathError(errno, index->path);
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return SetPathError(DBF_READ, index->path);
+    unsigned char header[kNdxHeaderSize];
+    if (ReadAt(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+        return SetPathError(DBF_READ, index->path);
+    index->entryCount = Le32(header + 4);
+    index->storedCount = Le32(header + 8);
+    const uint32_t keyFields = Le32(header + 12);
+    if (keyFields == 0 || keyFields > kMaxKeyFields || index->entryCount > index->storedCount)
+        return SetPathError(DBF_NOT_DBASE, index->path);
+    for (uint32_t i = 0; i < keyFields; ++i) {
+        const unsigned char *d = header + 16 + 16 * i;
+        DbfField key;
+        key.name.assign(reinterpret_cast<const char *>(d),
+                        strnlen(reinterpret_cast<const char *>(d), 10));
+        key.type = static_cast<char>(d[10]);
+        key.length = d[11];
+        key.decimals = d[12];
+        const DbfField *field = FindField(*file, key.name.c_str());
+        // The key is the field's text as stored: the same field, whole.
+        if (!field || field->length != key.length)
+            return SetFieldError(DBF_UNKNOWN_FIELD, key.name.c_str(), index->path);
+        key.offset = field->offset;
+        index->keyLength += key.length;
+        index->keyFields.push_back(std::move(key));
+    }
+    index->entrySize = (index->keyLength + 3) / 4 * 4 + 4;
+    const uint64_t bytes = static_cast<uint64_t>(index->storedCount) * index->entrySize;
+    if (static_cast<uint64_t>(st.st_size) < kNdxHeaderSize + bytes)
+        return SetPathError(DBF_READ, index->path);
+    index->entries.resize(static_cast<size_t>(bytes));
+    if (ReadAt(fd, index->entries.data(), index->entries.size(), kNdxHeaderSize) !=
+        static_cast<ssize_t>(index->entries.size()))
+        return SetPathError(DBF_READ, index->path);
+    // Every entry names a record of the file.
+    for (long n = 1; n <= static_cast<long>(index->storedCount); ++n) {
+        const long record = index->Record(n);
+        if (record < 1)
+            return SetPathError(DBF_RECORD_LOW, index->path);
+        if (record > file->recordCount)
+            return SetPathError(DBF_RECORD_HIGH, index->path);
+    }
+    if (indexNumber)
+        *indexNumber = index->number;
+    file->indexes.push_back(std::move(index));
+    ClearError();
+    return 1;
+}
+
+int CloseNdx(int handle, int indexNumber) {
+    File *file = GetFile(handle);
+    if (!file)
+        return 0;
+    for (auto it = file->indexes.begin(); it != file->indexes.end(); ++it) {
+        if ((*it)->number == indexNumber) {
+            file->indexes.erase(it);
+            ClearError();
+            return 1;
+        }
+    }
+    return SetCode(DBF_UNKNOWN_HANDLE);
+}
+
+int Skip(int handle, int indexNumber, long n) {
+    File *file = GetFile(handle);
+    if (!file)
+        return 0;
+    if (indexNumber == -1)
+        return ReadRecord(*file, file->current + n);
+    Index *index = GetIndex(file, indexNumber);
+    if (!index)
+        return 0;
+    // Clamped at the first entry; an index without entries has none to move to.
+    const long position = std::max(index->position + n, 1L);
+    if (position > static_cast<long>(index->entryCount))
+        return SetPathError(DBF_RECORD_HIGH, index->path);
+    if (!ReadRecord(*file, index->Record(position)))
+        return 0;
+    index->position = position;
+    return 1;
+}
+
+int dbFind(int handle, int indexNumber, const char *key, int nearFlag) {
+    File *file = GetFile(handle);
+    Index *index = GetIndex(file, indexNumber);
+    if (!index || !key)
+        return DBF_FIND_BAD;
+    const size_t length = std::min(index->keyLength, std::strlen(key));
+    const long n = static_cast<long>(index->storedCount);
+    if (n == 0)
+        return DBF_FIND_NONE;
+    long low = 0, high = n, mid = 0;
+    int cmp = 0;
+    while (low < high) {
+        mid = (low + high) / 2;
+        cmp = std::memcmp(key, index->Key(mid + 1), length);
+        if (cmp < 0) {
+            high = mid;
+        } else if (cmp > 0) {
+            low = mid + 1;
+        } else {
+            if (!ReadRecord(*file, index->Record(mid + 1)))
+                return DBF_FIND_UNREAD;
+            index->position = mid + 1;
+            return DBF_FIND_EXACT;
+        }
+    }
+    if (!nearFlag)
+        return DBF_FIND_NONE;
+    if (!ReadRecord(*file, index->Record(mid + 1)))
+        return DBF_FIND_UNREAD;
+    index->position = mid + 1;
+    return cmp < 0 ? DBF_FIND_AFTER : DBF_FIND_BEFORE;
+}
+
+long ItoR(int handle, int indexNumber, long n) {
+    Index *index = GetIndex(GetFile(handle), indexNumber);
+    if (!index || n < 1 || n > static_cast<long>(index->storedCount))
+        return 0;
+    return index->Record(n);
+}
+
+long NdxPosition(int handle, int indexNumber) {
+    Index *index = GetIndex(GetFile(handle), indexNumber);
+    return index ? index->position : -1;
+}
+
+int NdxGoTo(int handle, int indexNumber, long n) {
+    File *file = GetFile(handle);
+    Index *index = GetIndex(file, indexNumber);
+    if (!index)
+        return 0;
+    if (n < 1)
+        return SetPathError(DBF_RECORD_LOW, index->path);
+    if (n > static_cast<long>(index->entryCount))
+        return SetPathError(DBF_RECORD_HIGH, index->path);
+    if (!ReadRecord(*file, index->Record(n)))
+        return 0;
+    index->position = n;
+    return 1;
+}
+
+// ---- errors and texts ----
+
+const char *dbf_msg() {
+    switch (g_code) {
+        case 1:
+            return "dbf: No error or warnings";
+        case DBF_FULL:
+            return "dbf: allocated databases full";
+        case DBF_NOT_DBASE:
+            return "dbf: not a xbase type file";
+        case DBF_RECORD_HIGH:
+            return "dbf: record number too high (out of range)";
+        case DBF_RECORD_LOW:
+            return "dbf: record number too low (out of range)";
+        case DBF_PARTIAL_READ:
+            return "dbf: partial read error";
+        case DBF_SEEK:
+            return "dbf: lseek error";
+        case DBF_READ:
+            return "dbf: read error";
+        case DBF_WRITE:
+            return "dbf: write error";
+        case DBF_OPEN:
+            return "dbf: file open error";
+        case DBF_FIELD_TYPE:
+            return "dbf: unknown field type";
+        case DBF_UNKNOWN_FIELD:
+            return "dbf: unknown field";
+        case DBF_FIELD_VALUE:
+            return "dbf: field value error";
+        case DBF_FIELD:
+            return "dbf: field error";
+        case DBF_NO_HANDLE:
+            return "dbf: no such handle";
+        case DBF_EMPTY_HANDLE:
+            return "dbf: empty handle";
+        case DBF_NO_HANDLES:
+            return "dbf: no handles available";
+        case DBF_UNKNOWN_HANDLE:
+            return "dbf: unknown handle";
+        case DBF_BAD_SET:
+            return "dbf: invalid set command";
+        case DBF_BAD_SET_VALUE:
+            return "dbf: invalid set value";
+        default:
+            return "dbf: unknown error or warning code";
+    }
+}
+
+const char *DbfErrorText() {
+    g_errorText = std::string(dbf_msg()) + ", " + g_detail;
+    ClearError();
+    return g_errorText.c_str();
+}
+
+int DbfErrorCode() {
+    return g_code;
+}
+
+char *DbfTrimRight(char *text) {
+    if (!text || !*text)
+        return text;
+    size_t n = std::strlen(text);
+    while (n > 1 && text[n - 1] == ' ')
+        --n;
+    text[n] = '\0';
+    return text;
+}
+
+char *DbfTrimLeft(char *text) {
+    if (!text)
+        return text;
+    size_t skip = 0;
+    while (text[skip] == ' ')
+        ++skip;
+    if (skip)
+        std::memmove(text, text + skip, std::strlen(text + skip) + 1);
+    return text;
+}
+
+void DbfUpper(char *text) {
+    for (; text && *text; ++text)
+        if (*text >= 'a' && *text <= 'z')
+            *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+// ---- store look-ups ----
+
+std::string DbfStoreName(const std::string &virtualName) {
+    std::string name = virtualName.substr(0, 8);
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
+}
+
+std::string DbfStoreKey(const std::string &storeName, long year, long day, long msec) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%-8s%04ld%3ld%8ld", storeName.substr(0, 8).c_str(), year, day,
+                  msec);
+    return key;
+}
+
+namespace {
+
+// A record of the store: its name (trailing blanks removed) and its period.
+struct StoreRecord {
+    std::string name;
+    long begin[3] = {};
+    long end[3] = {};
+};
+
+bool ReadStoreRecord(int handle, StoreRecord &r, bool withTimes) {
+    if (!FieldGetText(handle, "V_INST", r.name))
+        return false;
+    if (r.name == " ")
+        r.name.clear();
+    if (!withTimes)
+        return true;
+    return FieldGetLong(handle, "B_YR", r.begin[0]) && FieldGetLong(handle, "B_DAY", r.begin[1]) &&
+           FieldGetLong(handle, "B_MSEC", r.begin[2]) && FieldGetLong(handle, "E_YR", r.end[0]) &&
+           FieldGetLong(handle, "E_DAY", r.end[1]) && FieldGetLong(handle, "E_MSEC", r.end[2]);
+}
+
+int Compare(const long a[3], long year, long day, long msec) {
+    return cmpTime(static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]),
+                   static_cast<int>(year), static_cast<int>(day), static_cast<int>(msec));
+}
+
+}  // namespace
+
+int DbfIndexKey(int handle, int index, const std::string &storeName, long beginYear, long beginDay,
+                long beginMsec, long endYear, long endDay, long endMsec, int nearFlag) {
+    const long count = DbfRecordCount(handle);
+    if (count < 0)
+        return -1;
+    if (count == 0)
+        return 0;
+    const std::string name = DbfStoreName(storeName);
+    // A step that runs off the index ends the search; any other failure is a read error.
+    auto failed = [] { return DbfErrorCode() == DBF_RECORD_HIGH ? 0 : -1; };
+    const int found =
+        dbFind(handle, index, DbfStoreKey(name, beginYear, beginDay, beginMsec).c_str(), nearFlag);
+    if (found == DBF_FIND_EXACT)
+        return 1;
+    if (found == DBF_FIND_UNREAD)
+        return -1;
+    if (found != DBF_FIND_AFTER && found != DBF_FIND_BEFORE)
+        return 0;
+    // On the first entry after the key the record of the name may be the one before; on the
+    // last entry before the key, when that is another name's, the name's first is the next.
+    StoreRecord r;
+    if (found == DBF_FIND_AFTER && !Skip(handle, index, -1))
+        return failed();
+    if (!ReadStoreRecord(handle, r, false))
+        return -1;
+    if (r.name != name) {
+        if (!Skip(handle, index, 1) || !ReadStoreRecord(handle, r, false))
+            return failed();
+        if (r.name != name)
+            return 0;
+    }
+    if (!ReadStoreRecord(handle, r, true))
+        return -1;
+    auto overlaps = [&](const StoreRecord &rec) {
+        return Compare(rec.end, beginYear, beginDay, beginMsec) >= 0 &&
+               Compare(rec.begin, endYear, endDay, endMsec) <= 0;
+    };
+    if (overlaps(r)) {
+        // The record before may hold the start of the period too: take it then.
+        const long position = NdxPosition(handle, index);
+        if (position > 1) {
+            if (!Skip(handle, index, -1))
+                return failed();
+            StoreRecord before;
+            if (!ReadStoreRecord(handle, before, true))
+                return -1;
+            if (before.name == name && overlaps(before))
+                return 1;
+            if (!NdxGoTo(handle, index, position))
+                return -1;
+        }
+        return 1;
+    }
+    // The start lies in a gap or before the first record: the next record must cover the period.
+    if (!Skip(handle, index, 1))
+        return failed();
+    if (!ReadStoreRecord(handle, r, true))
+        return -1;
+    return r.name == name && overlaps(r) ? 1 : 0;
+}
+
+void DbfResetForTesting() {
+    g_files.clear();
+    ClearError();
+}

@@ -1,0 +1,123 @@
+// dBase III data files (.DBF) read record by record and field by field, and the family's own
+// index files (.NDX: a 96-byte header and sorted keys) loaded whole to find records by
+// bisection. Files and indexes are small integer handles; a failure returns 0 (or -1, null) and
+// leaves a process-wide code and detail text (dbf_msg, DbfErrorText).
+//
+// Everything read from a file is checked against the header and the file's size before it is
+// used: counts, descriptors, field positions, key fields and the record numbers of the index
+// entries. This library only reads; nothing in the system writes records or indexes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// ---- codes ----
+constexpr int DBF_OK = 1;
+constexpr int DBF_FULL = 500;
+constexpr int DBF_NOT_DBASE = 501;    // not a dBase III file, or a header that contradicts itself
+constexpr int DBF_RECORD_HIGH = 502;  // record number or index position too high
+constexpr int DBF_RECORD_LOW = 503;   // record number too low
+constexpr int DBF_PARTIAL_READ = 504;
+constexpr int DBF_SEEK = 505;
+constexpr int DBF_READ = 506;  // a read failed or came short
+constexpr int DBF_WRITE = 507;
+constexpr int DBF_OPEN = 508;
+constexpr int DBF_FIELD_TYPE = 520;     // unknown field type
+constexpr int DBF_UNKNOWN_FIELD = 521;  // no such field (exact name), or a key field unlike it
+constexpr int DBF_FIELD_VALUE = 522;    // a field's text is no value of its type, or no room
+constexpr int DBF_FIELD = 523;          // no such field (FieldNo, FieldGet)
+constexpr int DBF_NO_HANDLE = 530;
+constexpr int DBF_EMPTY_HANDLE = 531;
+constexpr int DBF_NO_HANDLES = 532;
+constexpr int DBF_UNKNOWN_HANDLE = 533;
+constexpr int DBF_BAD_SET = 540;
+constexpr int DBF_BAD_SET_VALUE = 541;
+
+// Results of dbFind.
+constexpr int DBF_FIND_BAD = 0;     // bad handle or index
+constexpr int DBF_FIND_EXACT = 1;   // an entry equals the key; positioned there
+constexpr int DBF_FIND_NONE = 2;    // empty index, or not found without the near flag
+constexpr int DBF_FIND_AFTER = 3;   // near: on the first entry after the key
+constexpr int DBF_FIND_BEFORE = 4;  // near: on the last entry before the key
+constexpr int DBF_FIND_UNREAD = 5;  // the record of the entry cannot be read
+
+// A field of the record layout.
+struct DbfField {
+    std::string name;  // up to 10 characters
+    char type = 'C';   // C, D, L, M or N
+    unsigned length = 0;
+    unsigned decimals = 0;
+    size_t offset = 0;  // position in the record (byte 0 is the deletion flag)
+};
+
+// ---- files ----
+// Opens the file (open(2) flags; read-only use), checks its header and reads record 1 when it has
+// records: 1 with *handle set, or 0 (508 open, 506 read, 501 not dBase III or inconsistent, 520
+// field type).
+int OpenDbf(int *handle, const char *path, int flags);
+int CloseDbf(int handle);
+// Record count of the header (checked against the file's size), or -1 for a bad handle.
+long DbfRecordCount(int handle);
+// Current record number (0 before the first read), or -1 for a bad handle.
+long DbfRecordNumber(int handle);
+
+// ---- records and fields ----
+int GetDbfRecord(int handle, long n);  // 502 above the count, 503 below 1, 505/506 file errors
+int GoTo(int handle, long n);          // the same
+// Field number by name (upper-cased first), or -1 (523).
+int FieldNo(int handle, const char *name);
+// Field by exact name, or null (521).
+const DbfField *dbField(int handle, const char *name);
+// Value of a field of the current record into a destination of `size` bytes: 'C' its text
+// (blanks kept) with a terminator, needing length + 1 bytes; 'D' its 8 characters without a
+// terminator; 'N' a double when the field has decimals, else a long (the text must be a number:
+// else 522); 'L' and 'M' write nothing. 523 no such field, 522 no value or no room.
+int FieldGet(int handle, const char *name, void *destination, size_t size);
+// Typed forms: the text with trailing blanks removed, and a numeric field as a long (a field with
+// decimals is cut toward zero).
+int FieldGetText(int handle, const char *name, std::string &text);
+int FieldGetLong(int handle, const char *name, long &value);
+
+// ---- indexes ----
+// Loads the index file whole into the file's list: 1 with *index set, or 0 (system error number
+// on open, 506 short header or entries, 501 counts or key fields that contradict the header or
+// the file, 521 a key field the dBase file lacks, 502/503 an entry naming no record).
+int OpenNdx(int handle, const char *path, int *index);
+int CloseNdx(int handle, int index);
+// Moves n records: with index -1 in record order, otherwise in index order (position clamped
+// at 1 below, 502 above the entry count). A record that cannot be read fails the move (its code)
+// and the position stays.
+int Skip(int handle, int index, long n);
+// Binary search of the index for the key (its first key-length bytes); results DBF_FIND_*.
+int dbFind(int handle, int index, const char *key, int nearFlag);
+// Record number of entry n (1-based), or 0.
+long ItoR(int handle, int index, long n);
+// Current index position (1-based; 0 before the first step), or -1 for a bad handle.
+long NdxPosition(int handle, int index);
+// Makes entry n current and reads its record: 1, or 0 (502/503 for n out of range).
+int NdxGoTo(int handle, int index, long n);
+
+// ---- errors and texts ----
+const char *dbf_msg();
+// "%s, %s" of dbf_msg and the detail text; then clears the code and the detail.
+const char *DbfErrorText();
+int DbfErrorCode();
+char *DbfTrimRight(char *text);
+char *DbfTrimLeft(char *text);
+void DbfUpper(char *text);
+
+// ---- store look-ups over an index on V_INST, B_YR, B_DAY, B_MSEC ----
+// The virtual name as the store keeps it: cut to its 8 characters.
+std::string DbfStoreName(const std::string &virtualName);
+// The 23-character search key "%-8s%04ld%3ld%8ld" of a store name and a begin time.
+std::string DbfStoreKey(const std::string &storeName, long year, long day, long msec);
+// Positions the dBase file on the record of the store name that covers the start of the period
+// (the overlapping record, or the one before it when that overlaps too, or the next record of
+// the name when the start lies in a gap). 1 positioned, 0 no such record, -1 a record or field
+// that cannot be read (code left).
+int DbfIndexKey(int handle, int index, const std::string &storeName, long beginYear, long beginDay,
+                long beginMsec, long endYear, long endDay, long endMsec, int nearFlag);
+
+// Drops every handle (tests).
+void DbfResetForTesting();

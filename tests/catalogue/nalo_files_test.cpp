@@ -1,0 +1,483 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/nalo_store.h"
+#include "config/config.h"
+#include "dbase_writer.h"
+#include "stdout_capture.h"
+#include "test_env.h"
+
+namespace {
+
+using pallasite::testing::CatalogueTime;
+using pallasite::testing::DbaseCorruption;
+using pallasite::testing::DbaseWriter;
+using pallasite::testing::OwnStoreSource;
+using pallasite::testing::ScopedEnv;
+using pallasite::testing::StdoutCapture;
+
+constexpr int kHour = 3600000;
+const char kNoData[] = "ERROR - dbORVEGetFile - No data for requested time!  Must promote...";
+
+// ABC's files of day 10 and day 11 (00:00 to 12:00 each), entered latest first, beside the
+// files of AB and ABCD, whose names begin like ABC's or extend it; one VIDF for the year.
+DbaseWriter HdRows() {
+    DbaseWriter rows;
+    rows.Add("ABC", {2007, 11, 0}, {2007, 11, 12 * kHour})
+        .Add("AB", {2007, 10, 0}, {2007, 12, 0})
+        .Add("ABCD", {2007, 10, 0}, {2007, 12, 0})
+        .Add("ABC", {2007, 10, 0}, {2007, 10, 12 * kHour});
+    return rows;
+}
+
+DbaseWriter VRows() {
+    DbaseWriter rows;
+    rows.Add("ABC", {2007, 1, 0}, {2008, 1, 0});
+    return rows;
+}
+
+TEST(OwnStoreFileTest, FileLookUps) {
+    const std::string longSuffix(kDbPathSize, 's');
+    struct Case {
+        const char *what;
+        CatalogueTime begin, end;
+        unsigned kind;
+        const char *suffix;
+        int code;
+        const char *path;
+        const char *dataPath;
+        OwnStoreSource::Options options = {};
+        DbaseCorruption corruption = {};
+        bool writeFiles = true;
+        bool badKey = false;
+        const char *text = nullptr;  // the error text, when it matters
+    };
+    OwnStoreSource::Options flat;
+    flat.postTimePath = "/flat%";
+    OwnStoreSource::Options noDatabasePath;
+    noDatabasePath.databasePath = false;
+    OwnStoreSource::Options noPostTimePath;
+    noPostTimePath.postTimePath = "";
+    OwnStoreSource::Options noRealTimePath;
+    noRealTimePath.realTimePath = "";
+    DbaseCorruption badDay10Msec;
+    badDay10Msec.badNumberRow = 4;
+    DbaseCorruption badDay11End;
+    badDay11End.badNumberRow = 1;
+    badDay11End.badNumberField = "E_MSEC";
+
+    const Case cases[] = {
+        {"inside the day-10 file",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         1,
+         "",
+         1,
+         "/data/P/M/E/I/ABC20070100000H",
+         "untouched"},
+        {"in the gap after it",
+         {2007, 10, 13 * kHour},
+         {2007, 10, 14 * kHour},
+         1,
+         "",
+         DB_NO_DATA,
+         "untouched",
+         "untouched",
+         {},
+         {},
+         true,
+         false,
+         kNoData},
+        {"from the gap into day 11",
+         {2007, 10, 13 * kHour},
+         {2007, 11, kHour},
+         1,
+         "",
+         1,
+         "/data/P/M/E/I/ABC20070110000H",
+         "untouched"},
+        {"before the first file",
+         {2007, 9, 0},
+         {2007, 10, kHour},
+         2,
+         "",
+         1,
+         "/data/P/M/E/I/ABC20070100000D",
+         "untouched"},
+        {"after the last file",
+         {2007, 11, 13 * kHour},
+         {2007, 12, 0},
+         1,
+         "",
+         DB_NO_DATA,
+         "untouched",
+         "untouched"},
+        {"starting in one file, ending in the next",
+         {2007, 10, 11 * kHour},
+         {2007, 11, kHour},
+         1,
+         "",
+         1,
+         "/data/P/M/E/I/ABC20070100000H",
+         "untouched"},
+        {"exact begin, its end unread",
+         {2007, 11, 0},
+         {2007, 11, kHour},
+         1,
+         "",
+         1,
+         "/data/P/M/E/I/ABC20070110000H",
+         "untouched",
+         {},
+         badDay11End},
+        {"kind 0",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         0,
+         "",
+         1,
+         "/data/P/M/E/I/ABC20070100000H",
+         "/data/P/M/E/I/ABC20070100000D"},
+        {"VIDF",
+         {2007, 100, 0},
+         {2007, 101, 0},
+         3,
+         "",
+         1,
+         "/data/P/M/E/I/ABC20070010000I",
+         "untouched"},
+        {"real time, year -1, kind 0",
+         {-1, -1, -1},
+         {-1, -1, -1},
+         0,
+         "",
+         1,
+         "/rt/P/M/E/I/ABCH",
+         "/rt/P/M/E/I/ABCD"},
+        {"real time, year -2, kind 3",
+         {-2, 0, 0},
+         {-2, 0, 0},
+         3,
+         "",
+         1,
+         "/rt/P/M/E/I/ABCI",
+         "untouched",
+         {},
+         {},
+         false},
+        {"suffix: the D where the H stands",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         0,
+         ".x",
+         1,
+         "/u/ABC20070100000H.x",
+         "/u/ABC20070100000D.x"},
+        {"path item ending in %",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         1,
+         "",
+         1,
+         "/flat/ABC20070100000H",
+         "untouched",
+         flat},
+        {"path too long",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         0,
+         longSuffix.c_str(),
+         DB_QUERY_FAILED,
+         "untouched",
+         "untouched",
+         {},
+         {},
+         true,
+         false,
+         "ERROR - dbORVEGetFile - File path too long!"},
+        {"unknown key",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         1,
+         "",
+         DB_BAD_VIRTUAL,
+         "untouched",
+         "untouched",
+         {},
+         {},
+         true,
+         true,
+         "ERROR - dbORVEGetFile - Bad virtual instrument..."},
+        {"no store files",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         1,
+         "",
+         DB_QUERY_FAILED,
+         "untouched",
+         "untouched",
+         {},
+         {},
+         false},
+        {"corrupt index",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         1,
+         "",
+         DB_QUERY_FAILED,
+         "untouched",
+         "untouched",
+         {},
+         [] {
+             DbaseCorruption c;
+             c.entryCountDelta = 5;
+             return c;
+         }()},
+        {"a begin that is no number",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         1,
+         "",
+         DB_FIELD_FAILED,
+         "untouched",
+         "untouched",
+         {},
+         badDay10Msec,
+         true,
+         false,
+         "ERROR - dbORVEGetFile - dbf: field value error, 'B_MSEC' in "},
+        {"no DatabasePath",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         1,
+         "",
+         DB_NO_PATH,
+         "untouched",
+         "untouched",
+         noDatabasePath,
+         {},
+         false,
+         false,
+         "ERROR - dbORVEGetFile - No DatabasePath configured for P/M/E/I/ABC!"},
+        {"no PostTimePath",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         1,
+         "",
+         DB_NO_PATH,
+         "untouched",
+         "untouched",
+         noPostTimePath,
+         {},
+         true,
+         false,
+         "ERROR - dbORVEGetFile - No PostTimePath configured for P/M/E/I/ABC!"},
+        {"no RealTimePath",
+         {-1, 0, 0},
+         {-1, 0, 0},
+         1,
+         "",
+         DB_NO_PATH,
+         "untouched",
+         "untouched",
+         noRealTimePath,
+         {},
+         false,
+         false,
+         "ERROR - dbORVEGetFile - No RealTimePath configured for P/M/E/I/ABC!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnStoreSource src(c.options);
+        ASSERT_NE(src.key(), 0u);
+        if (c.writeFiles) {
+            src.WriteHd(HdRows(), c.corruption);
+            src.WriteV(VRows());
+        }
+        ScopedEnv userData("USER_DATA", "/u");
+        char path[kDbPathSize] = "untouched";
+        char data[kDbPathSize] = "untouched";
+        EXPECT_EQ(
+            dbORVEGetFile(c.badKey ? src.key() + 1 : src.key(), static_cast<int16_t>(c.begin.year),
+                          static_cast<int16_t>(c.begin.day), c.begin.msec,
+                          static_cast<int16_t>(c.end.year), static_cast<int16_t>(c.end.day),
+                          c.end.msec, c.kind, c.suffix, path, data),
+            c.code)
+            << dbGetErrorMessage();
+        EXPECT_STREQ(path, c.path);
+        EXPECT_STREQ(data, c.dataPath);
+        if (c.code != 1) {
+            EXPECT_STRNE(dbGetErrorMessage(), "");
+        }
+        if (c.text) {
+            EXPECT_EQ(std::string(dbGetErrorMessage()).rfind(c.text, 0), 0u) << dbGetErrorMessage();
+        }
+    }
+}
+
+TEST(OwnStoreFileTest, NamesAreComparedWhole) {
+    // AB's file covers days 10 and 11; ABC's file of day 11 must not stand in for AB, nor AB's
+    // for ABC, nor ABCD's for ABC.
+    OwnStoreSource::Options options;
+    options.configure = [](pallasite::testing::ConfigFixture &cfg) {
+        cfg.AddSource({"P", "M", "E", "I", "AB"});
+    };
+    OwnStoreSource src(options);
+    DbaseWriter rows;
+    rows.Add("ABC", {2007, 11, 0}, {2007, 11, 12 * kHour})
+        .Add("AB", {2007, 10, 0}, {2007, 11, 0})
+        .Add("ABCD", {2007, 10, 0}, {2007, 12, 0});
+    src.WriteHd(rows);
+    const uint32_t ab = dbKeyFromNames("P", "M", "E", "I", "AB");
+    char path[kDbPathSize] = "";
+    EXPECT_EQ(dbORVEGetFile(src.key(), 2007, 10, 0, 2007, 10, kHour, 1, "", path, nullptr),
+              DB_NO_DATA);
+    EXPECT_EQ(dbORVEGetFile(ab, 2007, 11, kHour, 2007, 11, 2 * kHour, 1, "", path, nullptr),
+              DB_NO_DATA);
+    EXPECT_EQ(dbORVEGetFile(ab, 2007, 10, kHour, 2007, 10, 2 * kHour, 1, "", path, nullptr), 1);
+    EXPECT_STREQ(path, "/data/P/M/E/I/AB20070100000H");
+}
+
+TEST(OwnStoreFileTest, LongVirtualNamesAreFoundByTheirStoredEightCharacters) {
+    OwnStoreSource::Options options;
+    options.names = {"P", "M", "E", "I", "LONGNAME12"};
+    OwnStoreSource src(options);
+    DbaseWriter rows;
+    rows.Add("LONGNAME", {2007, 10, 0}, {2007, 11, 0}).Add("LONGNAMF", {2007, 9, 0}, {2007, 12, 0});
+    src.WriteHd(rows);
+    char path[kDbPathSize] = "";
+    EXPECT_EQ(dbORVEGetFile(src.key(), 2007, 10, kHour, 2007, 10, 2 * kHour, 1, "", path, nullptr),
+              1)
+        << dbGetErrorMessage();
+    // The file name carries the whole name, as the real-time names do.
+    EXPECT_STREQ(path, "/data/P/M/E/I/LONGNAME1220070100000H");
+    char data[kDbPathSize] = "";
+    EXPECT_EQ(Nalo_dbRealTimeFile(src.key(), 0, "", path, data), 1);
+    EXPECT_STREQ(path, "/rt/P/M/E/I/LONGNAME12H");
+    EXPECT_STREQ(data, "/rt/P/M/E/I/LONGNAME12D");
+}
+
+TEST(OwnStoreFileTest, SuffixWithoutAnyUserDirectory) {
+    OwnStoreSource src;
+    src.WriteHd(HdRows());
+    ScopedEnv userData("USER_DATA", std::nullopt);
+    ScopedEnv home("HOME", std::nullopt);
+    char path[kDbPathSize] = "untouched";
+    char data[kDbPathSize] = "untouched";
+    const int code =
+        dbORVEGetFile(src.key(), 2007, 10, kHour, 2007, 10, 2 * kHour, 0, ".x", path, data);
+    if (const char *home = GetHomeDir()) {
+        // The password entry still names a home directory.
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(std::string(path), std::string(home) + "/ABC20070100000H.x");
+    } else {
+        EXPECT_EQ(code, DB_NO_PATH);
+        EXPECT_STREQ(path, "untouched");
+    }
+}
+
+TEST(OwnStoreFileTest, UninitialisedStoreSaysSoAndGoesOn) {
+    OwnStoreSource src;
+    src.WriteHd(HdRows());
+    dbClose();
+    char path[kDbPathSize] = "";
+    StdoutCapture capture;
+    const int code =
+        dbORVEGetFile(src.key(), 2007, 10, kHour, 2007, 10, 2 * kHour, 1, "", path, nullptr);
+    EXPECT_EQ(capture.Finish(), "You need to call dbInitialize!\n");
+    EXPECT_EQ(code, 1);
+}
+
+TEST(OwnStoreFileTest, RefusesUnknownKindsAndMissingBuffers) {
+    OwnStoreSource src;
+    src.WriteHd(HdRows());
+    char path[kDbPathSize] = "untouched";
+    EXPECT_EQ(dbORVEGetFile(src.key(), 2007, 10, 0, 2007, 10, kHour, 4, "", path, path),
+              DB_QUERY_FAILED);
+    EXPECT_STREQ(dbGetErrorMessage(), "ERROR - dbORVEGetFile - Unknown file kind 4!");
+    EXPECT_EQ(dbORVEGetFile(src.key(), 2007, 10, 0, 2007, 10, kHour, 0, "", path, nullptr),
+              DB_QUERY_FAILED);
+    EXPECT_STREQ(dbGetErrorMessage(), "ERROR - dbORVEGetFile - No buffer for the path!");
+    EXPECT_STREQ(path, "untouched");
+}
+
+TEST(OwnStoreFileTest, FirstVidfBeginTime) {
+    struct Case {
+        const char *what;
+        bool writeFiles;
+        DbaseCorruption corruption;
+        bool databasePath;
+        bool badKey;
+        int code;
+        uint16_t year, day;
+        uint32_t msec;
+    };
+    DbaseCorruption badFirst;
+    badFirst.badNumberRow = 2;  // the earliest of ABC
+    const Case cases[] = {
+        {"earliest in index order, not record 1", true, {}, true, false, 1, 2007, 5, 17},
+        {"unknown key", true, {}, true, true, DB_BAD_VIRTUAL, 9, 9, 9},
+        {"no DatabasePath", false, {}, false, false, DB_NO_PATH, 9, 9, 9},
+        {"no store files", false, {}, true, false, DB_QUERY_FAILED, 9, 9, 9},
+        {"begin unreadable", true, badFirst, true, false, DB_FIELD_FAILED, 9, 9, 9},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnStoreSource::Options options;
+        options.databasePath = c.databasePath;
+        OwnStoreSource src(options);
+        if (c.writeFiles) {
+            DbaseWriter rows;
+            rows.Add("ABC", {2007, 50, 0}, {2007, 60, 0})
+                .Add("ABC", {2007, 5, 17}, {2007, 50, 0})
+                .Add("AB", {2006, 1, 0}, {2008, 1, 0})
+                .Add("ABCD", {2006, 2, 0}, {2008, 1, 0});
+            src.WriteV(rows, c.corruption);
+        }
+        uint16_t year = 9, day = 9;
+        uint32_t msec = 9;
+        EXPECT_EQ(dbGetVidfBeginTime(c.badKey ? src.key() + 1 : src.key(), &year, &day, &msec),
+                  c.code)
+            << dbGetErrorMessage();
+        EXPECT_EQ(year, c.year);
+        EXPECT_EQ(day, c.day);
+        EXPECT_EQ(msec, c.msec);
+    }
+    // A store without ABC's VIDFs.
+    OwnStoreSource src;
+    DbaseWriter others;
+    others.Add("AB", {2006, 1, 0}, {2008, 1, 0}).Add("ABCD", {2006, 2, 0}, {2008, 1, 0});
+    src.WriteV(others);
+    uint16_t year = 0, day = 0;
+    uint32_t msec = 0;
+    EXPECT_EQ(dbGetVidfBeginTime(src.key(), &year, &day, &msec), DB_NO_DATA);
+    src.WriteV(DbaseWriter());
+    EXPECT_EQ(dbGetVidfBeginTime(src.key(), &year, &day, &msec), DB_NO_DATA);
+}
+
+TEST(OwnStoreFileTest, StoreDirectoryFollowsDatabasePath) {
+    // A "DatabasePath" ending in '%' names the same directory as the look-ups use.
+    for (const char *value : {"/db", "/db%"}) {
+        SCOPED_TRACE(value);
+        OwnStoreSource::Options options;
+        options.databasePath = false;
+        options.configure = [value](pallasite::testing::ConfigFixture &cfg) {
+            cfg.AddItem("DatabasePath", {value});
+        };
+        OwnStoreSource src(options);
+        const std::string expected =
+            std::string(value) == "/db" ? "/db/P/M/E/Database/I" : "/db/Database/I";
+        EXPECT_STREQ(Nalo_dbDatabaseDir(src.key()), expected.c_str());
+        char buffer[64];
+        EXPECT_STREQ(Nalo_dbDatabasePath(src.key(), buffer, sizeof buffer), expected.c_str());
+        EXPECT_EQ(Nalo_dbDatabasePath(src.key(), buffer, expected.size()), nullptr);
+        EXPECT_EQ(Nalo_dbDatabaseDir(src.key() + 1), nullptr);
+    }
+    EXPECT_STREQ(DbfTimeFileName("ABC", 2007, 45, 47110000, 'I'), "ABC20070451305I");
+}
+
+}  // namespace

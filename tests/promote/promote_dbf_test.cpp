@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/dbf.h"
+#include "dbase_writer.h"
+#include "promote/promote.h"
+#include "promote_standins.h"
+#include "test_env.h"
+
+namespace {
+
+using pallasite::testing::CatalogueTime;
+using pallasite::testing::ConfigFixture;
+using pallasite::testing::DbaseCorruption;
+using pallasite::testing::DbaseWriter;
+using pallasite::testing::MetaPromoteBehaviour;
+using pallasite::testing::OwnStoreBase;
+using pallasite::testing::PromoteSourceTest;
+using Args = std::vector<std::string>;
+
+constexpr int kHour = 3600000;
+
+// Sources P/M/E/I/ABC and P/M/E/I/AB whose catalogue is the own store (its files under the
+// fixture's "DatabasePath"), with the stand-in promotion programs. ABC's header/data table:
+//   r1 2001/005 00:00 - 08:00, r2 08:00 - 16:00, r3 16:00 - 2001/006 00:00,
+// beside AB's file 2001/004 - 2001/007 and ABCD's of the same period; one VIDF of ABC.
+class PromoteDbfTest : public PromoteSourceTest {
+  protected:
+    void SetUp() override {
+        PromoteSourceTest::SetUp();
+        MakeSource({"srv1"}, [this](ConfigFixture &cfg) {
+            cfg.AddSource({"P", "M", "E", "I", "AB"});
+            cfg.AddItem("DatabasePath", {files_.file("db")});
+            cfg.AddItem("MetaPromote", {files_.file("meta-promote.sh")});
+        });
+        WriteMeta({});
+        DbfResetForTesting();
+        dbSwitchDatabase(2, "");
+        ASSERT_EQ(dbGetType(), 2);
+        abc_ = dbKeyFromNames("P", "M", "E", "I", "ABC");
+        ab_ = dbKeyFromNames("P", "M", "E", "I", "AB");
+        ASSERT_NE(abc_, 0u);
+        ASSERT_NE(ab_, 0u);
+    }
+    void TearDown() override {
+        DbfResetForTesting();
+        PromoteSourceTest::TearDown();
+    }
+    void WriteMeta(std::vector<std::pair<std::string, std::string>> copies) {
+        MetaPromoteBehaviour b;
+        b.catalogue = source_->catalogue().path();
+        b.copies = std::move(copies);
+        standins_.WriteMetaPromote(b);
+    }
+    std::string Base() const { return OwnStoreBase(files_.file("db"), {"P", "M", "E", "I"}); }
+    static DbaseWriter StandardRows() {
+        DbaseWriter rows;
+        rows.Add("ABCD", {2001, 4, 0}, {2001, 7, 0})
+            .Add("ABC", {2001, 5, 16 * kHour}, {2001, 6, 0})
+            .Add("ABC", {2001, 5, 0}, {2001, 5, 8 * kHour})
+            .Add("AB", {2001, 4, 0}, {2001, 7, 0})
+            .Add("ABC", {2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
+        return rows;
+    }
+    void WriteStore(const DbaseWriter &hd, const DbaseCorruption &c = {}) {
+        hd.Write(Base() + ".HD", c);
+        DbaseWriter v;
+        v.Add("ABC", {2001, 1, 0}, {2002, 1, 0});
+        v.Write(Base() + ".I");
+    }
+    std::unique_ptr<Promote> NewPromote(uint32_t key, CatalogueTime start, CatalogueTime end) {
+        auto promote = std::make_unique<Promote>("t", 0);
+        promote->SetStartTime(start.year, start.day, start.msec);
+        promote->SetEndTime(end.year, end.day, end.msec);
+        promote->AddSource(key);
+        return promote;
+    }
+    static std::vector<std::string> Names(const Promote &promote) {
+        std::vector<std::string> names;
+        for (unsigned i = 0; i < promote.EntryCount(); ++i) {
+            const std::string path = promote.GetEntry(i)->Path();
+            names.push_back(path.substr(path.rfind('/') + 1));
+        }
+        return names;
+    }
+    uint32_t abc_ = 0;
+    uint32_t ab_ = 0;
+};
+
+TEST_F(PromoteDbfTest, WalksTheRecordsOfTheSourceThatOverlapTheRange) {
+    WriteStore(StandardRows());
+    struct Case {
+        const char *what;
+        CatalogueTime start, end;
+        std::vector<std::string> names;
+        int status;
+    };
+    const Case cases[] = {
+        {"start inside r2", {2001, 5, 10 * kHour}, {2001, 5, 11 * kHour}, {"ABC20010050800H"}, 0},
+        {"start at r2's begin", {2001, 5, 8 * kHour}, {2001, 5, 9 * kHour}, {"ABC20010050800H"}, 0},
+        {"over r1 and r2",
+         {2001, 5, 7 * kHour},
+         {2001, 5, 9 * kHour},
+         {"ABC20010050000H", "ABC20010050800H"},
+         0},
+        {"up to the next source", {2001, 5, 17 * kHour}, {2001, 9, 0}, {"ABC20010051600H"}, 0},
+        {"the whole day",
+         {2001, 5, 0},
+         {2001, 5, 23 * kHour},
+         {"ABC20010050000H", "ABC20010050800H", "ABC20010051600H"},
+         0},
+        {"before every record", {2001, 1, 0}, {2001, 5, kHour}, {"ABC20010050000H"}, 0},
+        {"after every record", {2001, 6, kHour}, {2001, 6, 2 * kHour}, {}, kListNoData},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto promote = NewPromote(abc_, c.start, c.end);
+        promote->SetMetaPromotion(0);
+        EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), static_cast<int>(c.names.size()));
+        EXPECT_EQ(Names(*promote), c.names);
+        EXPECT_EQ(promote->ListStatus(), c.status);
+        if (c.status == kListNoData) {
+            EXPECT_STREQ(promote->ErrorText(), "No data available for : ABC");
+        }
+    }
+}
+
+TEST_F(PromoteDbfTest, StartInAGapListsTheNextRecordAndAnOverlappingOneBeforeIsTaken) {
+    DbaseWriter rows;
+    rows.Add("ABC", {2001, 4, 0}, {2001, 5, 23 * kHour})  // overlaps everything, not listed
+        .Add("ABC", {2001, 5, 0}, {2001, 5, 12 * kHour})
+        .Add("ABC", {2001, 5, 6 * kHour}, {2001, 5, 18 * kHour})
+        .Add("ABC", {2001, 7, 0}, {2001, 7, kHour});
+    WriteStore(rows);
+    // From 10:00 the search lands on the 06:00 record; the 00:00 one before it covers 10:00
+    // too and is taken, the one before that is not.
+    auto promote = NewPromote(abc_, {2001, 5, 10 * kHour}, {2001, 5, 11 * kHour});
+    EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), 2);
+    EXPECT_EQ(Names(*promote), (std::vector<std::string>{"ABC20010050000H", "ABC20010050600H"}));
+    // In the gap of day 6: the day-7 record.
+    auto gap = NewPromote(abc_, {2001, 6, 0}, {2001, 7, 0});
+    EXPECT_EQ(gap->BuildDBList(kEntryHeader, 2, 1000), 1);
+    EXPECT_EQ(Names(*gap), (std::vector<std::string>{"ABC20010070000H"}));
+}
+
+TEST_F(PromoteDbfTest, NamesThatBeginAlikeAreOtherSources) {
+    WriteStore(StandardRows());
+    auto ab = NewPromote(ab_, {2001, 5, 0}, {2001, 5, 23 * kHour});
+    EXPECT_EQ(ab->BuildDBList(kEntryHeader, 2, 1000), 1);
+    EXPECT_EQ(Names(*ab), (std::vector<std::string>{"AB20010040000H"}));
+    auto abc = NewPromote(abc_, {2001, 4, 0}, {2001, 5, 23 * kHour});
+    EXPECT_EQ(abc->BuildDBList(kEntryHeader, 2, 1000), 3);
+    EXPECT_EQ(Names(*abc),
+              (std::vector<std::string>{"ABC20010050000H", "ABC20010050800H", "ABC20010051600H"}));
+}
+
+TEST_F(PromoteDbfTest, PairsPidfAfterAndTheLimitPerWalk) {
+    WriteStore(StandardRows());
+    pallasite::testing::WriteFile(DataFile("ABC20010050000H"), "on line");
+    auto all = NewPromote(abc_, {2001, 5, 0}, {2001, 5, 23 * kHour});
+    // Filter 1: the header on line is left out, its data twin is listed.
+    EXPECT_EQ(all->BuildDBList(kEntryPidf | kEntryVidf | kEntryHeaderData, 1, 1000), 7);
+    EXPECT_EQ(Names(*all),
+              (std::vector<std::string>{"ABC.pidf.v2", "ABC20010010000I", "ABC20010050000D",
+                                        "ABC20010050800H", "ABC20010050800D", "ABC20010051600H",
+                                        "ABC20010051600D"}));
+    // The limit ends each walk, not the list: one VIDF, then one pair.
+    auto limited = NewPromote(abc_, {2001, 5, 0}, {2001, 5, 23 * kHour});
+    EXPECT_EQ(limited->BuildDBList(kEntryVidf | kEntryHeaderData, 2, 2), 3);
+    EXPECT_EQ(Names(*limited),
+              (std::vector<std::string>{"ABC20010010000I", "ABC20010050000H", "ABC20010050000D"}));
+    // Data files alone.
+    auto data = NewPromote(abc_, {2001, 5, 10 * kHour}, {2001, 5, 11 * kHour});
+    EXPECT_EQ(data->BuildDBList(kEntryData, 2, 1000), 1);
+    EXPECT_EQ(Names(*data), (std::vector<std::string>{"ABC20010050800D"}));
+}
+
+TEST_F(PromoteDbfTest, UnreadableRecordStopsTheWalk) {
+    DbaseCorruption c;
+    c.badNumberRow = 5;  // r2's begin
+    WriteStore(StandardRows(), c);
+    auto promote = NewPromote(abc_, {2001, 5, 0}, {2001, 5, 23 * kHour});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error with database!\n");
+    EXPECT_EQ(Names(*promote), (std::vector<std::string>{"ABC20010050000H"}));
+    EXPECT_EQ(promote->ListStatus(), kListError);
+    EXPECT_STREQ(promote->ErrorText(), "Error with database!");
+}
+
+TEST_F(PromoteDbfTest, MetaPromotionBringsNewStoreFilesWhichTheRetryReads) {
+    // The store has ABC's files, but none of day 5; the meta-promotion copies in new ones.
+    DbaseWriter old;
+    old.Add("ABC", {2001, 1, 0}, {2001, 2, 0});
+    WriteStore(old);
+    const std::string fresh = files_.file("fresh");
+    StandardRows().Write(fresh);
+    WriteMeta({{fresh + ".DBF", Base() + ".HD.DBF"}, {fresh + ".NDX", Base() + ".HD.NDX"}});
+    auto promote = NewPromote(abc_, {2001, 5, 10 * kHour}, {2001, 5, 11 * kHour});
+    EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), 1);
+    EXPECT_EQ(Names(*promote), (std::vector<std::string>{"ABC20010050800H"}));
+    EXPECT_EQ(promote->ListStatus(), kListOk);
+    EXPECT_EQ(standins_.Calls(),
+              (std::vector<Args>{{"meta", "srv1", "2001:005:10:00:00", "2001:005:11:00:00", "P",
+                                  "M", "E", "I", "ABC"}}));
+}
+
+TEST_F(PromoteDbfTest, MissingStoreFilesAreMetaPromotedOnce) {
+    const std::string fresh = files_.file("fresh");
+    StandardRows().Write(fresh);
+    WriteMeta({{fresh + ".DBF", Base() + ".HD.DBF"}, {fresh + ".NDX", Base() + ".HD.NDX"}});
+    pallasite::testing::WriteFile(Base() + ".keep", "");  // the directory exists
+    auto promote = NewPromote(abc_, {2001, 5, 10 * kHour}, {2001, 5, 11 * kHour});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("Error while opening database: dbf: file open error, '", 0), 0u) << err;
+    EXPECT_EQ(Names(*promote), (std::vector<std::string>{"ABC20010050800H"}));
+    EXPECT_EQ(standins_.Calls().size(), 1u);
+
+    // Without meta-promotion, or when the files stay missing, the list fails.
+    std::remove((Base() + ".I.DBF").c_str());
+    auto vidf = NewPromote(abc_, {2001, 5, 10 * kHour}, {2001, 5, 11 * kHour});
+    vidf->SetMetaPromotion(0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(vidf->BuildDBList(kEntryVidf, 2, 1000), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(vidf->ListStatus(), kListError);
+}
+
+TEST_F(PromoteDbfTest, EmptyTableIsMetaPromotedAndThenUsed) {
+    WriteStore(DbaseWriter());
+    auto promote = NewPromote(abc_, {2001, 5, 10 * kHour}, {2001, 5, 11 * kHour});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), 0);
+    testing::internal::GetCapturedStderr();
+    // Promoted at open and, finding nothing, once more by the walk; then no data.
+    EXPECT_EQ(standins_.Calls().size(), 2u);
+    EXPECT_EQ(promote->ListStatus(), kListError);
+}
+
+TEST_F(PromoteDbfTest, CorruptIndexIsACatalogueError) {
+    DbaseCorruption c;
+    c.keyFields = 6;
+    WriteStore(StandardRows(), c);
+    auto promote = NewPromote(abc_, {2001, 5, 10 * kHour}, {2001, 5, 11 * kHour});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error while opening database index: dbf: not a xbase type file, '" + Base() +
+                  ".HD.NDX'\n");
+    EXPECT_EQ(promote->ListStatus(), kListError);
+}
+
+}  // namespace
