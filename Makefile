@@ -1,9 +1,11 @@
 # Pallasite: top-level commands. `make test` installs what is missing, builds the normal and the
-# sanitizer configurations and runs every test in both.
+# sanitizer configurations and runs every test in both. `make fuzz` builds the fuzz targets with
+# clang and libFuzzer (build-fuzz) and runs each for FUZZ_SECONDS.
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 CTEST = ctest --output-on-failure --timeout 300 -j$(JOBS)
 
-.PHONY: all deps build build-asan test test-normal test-asan clean
+.PHONY: all deps build build-asan build-fuzz test test-normal test-asan fuzz clean
 
 all: build
 
@@ -27,5 +29,14 @@ test-asan: build-asan
 
 test: test-normal test-asan
 
+build-fuzz: deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPALLASITE_FUZZ=ON \
+	    -DPALLASITE_TESTS=OFF -DPALLASITE_BENCH=OFF
+	cmake --build build-fuzz -j$(JOBS)
+
+fuzz: build-fuzz
+	sh scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -1,9 +1,11 @@
 #!/bin/sh
-# Installs the Debian packages that the build and the tests need, when any is missing.
+# Installs the Debian packages that the build, the tests and the fuzz targets (clang with
+# libFuzzer) need, when any is missing.
 # Runs as root on a fresh Debian 12 machine; does nothing when everything is there.
 set -e
 PACKAGES="cmake ninja-build g++ make pkg-config googletest libgtest-dev libgmock-dev \
-libbenchmark-dev libsqlite3-dev sqlite3 mariadb-server libmariadb-dev"
+libbenchmark-dev libsqlite3-dev sqlite3 clang libclang-rt-dev \
+mariadb-server libmariadb-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -164,8 +164,6 @@ inline constexpr size_t kPidfTextSize = 40;
 inline constexpr int32_t kPidfGroupTableSize = 5000;
 // Longest PIDF path (the path buffer holds one more byte).
 inline constexpr size_t kPidfPathSize = 4096;
-// Room for a virtual instrument name, terminator included.
-inline constexpr size_t kPidfNameSize = 34;
 
 // ---- the query ----
 

@@ -144,15 +144,15 @@ int IntroLocked(PidfCache &cache, uint32_t data_key) {
     } else {
         auto entry = std::make_unique<PidfEntry>();
         entry->data_key = data_key;
-        char name[kPidfNameSize] = {};
+        // The name goes into file paths, so it is taken whole, however long.
+        std::string name;
         char path[kPidfPathSize] = {};
         int found = -1;
-        if (dbGetVirtualName(data_key, name, static_cast<int>(sizeof name)) == 1) {
-            name[sizeof name - 1] = '\0';
-            found = FindPidf(data_key, name, path, sizeof path);
+        if (dbGetVirtualNameText(data_key, name) == 1) {
+            found = FindPidf(data_key, name.c_str(), path, sizeof path);
         } else {
             // Without a name no candidate can be built; the entry is failed from the start.
-            name[0] = '\0';
+            name.clear();
             std::printf("ERROR - can not use this data key!\n");
         }
         entry->name = name;

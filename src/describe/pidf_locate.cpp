@@ -51,14 +51,13 @@ int FindPidf(uint32_t data_key, const char *name, char *path, size_t size) {
     if (home && *home) {
         if (FormatPath(path, size, "%s/SCF/%s.pidf.v2", home, name) && Exists(path))
             return 1;
-        char project[kDbNameSize], mission[kDbNameSize], experiment[kDbNameSize],
-            instrument[kDbNameSize], virt[kDbVirtualNameSize];
-        if (dbGetHierarchyNames(data_key, project, mission, experiment, instrument, virt) != 1) {
+        DbSourceNames names;  // whole: they go into the path
+        if (dbGetSourceNames(data_key, names) != 1) {
             std::printf("ERROR - can not use this data key!\n");
             return -1;
         }
-        if (FormatPath(path, size, "%s/SCF/%s/%s/%s/%s/%s.pidf.v2", home, project, mission,
-                       experiment, instrument, virt) &&
+        if (FormatPath(path, size, "%s/SCF/%s/%s/%s/%s/%s.pidf.v2", home, names[0].c_str(),
+                       names[1].c_str(), names[2].c_str(), names[3].c_str(), names[4].c_str()) &&
             Exists(path))
             return 1;
     }

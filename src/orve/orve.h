@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,16 @@ inline constexpr ORVE_STATUS ORVE_NO_IDF_LIST_EXPANSION = -274;  // CREATE_DATA_
 inline constexpr ORVE_STATUS ORVE_BAD_SET_COUNT = -450;
 // A data record size too small for the record's fixed fields and sensor-set offsets.
 inline constexpr ORVE_STATUS ORVE_RECORD_TOO_SMALL = -441;
+// A VIDF whose number of sensor sets per data record is below one.
+inline constexpr ORVE_STATUS ORVE_BAD_MAX_NSS = -440;
+// A VIDF with a negative calibration-set use value.
+inline constexpr ORVE_STATUS ORVE_BAD_CAL_USE = -439;
+// A table that is a function of a calibration set the VIDF does not define.
+inline constexpr ORVE_STATUS ORVE_BAD_TBL_CAL_SET = -386;
+// Largest number of table values one combination or one status byte loads.
+inline constexpr uint64_t kOrveMaxTableValues = uint64_t{1} << 24;
+// Largest data record size a VIDF may give (bytes).
+inline constexpr uint32_t kOrveMaxDataLen = uint32_t{1} << 28;
 
 // The float written wherever no value exists; values below kOrveUndefined count as undefined.
 inline constexpr float ORVE_FILL_VALUE = -3.4e38f;
@@ -137,6 +148,72 @@ struct PTR_REC {
     uint8_t Mode(const std::vector<uint8_t> &header, size_t i) const;
 };
 
+// The period a data set was opened for; every VIDF query of the data set is made over it.
+struct OrvePeriod {
+    int16_t byear = 0, bday = 0;
+    int32_t bsec = 0, bnsec = 0;
+    int16_t eyear = 0, eday = 0;
+    int32_t esec = 0, ensec = 0;
+};
+
+// One table of the VIDF, in table order.
+struct INST_TBL_INFO {
+    int32_t tbl_sca_sz = 0;   // > 0 one exponent per value, < 0 one per sensor, 0 unscaled
+    int32_t crit_act_sz = 0;  // 0: no critical action
+    uint8_t tbl_type = 0;     // 1 text table, 0 and 2 numeric (2: one table per sweep step)
+    int8_t tbl_var = 0;       // input: -k cal set k, 0 raw, 1 processed, 2 sweep, 3 potential,
+                              // 4 raw mode, 5 processed mode
+    uint8_t tbl_expand = 0;
+    // Raw-input flags of the sensor, sweep, calibration, mode and potential conversions.
+    uint8_t sen_raw = 0, swp_raw = 0, cal_raw = 0, mode_raw = 0, pot_raw = 0;
+
+    bool ModeDependent() const { return tbl_var == 4 || tbl_var == 5; }
+    // Neither a text table nor mode-dependent: a table of the sensor combinations.
+    bool SensorTable() const { return tbl_type != 1 && !ModeDependent(); }
+};
+
+// A table with a critical action: the offsets it switches between as its status byte changes.
+struct CRIT_ACTION_INFO {
+    std::vector<int32_t> offsets;  // per state of the controlling status byte
+    int32_t cur_offset = -1;
+    uint16_t last_status = 65535;
+    uint8_t status_index = 255;  // the controlling status byte; 255 none
+    uint8_t tbl_num = 0;
+};
+
+// Tables loaded as floats, back to back in one block. A table's values start at its start;
+// look-ups go through its pointer, which lies in the middle of a table expanded for signed
+// data (so that a signed raw value indexes it directly).
+struct ORVE_TBL_BLOCK {
+    std::vector<float> tbl_values;
+    std::vector<size_t> tbl_start;  // per table, index of its first value
+    std::vector<size_t> tbl_ptr;    // per table, index its look-ups start from
+    std::vector<int32_t> tbl_size;  // per table, number of values (0: not loaded)
+    std::vector<uint8_t> tbl_expand;
+    std::vector<int8_t> tbl_fmt;  // negative: the table does not apply
+    uint8_t n_tbls = 0;
+
+    // Table t's values from its look-up pointer; null when it holds none.
+    const float *Table(size_t t) const;
+    // Table t's stretch of the block from its start (empty when it holds none).
+    std::span<float> Stretch(size_t t);
+    // Sizes the per-table arrays for n tables, all empty.
+    void Reset(size_t n);
+};
+
+// The tables of one combination of requested sensors that share every varying table offset and
+// critical status.
+struct SENSOR_COMBO : ORVE_TBL_BLOCK {
+    uint8_t max_width = 0;                      // largest word length of its sensors, bits
+    std::vector<CRIT_ACTION_INFO> crit_action;  // one per critical-action table
+};
+
+// The mode-dependent tables (variable 4 or 5) of one status byte.
+struct MODE_TBL_INFO : ORVE_TBL_BLOCK {
+    std::vector<int8_t> tbl_var;
+    std::vector<uint8_t> tbl_num;  // table number in the VIDF
+};
+
 // The calibration sets of a data set, one element per set.
 struct CAL_SET_INFO {
     std::vector<uint8_t> target, word_len, scope, d_type;
@@ -161,11 +238,16 @@ struct EX_INFO {
     float pot_coef[2] = {};
     // VIDF-derived tables and arrays
     CAL_SET_INFO cal_set_info;
-    std::vector<uint8_t> d_type, tdw_len;  // per sensor
-    std::vector<int32_t> time_off;         // per sensor time offset, ms
-    std::vector<int32_t> spin_time_off;    // per sensor start-of-spin offset, ms
-    std::vector<uint8_t> sen_status;       // per sensor status flags
-    std::vector<float> constants;          // per sensor `const_slots` values, sensor-major
+    std::vector<uint8_t> d_type, tdw_len;      // per sensor
+    std::vector<int32_t> time_off;             // per sensor time offset, ms
+    std::vector<int32_t> spin_time_off;        // per sensor start-of-spin offset, ms
+    std::vector<uint8_t> sen_status;           // per sensor status flags
+    std::vector<float> constants;              // per sensor `const_slots` values, sensor-major
+    std::vector<INST_TBL_INFO> tbl_info;       // one per table
+    std::vector<SENSOR_COMBO> sensor_combo;    // one per combination of requested sensors
+    std::vector<int16_t> combo_index;          // per sensor its combination; -1 not requested
+    uint8_t n_crit_action = 0;                 // tables with a critical action
+    std::vector<MODE_TBL_INFO> mode_tbl_info;  // one per status byte
     int const_slots = 4;
     uint8_t n_consts = 0;
     uint8_t diff_offsets = 0;      // the sensors' time offsets differ
@@ -209,7 +291,7 @@ struct EX_INFO {
     int8_t fill_flag = 0;
     uint8_t n_tbls = 0;
     uint8_t data_width = 255;  // largest `tdw_len`; 255 = VIDF not read yet
-    int8_t n_cal_sets = 0;
+    uint8_t n_cal_sets = 0;
     uint8_t smp_id = 0, sen_mode = 0;
     uint8_t sen_a = 0, sen_b = 0, sen_e = 0;  // sen_mode < 4, sen_mode % 4 < 2, even
     uint8_t drec_pending = 0, hrec_pending = 0;
@@ -298,6 +380,7 @@ struct EX_INFO_TABLE {
     uint8_t new_header = 0;        // read_drec read a header record in this call
     uint8_t suppress_adv = 0;      // no advance after a call that read a new header
     std::vector<uint8_t> scratch;  // shared work buffer
+    uint8_t critical_check = 0;    // ir_check_critical_status is running
     uint32_t guard = 0;
 
     // Record i in creation order (null outside the table).
@@ -398,3 +481,58 @@ float poly_exp(float x, const float *coefficients, int32_t count);
 // Stores the value at the row-major index of the coordinates in the current record's tensor
 // shape. 1, or 0 (nothing stored) when a coordinate or the index lies outside the array.
 int tinsert(uint32_t *array, size_t size, uint32_t value, const uint32_t *coordinates);
+
+// ---- data-set description from the VIDF (current record) ----
+// Everything the data set takes from its VIDF once: sizes, layout, per-sensor and
+// per-calibration-set arrays, the table descriptions; ends with ir_read_idf_update. 1, 1200 (no
+// VIDF for the period) or a negative status.
+ORVE_STATUS ir_read_idf_once(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                             int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+// The values that may change from one VIDF of the instrument to the next; ends with
+// ir_get_constants.
+ORVE_STATUS ir_read_idf_update(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                               int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+// The per-sensor constants (identifiers 2 to 5, and 9 and 10 with phi method 1).
+ORVE_STATUS ir_get_constants(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                             int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+
+// ---- sensor table combinations and table loading (current record) ----
+// Work areas of the set-up: per table the sensors' offsets and status indices, whether the
+// requested sensors' offsets differ and the critical flag.
+struct SENSOR_TBL_WORK {
+    std::vector<std::vector<int32_t>> offsets;  // [table][sensor]
+    std::vector<std::vector<uint8_t>> status;   // [table][sensor]
+    std::vector<uint8_t> offsets_differ, critical;
+};
+
+// Groups the requested sensors into combinations and loads each combination's tables.
+ORVE_STATUS ir_sensor_combo(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec, int16_t eyear,
+                            int16_t eday, int32_t esec, int32_t ensec);
+ORVE_STATUS ir_get_sensor_tables(SENSOR_TBL_WORK *work, uint8_t *first_crit, const OrvePeriod &p);
+// The number of combinations (the per-sensor indices are set), or a negative status.
+int ir_count_combo(const SENSOR_TBL_WORK &work, uint8_t first_crit);
+ORVE_STATUS ir_init_sensor_ptr(int16_t n_combos, const SENSOR_TBL_WORK &work, uint8_t first_crit,
+                               const OrvePeriod &p);
+ORVE_STATUS ir_get_tbl_info(int16_t sensor, int16_t combo, const OrvePeriod &p);
+// Number of values of each table of the combination, and the total in bytes. 1,
+// ORVE_BAD_TBL_CAL_SET or -67 (more values than kOrveMaxTableValues).
+ORVE_STATUS tbl_size(int16_t combo, uint64_t *total_bytes);
+// Loads one table (format 0: read in; above 0 with expand: built; above 0: its values) into
+// dest, whose size is the table's number of values. Offset -1: the table's own for the sensor.
+ORVE_STATUS ir_get_new_tbl(int16_t sensor, uint8_t table, uint8_t expand, int8_t format,
+                           std::span<float> dest, int32_t offset, const OrvePeriod &p);
+ORVE_STATUS ir_read_in_tbl(int16_t sensor, std::span<float> dest, int32_t offset, uint8_t table,
+                           const OrvePeriod &p);
+ORVE_STATUS ir_create_tbl(int16_t sensor, std::span<float> dest, int32_t table_size, uint8_t table,
+                          uint8_t expand, int32_t offset, const OrvePeriod &p);
+ORVE_STATUS ir_get_critical_info(uint8_t status_index, int16_t combo, int16_t sensor, uint8_t table,
+                                 size_t item, const OrvePeriod &p);
+// Reloads the tables whose critical status byte selects another offset in the current header.
+ORVE_STATUS ir_check_critical_status(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                                     int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+
+// ---- mode tables (current record) ----
+ORVE_STATUS get_mode_info(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec, int16_t eyear,
+                          int16_t eday, int32_t esec, int32_t ensec);
+ORVE_STATUS ir_get_mode_tbl(uint8_t status, const OrvePeriod &p);
+ORVE_STATUS ir_mode_tbl_size(uint8_t status, uint64_t *total_bytes, const OrvePeriod &p);

@@ -3,10 +3,14 @@
 // sweep timing that the times and the spin angles share.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <span>
 #include <vector>
 
+#include "describe/vidf.h"
 #include "orve/orve.h"
 
 namespace orve_detail {
@@ -61,5 +65,95 @@ class SampleTimesKeeper {
     int64_t ms_[2], ns_[2];
     uint8_t back_[2];
 };
+
+// Maps a VIDF failure to the codes of one operation: -811, -805, -807, -808 and -806 become
+// base, base - 1, base - 2, base - 3 and base - 4; every other result passes unchanged.
+ORVE_STATUS VidfStatus(int result, int base);
+
+// Reads of the current data set's VIDF over its open period, through the sized forms only.
+class VidfReader {
+  public:
+    VidfReader(uint32_t key, const OrvePeriod &p, int base) : key_(key), p_(p), base_(base) {}
+
+    // Every value of the answer.
+    template <typename T>
+    ORVE_STATUS Values(unsigned code, int index, uint32_t first, int32_t count,
+                       std::vector<T> *values) const {
+        values->clear();
+        int r = ReadVIDFValues<T>(key_, p_.byear, p_.bday, p_.bsec, p_.bnsec, p_.eyear, p_.eday,
+                                  p_.esec, p_.ensec, code, index, first, count, values);
+        if (r != 1)
+            values->clear();
+        return VidfStatus(r, base_);
+    }
+
+    // The values into `dest`, value-initialised first: at most its size are copied, however
+    // many the answer holds.
+    template <typename T>
+    ORVE_STATUS Into(unsigned code, int index, uint32_t first, int32_t count,
+                     std::span<T> dest) const {
+        std::fill(dest.begin(), dest.end(), T{});
+        std::vector<T> v;
+        ORVE_STATUS r = Values(code, index, first, count, &v);
+        std::copy_n(v.begin(), std::min(v.size(), dest.size()), dest.begin());
+        return r;
+    }
+
+    // The first value (T{} when the answer is empty).
+    template <typename T>
+    ORVE_STATUS One(unsigned code, int index, uint32_t first, int32_t count, T *out) const {
+        return Into(code, index, first, count, std::span<T>(out, 1));
+    }
+    template <typename T>
+    ORVE_STATUS One(unsigned code, T *out) const {
+        return One(code, 0, 0, 1, out);
+    }
+
+    int base() const { return base_; }
+
+  private:
+    uint32_t key_;
+    OrvePeriod p_;
+    int base_;
+};
+
+// Runs op(record, period) on the current record over the period of the eight times; a public
+// entry that takes the times is one call of this.
+template <typename Op>
+ORVE_STATUS OnCurrent(Op op, int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                      int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
+    EX_INFO *ex = ex_info_table.current;
+    if (ex == nullptr)
+        return ORVE_LOCATE_NOT_FOUND;
+    return op(ex, OrvePeriod{byear, bday, bsec, bnsec, eyear, eday, esec, ensec});
+}
+
+// The expand flag a table is loaded with for its format: 1 for a format of 0 or below, else
+// the table's own flag (0 for a table per sweep step).
+uint8_t ExpandFor(int8_t format, const INST_TBL_INFO &info);
+
+// Reads table t's format for the sensor or status byte `first` (code 63) and the expand flag it
+// is loaded with. Format 0 is refused with `type2` for a table per sweep step and with `type0`
+// for a numeric table of variable `refused_var`.
+ORVE_STATUS TableFormat(const VidfReader &vidf, const INST_TBL_INFO &info, size_t t, uint32_t first,
+                        int8_t refused_var, ORVE_STATUS type2, ORVE_STATUS type0, int8_t *format,
+                        uint8_t *expand);
+
+// Allocates the block of `total` values (`no_memory` when that fails) and loads in order every
+// table of b whose format is 0 or more with ir_get_new_tbl; table j of b is VIDF table
+// tables[j]. A table expanded for signed sensor data is then looked up from its middle.
+ORVE_STATUS LoadBlock(ORVE_TBL_BLOCK *b, int16_t sensor, std::span<const uint8_t> tables,
+                      uint64_t total, ORVE_STATUS no_memory, const OrvePeriod &p);
+
+// Sizes a vector, reporting a failed allocation as false.
+template <typename T>
+bool Allocate(std::vector<T> *v, size_t n, const T &value = T{}) {
+    try {
+        v->assign(n, value);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
 
 }  // namespace orve_detail

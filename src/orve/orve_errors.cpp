@@ -535,6 +535,10 @@ constexpr Description kDescriptions[] = {
     {-441,
      "IR_READ_IDF_ONCE: THE DATA RECORD SIZE IS TOO SMALL FOR THE HEADER OFFSETS OF THE SENSOR "
      "SETS."},
+    // Descriptions refused because their values cannot size the records or tables.
+    {-440, "IR_READ_IDF_ONCE: THE NUMBER OF SENSOR SETS PER DATA RECORD MUST BE AT LEAST ONE."},
+    {-439, "IR_READ_IDF_ONCE: THE USE VALUE OF A CALIBRATION SET CANNOT BE NEGATIVE."},
+    {-386, "IR_GET_TBL_INFO: THE TABLE IS A FUNCTION OF A CALIBRATION SET THAT IS NOT DEFINED."},
 };
 
 // The texts with "%s" take the data file name, except these, which take the header file name.

@@ -123,6 +123,28 @@ TEST_F(PidfLocateTest, EmptyHomeSkipsTheHomeCandidates) {
     EXPECT_EQ(Version(key_), 3.0f);
 }
 
+TEST_F(PidfFixture, LongSourceNamesAreUsedWhole) {
+    // Names longer than the catalogue's name buffers (24 and 33 characters) still find their
+    // PIDF: the candidates are built from the whole names, never from cut ones.
+    const std::string mission(30, 'm');
+    const std::string virt = "V" + std::string(39, 'v');
+    CataloguedSource::Options options;
+    options.names = {"P", mission, "E", "I", virt};
+    source_.reset();  // the fixture's source gives up the configuration first
+    source_ = std::make_unique<CataloguedSource>(options);
+    key_ = source_->key();
+    ASSERT_NE(key_, 0u);
+    const std::string tree = home_.path() + "/SCF/P/" + mission + "/E/I/" + virt + ".pidf.v2";
+    const std::string copy = home_.path() + "/SCF/" + virt + ".pidf.v2";
+    PidfWriter(virt).Float("version", 2.0f).Write(tree);
+    EXPECT_EQ(Version(key_), 2.0f);
+    EXPECT_EQ(std::string(CurrentPidfPath()), tree);
+    PidfResetForTesting();
+    PidfWriter(virt).Float("version", 1.0f).Write(copy);
+    EXPECT_EQ(Version(key_), 1.0f);
+    EXPECT_EQ(std::string(CurrentPidfPath()), copy);
+}
+
 TEST_F(PidfLocateTest, OverlongPathsAreNotTried) {
     Make();
     // A home directory too long for any candidate: none is cut and tried, the configured

@@ -71,7 +71,7 @@ class OrveTest : public ::testing::Test {
         ex->data_lat_units = s.time_units[0];
         ex->swp_reset_units = s.time_units[1];
         ex->sen_reset_units = s.time_units[2];
-        ex->n_cal_sets = static_cast<int8_t>(s.cal_sets.size());
+        ex->n_cal_sets = static_cast<uint8_t>(s.cal_sets.size());
         for (const CalSet &c : s.cal_sets) {
             ex->cal_set_info.use.push_back(static_cast<uint16_t>(c.use));
             ex->cal_set_info.scope.push_back(c.scope);

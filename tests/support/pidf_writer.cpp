@@ -135,4 +135,72 @@ void PidfWriter::Write(const std::string &file) const {
     WriteFile(file, Text());
 }
 
+PidfWriter PidfWriter::Sample() {
+    PidfWriter w("ABC");
+    w.Float("version", 2.0f)
+        .String("institution", "SwRI")
+        .String("project", "P")
+        .String("mission", "M")
+        .String("experiment", "E")
+        .String("instrument", "I")
+        .String("vinst", "ABC")
+        .Int("data_type_mask", 0x1f)
+        .Int("plot_avail_flag", 1)
+        .Char("flow_into", 'n');
+    w.AddUnit(3, {.min = 1.0f,
+                  .max = 99.5f,
+                  .scaling = 2,
+                  .short_description = "cts",
+                  .long_description = "counts per second",
+                  .label = "c/s",
+                  .id = 7,
+                  .tables = {4, 255},
+                  .operators = {10, 20}});
+    w.AddUnit(5, {.long_description = kPidfSampleLongText, .label = "eV"});
+    w.AddSensor({.name = "Alpha",
+                 .component = "Ax",
+                 .group = 1,
+                 .units = {3, 5},
+                 .scan_block = 0,
+                 .source = 'S',
+                 .scf_filename = "alpha.scf"});
+    w.AddSensor({.name = "Beta", .component = "Bx", .group = 2, .units = {3}, .scan_block = 1});
+    w.AddSensor({.name = "Gamma", .component = "Gx", .group = 1, .units = {5}});
+    w.AddScan({{.units_index = 3,
+                .var_units = 11,
+                .spacing = 'V',
+                .bin_location = 'C',
+                .scan_scf_sensor = 4},
+               {.units_index = 5, .spacing = 'F'}});
+    w.AddScan({{.units_index = 5, .var_units = 12, .var_units_ub = 13, .spacing = 'F'}});
+    w.AddCalSet({.name = "gain", .sensors = {-1}, .units = {3}, .source = 'A'});
+    w.AddCalSet({.name = "offset", .sensors = {0, 2}, .source = 'x'});
+    w.AddMode({.pidf_num = 10, .vidf_num = 20, .name = "m0"});
+    w.AddMode({.pidf_num = 11, .vidf_num = 21, .name = "m1"});
+    w.AddGroup("ions").AddGroup("electrons").AddGroup("neutrals");
+    w.Ints("Group0", {2, 0, -1, 1});
+    w.String("DataQual.name", "dq").Int("DataQual.num_units", 1).Ints("DataQual.unit_number", {3});
+    w.String("PitchAngle.name", "pa").String("SpinAngle.name", "spin");
+    w.String("SCPotential.name", "scp")
+        .Int("SCPotential.num_units_use_potential", 2)
+        .Ints("SCPotential.used_in_unit_number", {3, 5});
+    w.Int("instrument_dep", 1)
+        .Float("mass_min", 1.5f)
+        .Float("mass_max", 2.5f)
+        .Float("charge_max", -4.0f)
+        .Char("cyclic", 'Y');
+    w.Int("num_bin_sets", 2).Float("Bin2.min", 0.5f).Int("Bin2.num_bins", 16);
+    w.Int("Image.num_lat_longs", 1)
+        .Char("Image.format", 'A')
+        .Int("Image.LatLong1.lat_num", 9)
+        .String("Image.LatLong1.lat_def", "north");
+    w.Float("Moments.moment_mass", 1.0f);
+    w.Int("Tensor.rank", 2)
+        .String("Tensor.TensorDimension0.name", "d0")
+        .Int("Tensor.TensorDimension0.length", 3)
+        .Ints("Tensor.TensorDimension0.values", {1, 2, 3});
+    w.String("Sensor1.scf_filename", "");
+    return w;
+}
+
 }  // namespace pallasite::testing

@@ -22,6 +22,9 @@
 
 namespace pallasite::testing {
 
+// A 50-character text, longer than any text answer of the reader.
+inline const std::string kPidfSampleLongText = "0123456789012345678901234567890123456789ABCDEFGHIJ";
+
 struct PidfUnitDesc {
     float min = 0.0f;
     float max = 100.0f;
@@ -91,6 +94,11 @@ class PidfWriter : public DescWriter<PidfWriter> {
 
     std::string Text() const;
     void Write(const std::string &file) const;
+
+    // The instrument "ABC" of the PIDF tests: three sensors in groups 1, 2, 1; two scans; two
+    // calibration sets; two modes; units 3 and 5 (unit 5 described by kPidfSampleLongText); every
+    // section with some member.
+    static PidfWriter Sample();
 
   private:
     std::string vinst_ = {};

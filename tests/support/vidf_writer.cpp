@@ -198,8 +198,8 @@ std::string VidfBinaryBuilder::Records(const std::vector<std::string> &texts, si
 
 VidfModel VidfModel::Sample() {
     VidfModel m;
-    m.sensors = {{"S0", 1, 8, 1, 0}, {"S1", 2, 12, 0, 100}, {"S2", 3, 16, 1, -200}};
-    m.cal_sets = {{"CAL A", 1, 8, 0}, {"CAL B", 2, 16, 1}};
+    m.sensors = {{"S0", 1, 8, 1, 0, {}}, {"S1", 2, 12, 0, 100, {}}, {"S2", 3, 16, 1, -200, {}}};
+    m.cal_sets = {{"CAL A", 1, 8, 0, {}, {}}, {"CAL B", 2, 16, 1, {}, {}}};
     m.statuses = {{"MODE", 1}, {"GAIN", 4}};
     VidfTable numeric;
     numeric.sca_sz = -2;
@@ -269,12 +269,18 @@ VidfTextWriter VidfModel::ToText() const {
         const VidfSensor &s = sensors[i];
         w.String(p + "name", s.name).Int(p + "d_type", s.d_type).Int(p + "tdw_len", s.tdw_len);
         w.Int(p + "status", s.status).Int(p + "time_offset", s.time_offset);
+        if (s.spin_time_offset)
+            w.Int(p + "spin_time_offset", *s.spin_time_offset);
     }
     for (size_t i = 0; i < cal_sets.size(); ++i) {
         std::string p = "CalSet" + std::to_string(i) + ".";
         const VidfCalSet &c = cal_sets[i];
         w.Strings(p + "name", {c.name}).Int(p + "use", c.use).Int(p + "word_len", c.word_len);
         w.Int(p + "target", c.target);
+        if (c.scope)
+            w.Int(p + "scope", *c.scope);
+        if (c.d_type)
+            w.Int(p + "d_type", *c.d_type);
     }
     if (pitch_angle) {
         const VidfPitchAngle &pa = *pitch_angle;
@@ -289,6 +295,44 @@ VidfTextWriter VidfModel::ToText() const {
         if (!pa.opers.empty())
             w.Ints("PitchAngle.opers", ints(pa.opers));
     }
+    auto optional_int = [&w](const char *key, const std::optional<int> &v) {
+        if (v)
+            w.Int(key, *v);
+    };
+    optional_int("header_format", header_format);
+    optional_int("max_packing", max_packing);
+    optional_int("nano_defined", nano_defined);
+    optional_int("phi_method", phi_method);
+    optional_int("data_lat_units", data_lat_units);
+    optional_int("swp_reset_units", swp_reset_units);
+    optional_int("sen_reset_units", sen_reset_units);
+    if (tensor) {
+        w.Int("TensorDefinition.rank", tensor->rank);
+        if (!tensor->rank_lengths.empty())
+            w.Ints("TensorDefinition.rank_lengths", tensor->rank_lengths);
+    }
+    // The five names, the sensor under its key and the tables of a companion block.
+    auto companion = [&](const std::string &block, const VidfCompanion &c, bool format,
+                         const std::string &sensor_key) {
+        const std::string p = block + ".";
+        if (format)
+            w.Int(p + "format", c.format);
+        w.String(p + "project", c.project).String(p + "mission", c.mission);
+        w.String(p + "experiment", c.experiment).String(p + "instrument", c.instrument);
+        w.String(p + "vinstrument", c.vinstrument).Int(p + sensor_key, c.sensor);
+        if (!c.tbls.empty()) {
+            w.Int(p + "num_tbls", static_cast<int32_t>(c.tbls.size()));
+            w.Ints(p + "tbls", ints(c.tbls));
+        }
+        if (!c.opers.empty())
+            w.Ints(p + "opers", ints(c.opers));
+    };
+    if (pmi)
+        companion("PMI", *pmi, true, "sensors");
+    if (potential)
+        companion("PotentialSource", *potential, true, "potential_sensor");
+    if (start_of_spin)
+        companion("StartOfSpin", *start_of_spin, false, "sensor");
     for (size_t i = 0; i < tables.size(); ++i) {
         std::string p = "Table" + std::to_string(i) + ".";
         const VidfTable &t = tables[i];

@@ -83,11 +83,13 @@ struct VidfSensor {
     std::string name;
     int d_type = 0, tdw_len = 0, status = 0;
     int32_t time_offset = 0;
+    std::optional<int32_t> spin_time_offset = std::nullopt;  // text format only
 };
 
 struct VidfCalSet {
     std::string name;
     int use = 0, word_len = 0, target = 0;
+    std::optional<int> scope = std::nullopt, d_type = std::nullopt;  // text format only
 };
 
 struct VidfStatus {
@@ -121,6 +123,20 @@ struct VidfPitchAngle {
     std::vector<int> opers;
 };
 
+// A companion-source block of the text format: "PMI" (Euler angles), "PotentialSource" or
+// "StartOfSpin". A binary file has none of them.
+struct VidfCompanion {
+    int format = 1;  // not written for StartOfSpin
+    std::string project = "P", mission = "M", experiment = "E", instrument = "I", vinstrument = "V";
+    int sensor = 0;
+    std::vector<int> tbls, opers;
+};
+
+struct VidfTensor {
+    int rank = 1;
+    std::vector<int32_t> rank_lengths;
+};
+
 struct VidfModel {
     std::string mission = "MISSION", spacecraft = "CRAFT", experiment = "EXP", instrument = "INST";
     std::vector<std::string> contact = {"Contact Person", "Some Institute"};
@@ -140,6 +156,11 @@ struct VidfModel {
     std::vector<VidfTable> tables;
     std::vector<VidfConstant> constants;
     std::optional<VidfPitchAngle> pitch_angle;
+    // Keys of the text format only; a binary file answers them with fixed values.
+    std::optional<int> header_format, max_packing, nano_defined, phi_method;
+    std::optional<int> data_lat_units, swp_reset_units, sen_reset_units;  // codes 79, 80, 81
+    std::optional<VidfTensor> tensor;
+    std::optional<VidfCompanion> pmi, potential, start_of_spin;
 
     // A small instrument: 3 sensors, 2 calibration sets, 2 statuses, 2 tables (one of text), one
     // constant and a pitch-angle block.

@@ -1,0 +1,151 @@
+// Writes the seed corpus of each fuzz target named on the command line into <folder>/<target>,
+// made by the fixture writers of the tests: seed_writer <folder> <target>...
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config_fixture.h"
+#include "pidf_writer.h"
+#include "samples.h"
+#include "test_env.h"
+#include "vidf_writer.h"
+
+namespace fs = std::filesystem;
+using namespace pallasite::testing;
+
+namespace {
+
+using Seeds = std::map<std::string, std::string>;  // file name -> bytes
+
+// A configuration of the sample sources with items, defaults and values of their own.
+void SampleConfig(ConfigFixture &config) {
+    pallasite::fuzz::AddSampleSources(config);
+    config.AddItem("PostTimePath", {"/data"})
+        .AddItem("RealTimePath", {"$QUARN_DATA/rt"})
+        .AddItem("DatabasePath", {"/db"})
+        .AddItem("PidfPath")
+        .AddItem("DataPromote", {"promote.sh", "-v"})
+        .SetItem({"P"}, "PostTimePath", {"/p"})
+        .SetItem({"P", "M", "E", "I", "ABC"}, "PidfPath", {"/pidf"})
+        .SetItem({"Q", "N"}, "DataPromote", {"other.sh"});
+    config.SetQuarnCfg("QUARN_DATA", "/data")
+        .SetQuarnCfg("QUARN_DB_TYPE", "SQLite")
+        .SetQuarnCfg("QUARN_CONFIG", "/etc/quarn config");
+}
+
+// A text of the sample configuration.
+std::string SampleText(std::string (ConfigFixture::*text)() const) {
+    ConfigFixture config;
+    SampleConfig(config);
+    return (config.*text)();
+}
+
+Seeds QuarnCfg() {
+    ConfigFixture one;
+    one.SetQuarnCfg("QUARN_DB_NAME", "orve");
+    return {{"sample.cfg", SampleText(&ConfigFixture::quarnText)}, {"one.cfg", one.quarnText()}};
+}
+
+Seeds ProjectsCfg() {
+    ConfigFixture one;
+    one.AddSource({"P", "M", "E", "I", "V"});
+    return {{"sample.cfg", SampleText(&ConfigFixture::projectsText)},
+            {"one.cfg", one.projectsText()}};
+}
+
+Seeds DbCfg() {
+    ConfigFixture defaults;
+    pallasite::fuzz::AddSampleSources(defaults);
+    defaults.AddItem("PostTimePath", {"/data"});
+    return {{"sample.cfg", SampleText(&ConfigFixture::dbText)},
+            {"defaults.cfg", defaults.dbText()}};
+}
+
+Seeds StrHierSeeds() {
+    return {{"tree.sel",
+             "alpha\n  a1\n    a1x\n  a2\n\tb-deep\nbeta\n      b1\n   b2\ngamma with blanks\n"}};
+}
+
+Seeds ParseFieldsSeeds() {
+    return {{"record.txt",
+             "# one record\nCHAR x\nSHORT 12\nINT -7\nFLOAT 1.5\nDOUBLE 2.25\n"
+             "STRING a value: with words\nTEXT another text\nSKIP 1\nEND\nINT 9\nSTOP\nINT 3\n"}};
+}
+
+Seeds VidfTextSeeds() {
+    VidfTextWriter small;
+    small.Int("n_sensors", 1).Strings("Sensor0.name", {"A"}).Ints("Table0.values", {1, 2, 3});
+    return {{"sample.V.v3", VidfModel::Sample().ToText().Text()}, {"small.V.v3", small.Text()}};
+}
+
+Seeds PidfSeeds() {
+    PidfWriter small("ABC");
+    small.AddUnit(3, {.tables = {1}, .operators = {2}}).AddSensor({.name = "S0", .units = {3}});
+    return {{"sample.pidf.v2", PidfWriter::Sample().Text()}, {"small.pidf.v2", small.Text()}};
+}
+
+Seeds DescLanguageSeeds() {
+    Seeds seeds = VidfTextSeeds();
+    seeds.merge(PidfSeeds());
+    return seeds;
+}
+
+// The sample and a bare description, and the sample damaged in each way a load must refuse or
+// read safely: absurd counts and lengths, offsets out of order or past the data, a cut file.
+Seeds VidfBinarySeeds() {
+    VidfModel bare;
+    bare.sensors.push_back({.name = "S", .d_type = 1});
+    const VidfBinaryBuilder sample = VidfModel::Sample().ToBinary();
+    return {{"sample.I", sample.Build()},
+            {"bare.I", bare.ToBinary().Build()},
+            {"damaged-table-count.I", VidfBinaryBuilder(sample).TableCount(0x7fffffff).Build()},
+            {"damaged-table-length.I", VidfBinaryBuilder(sample).TableLength(0xfffffff0).Build()},
+            {"damaged-data-length.I", VidfBinaryBuilder(sample).DataLength(3).Build()},
+            {"damaged-offsets-order.I",
+             VidfBinaryBuilder(sample).GeneralOffset(5, 1).GeneralOffset(6, 0).Build()},
+            {"damaged-offset-past-data.I",
+             VidfBinaryBuilder(sample).TableOffset(14, 0x7fffffff).Build()},
+            {"damaged-extra-offsets.I", VidfBinaryBuilder(sample).ExtraGeneralOffsets(3).Build()},
+            {"damaged-cut.I", VidfBinaryBuilder(sample).TruncateAt(100).Build()}};
+}
+
+Seeds PortFileSeeds() {
+    return {{"port", "40123\n"}, {"zero", "0\n"}};
+}
+
+const std::map<std::string, std::function<Seeds()>> kWriters = {
+    {"quarn_cfg", QuarnCfg},
+    {"projects_cfg", ProjectsCfg},
+    {"db_cfg", DbCfg},
+    {"strhier", StrHierSeeds},
+    {"parse_fields", ParseFieldsSeeds},
+    {"desc_language", DescLanguageSeeds},
+    {"vidf_text", VidfTextSeeds},
+    {"vidf_binary", VidfBinarySeeds},
+    {"pidf", PidfSeeds},
+    {"port_file", PortFileSeeds},
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: seed_writer <folder> <target>...\n");
+        return 2;
+    }
+    for (int i = 2; i < argc; ++i) {
+        auto writer = kWriters.find(argv[i]);
+        if (writer == kWriters.end()) {
+            std::fprintf(stderr, "seed_writer: no seeds for the target %s\n", argv[i]);
+            return 1;
+        }
+        const fs::path folder = fs::path(argv[1]) / argv[i];
+        fs::remove_all(folder);
+        for (const auto &[name, bytes] : writer->second())
+            WriteFile((folder / name).string(), bytes);
+    }
+    return 0;
+}

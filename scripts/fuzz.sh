@@ -1,0 +1,57 @@
+#!/bin/sh
+# Runs every fuzz target of a fuzz build for a while and fails when any of them finds a crash, a
+# leak, a slow input or one that takes too much memory.
+#
+#   scripts/fuzz.sh <fuzz build directory> <seconds per target>
+#
+# Each target first runs its regression inputs (fuzz/corpus/regressions/<target>) once, then
+# fuzzes from its seeds (<build>/fuzz/seeds/<target>) and the corpus earlier runs grew. What a run
+# adds to the corpus, and what it finds, stays in <build>/fuzz-work/<target>: the source tree is
+# never written.
+set -eu
+
+build=$1
+seconds=$2
+# An input that takes longer than this (seconds) or a process above this size (MB) is a failure,
+# even when the input is legal: a reader must not be made slow or huge by a small file.
+input_timeout=${FUZZ_INPUT_TIMEOUT:-10}
+rss_limit=${FUZZ_RSS_MB:-2048}
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+work="$build/fuzz-work"
+mkdir -p "$work/tmp"
+limits="-timeout=$input_timeout -rss_limit_mb=$rss_limit -malloc_limit_mb=$rss_limit"
+failed=""
+for target in $(cat "$build/fuzz/targets.txt"); do
+    dir="$work/$target"
+    mkdir -p "$dir/corpus" "$dir/artifacts"
+    printf '%-14s ' "$target"
+    # The regression inputs run once each under the same limits. They are not handed to the
+    # fuzzer: some are slow by design (a description that declares the most slots allowed takes
+    # a second or more under the sanitizers), and the fuzzer would spend its time on their mutants.
+    regressions="$root/fuzz/corpus/regressions/$target"
+    if [ -d "$regressions" ] && ! PALLASITE_TEST_TMP="$work/tmp" "$build/fuzz/fuzz_$target" \
+        $limits -close_fd_mask=3 -artifact_prefix="$dir/artifacts/" "$regressions"/* \
+        >"$dir/regressions.log" 2>&1; then
+        echo "FAILED on a regression input (log: $dir/regressions.log)"
+        tail -n 60 "$dir/regressions.log"
+        failed="$failed $target"
+        continue
+    fi
+    if PALLASITE_TEST_TMP="$work/tmp" "$build/fuzz/fuzz_$target" -max_total_time="$seconds" \
+        $limits -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
+        "$dir/corpus" "$build/fuzz/seeds/$target" >"$dir/log" 2>&1; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log")
+        rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$dir/log")
+        cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$dir/log" | tail -n 1)
+        echo "ok: $runs runs, $cov, peak $rss MB"
+    else
+        echo "FAILED (log: $dir/log, input: $dir/artifacts/)"
+        tail -n 60 "$dir/log"
+        failed="$failed $target"
+    fi
+done
+if [ -n "$failed" ]; then
+    echo "fuzzing found faults in:$failed"
+    exit 1
+fi
