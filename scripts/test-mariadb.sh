@@ -92,7 +92,8 @@ for attempt in 1 2 3 4 5 6 7 8; do
         --bind-address=127.0.0.1 --port="$port" --plugin-dir="$plugins" \
         --pid-file="$dir/mariadbd.pid" --skip-name-resolve --skip-log-bin \
         --innodb-log-file-size=8M --innodb-buffer-pool-size=32M \
-        --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
+        --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-fast-shutdown=2 \
+        --innodb-buffer-pool-dump-at-shutdown=0 --innodb-buffer-pool-load-at-startup=0 \
         --log-error="$dir/error.log" >/dev/null 2>&1 &
     pid=$!
     echo "$pid" >"$dir/mariadbd.pid"

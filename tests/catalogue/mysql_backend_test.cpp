@@ -270,21 +270,18 @@ TEST(ServerFunctionsTest, CompareTimesOrdersTwoTimes) {
         EXPECT_EQ(rows[0][0], c.result);
     }
     // The argument counts are checked when a statement is prepared.
-    try {
-        admin.Query("SELECT compare_times(1, 2, 3);");
-        ADD_FAILURE() << "three arguments accepted";
-    } catch (const std::exception &e) {
-        EXPECT_NE(std::string(e.what()).find("compare_times takes 6 integer arguments"),
-                  std::string::npos)
-            << e.what();
-    }
-    try {
-        admin.Query("SELECT between_times(1);");
-        ADD_FAILURE() << "one argument accepted";
-    } catch (const std::exception &e) {
-        EXPECT_NE(std::string(e.what()).find("between_times takes 12 integer arguments"),
-                  std::string::npos)
-            << e.what();
+    const Case wrongCounts[] = {
+        {"SELECT compare_times(1, 2, 3);", "compare_times takes 6 integer arguments"},
+        {"SELECT between_times(1);", "between_times takes 12 integer arguments"},
+    };
+    for (const Case &c : wrongCounts) {
+        SCOPED_TRACE(c.args);
+        try {
+            admin.Query(c.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception &e) {
+            EXPECT_NE(std::string(e.what()).find(c.result), std::string::npos) << e.what();
+        }
     }
 }
 

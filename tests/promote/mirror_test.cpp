@@ -30,6 +30,8 @@ using Args = std::vector<std::string>;
 using Rows = std::vector<std::vector<std::optional<std::string>>>;
 
 constexpr int kHour = 3600000;
+// The source's virtual name: the remote query must carry its quote escaped for the server.
+constexpr const char *kVirtual = "O'V";
 
 // A label the old copy could not carry: a quote, a backslash, 150 characters, and blanks at both
 // ends that the copy removes.
@@ -39,7 +41,8 @@ const std::string kLabel = " \t" + kLabelCore + " \r\n";
 // Copying catalogue rows from the promotion server's catalogue "orve" (on the build's MariaDB
 // server, reached as NetID 127.0.0.1) into a local catalogue on each back end, through
 // BuildDBList: the source has no local rows, so the mirror copies them and the retry lists them.
-// The source's names are the test's own; its key on the server differs from the local one.
+// The source's names are the test's own (one holds a quote); its key on the server differs from
+// the local one.
 class MirrorTest : public PrivateStatusWindowTest,
                    public ::testing::WithParamInterface<CatalogueBackend> {
   protected:
@@ -52,7 +55,8 @@ class MirrorTest : public PrivateStatusWindowTest,
         remote_.emplace("orve");
         remote_->Exec(MariaDbCatalogueSchema());
         remote_->Exec("REPLACE INTO hierarchy VALUES (" + std::to_string(remoteKey_) + ", " +
-                      remote_->Quote(project_) + ", 'M', 'E', 'I', 'V');");
+                      remote_->Quote(project_) + ", 'M', 'E', 'I', " + remote_->Quote(kVirtual) +
+                      ");");
         for (const char *table : {"v_entries", "hd_entries"})
             remote_->Exec(std::string("DELETE FROM ") + table +
                           " WHERE data_key=" + std::to_string(remoteKey_) + ";");
@@ -66,7 +70,7 @@ class MirrorTest : public PrivateStatusWindowTest,
     void MakeSource(const std::string &server) {
         CataloguedSource::Options options;
         options.backend = GetParam();
-        options.names = {project_, "M", "E", "I", "V"};
+        options.names = {project_, "M", "E", "I", kVirtual};
         options.postTimePath = files_.file("data");
         options.configure = [this, server](ConfigFixture &cfg) {
             cfg.SetItem({project_}, "NetID", {server})
@@ -131,6 +135,12 @@ class MirrorTest : public PrivateStatusWindowTest,
             dbFreeResult(result);
         return count;
     }
+    // Lists the header and data files, which come out none; what went to standard error.
+    std::string ListNothing(Promote &promote) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(promote.BuildDBList(kEntryHeaderData, 1, 1000), 0);
+        return testing::internal::GetCapturedStderr();
+    }
     std::vector<Args> MetaCalls() const { return standins_.Calls(); }
 
     std::string project_;
@@ -183,9 +193,9 @@ TEST_P(MirrorTest, CopiesTheSourcesRowsAndTheRetryListsThem) {
     auto vidfOnly = std::make_unique<Promote>("mirror test", 1);
     vidfOnly->SetStartTime(2001, 100, 0);
     vidfOnly->SetEndTime(2001, 101, 0);
-    EXPECT_EQ(
-        vidfOnly->PromoteMetaForSource_MYSQL("127.0.0.1", 0, project_.c_str(), "M", "E", "I", "V"),
-        Promote::kMirrorNoRows);
+    EXPECT_EQ(vidfOnly->PromoteMetaForSource_MYSQL("127.0.0.1", 0, project_.c_str(), "M", "E", "I",
+                                                   kVirtual),
+              Promote::kMirrorNoRows);
     EXPECT_EQ(Local("v_entries"), v);
 }
 
@@ -205,9 +215,7 @@ TEST_P(MirrorTest, FailedCopyLeavesNoRows) {
         source_->catalogue().Exec("ALTER TABLE hd_entries DROP COLUMN archive_label;");
     }
     auto promote = NewPromote();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(promote->BuildDBList(kEntryHeaderData, 1, 1000), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ListNothing(*promote);
     EXPECT_NE(err.find("PromoteMetaForSource_MySQL() Error: MirrorDatabase::LocalAddRow() - "),
               std::string::npos)
         << err;
@@ -231,9 +239,7 @@ TEST_P(MirrorTest, UnreachableServerRunsTheProgram) {
     PALLASITE_SKIP_UNLESS_AVAILABLE(*source_);
     AddRemoteRows();
     auto promote = NewPromote();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(promote->BuildDBList(kEntryHeaderData, 1, 1000), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ListNothing(*promote);
     EXPECT_NE(err.find("MirrorDatabase::MirrorDatabase(): mysql_real_connect - "),
               std::string::npos)
         << err;
@@ -243,7 +249,7 @@ TEST_P(MirrorTest, UnreachableServerRunsTheProgram) {
         << err;
     EXPECT_EQ(MetaCalls(),
               (std::vector<Args>{{"meta", "127.0.0.2", "2001:005:00:00:00", "2001:005:23:00:00",
-                                  project_, "M", "E", "I", "V"}}));
+                                  project_, "M", "E", "I", kVirtual}}));
     EXPECT_TRUE(Local("hd_entries").empty());
 }
 

@@ -30,9 +30,12 @@ static my_bool init_integer_function(UDF_INIT *initid, UDF_ARGS *args, char *mes
 }
 
 /* The arguments as 32-bit integers (a NULL reads as 0), as the SQLite form of the functions
-   reads them. */
-static void integer_arguments(const UDF_ARGS *args, int *values, unsigned int count) {
+   reads them; the result is never NULL and never an error. */
+static void integer_arguments(const UDF_ARGS *args, int *values, unsigned int count, char *is_null,
+                              char *error) {
     unsigned int i;
+    *is_null = 0;
+    *error = 0;
     for (i = 0; i < count; ++i) {
         long long value = 0;
         if (args->args[i])
@@ -53,9 +56,7 @@ my_bool between_times_init(UDF_INIT *initid, UDF_ARGS *args, char *message) {
 long long between_times(UDF_INIT *initid, UDF_ARGS *args, char *is_null, char *error) {
     int values[12];
     (void)initid;
-    *is_null = 0;
-    *error = 0;
-    integer_arguments(args, values, 12);
+    integer_arguments(args, values, 12, is_null, error);
     return orve_between_times(values);
 }
 
@@ -66,8 +67,6 @@ my_bool compare_times_init(UDF_INIT *initid, UDF_ARGS *args, char *message) {
 long long compare_times(UDF_INIT *initid, UDF_ARGS *args, char *is_null, char *error) {
     int values[6];
     (void)initid;
-    *is_null = 0;
-    *error = 0;
-    integer_arguments(args, values, 6);
+    integer_arguments(args, values, 6, is_null, error);
     return orve_compare_times(values);
 }
