@@ -4,7 +4,8 @@
 # Runs as root on a fresh Debian 12 machine; does nothing when everything is there.
 set -e
 PACKAGES="cmake ninja-build g++ make pkg-config googletest libgtest-dev libgmock-dev \
-libbenchmark-dev libsqlite3-dev sqlite3 clang libclang-rt-dev"
+libbenchmark-dev libsqlite3-dev sqlite3 clang libclang-rt-dev \
+mariadb-server libmariadb-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,44 +1,161 @@
-// The MySQL back end. This build has no MySQL client: the back end keeps its database name,
-// and opening it fails with a text that says so, which ends the process at start-up as a
-// server that cannot be reached would.
+// The MySQL back end: the catalogue in a database of a MySQL (or MariaDB) server, by default the
+// local server reached as the anonymous user, over the MariaDB client library. The server must
+// offer the catalogue's SQL functions between_times and compare_times itself (a loadable
+// function library); a server that does not list them is refused.
+//
+// Results are kept in a registry, as the SQLite back end keeps its own: a fetched row is a copy
+// of the library's row in which a NULL column reads as "", and a result that is unknown (already
+// freed, or forgotten when the connection closed) is refused instead of being used.
+#include "catalogue/mysql_backend.h"
+
+#include <mysql.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "catalogue/backend.h"
 #include "catalogue/sql_lookup.h"
+#include "config/config.h"
 
 namespace {
 
-class MySQLBackend : public SqlBackend {
-  public:
-    int open() override {
-        if (name_.empty())
-            getDatabaseName();
-        dbSetError("dbInitialize - this build has no MySQL client library!");
+char g_emptyText[] = "";
+
+struct MySQLResult {
+    MYSQL_RES *result = nullptr;
+    std::vector<char *> row;  // the row handed out by dbFetchRow
+
+    ~MySQLResult() {
+        if (result)
+            mysql_free_result(result);
+    }
+};
+
+struct MySQLState {
+    MYSQL *connection = nullptr;
+    std::string name;  // empty: none kept yet
+    int defaultDatabase = 1;
+    std::map<DbResult, std::unique_ptr<MySQLResult>> registry;
+    std::mutex mutex;  // held during a stored query
+};
+
+MySQLState &State() {
+    static MySQLState state;
+    return state;
+}
+
+MySQLResult *Find(DbResult result) {
+    auto it = State().registry.find(result);
+    return it == State().registry.end() ? nullptr : it->second.get();
+}
+
+// Frees every result, then closes the connection, so that no result outlives it.
+void CloseConnection() {
+    MySQLState &s = State();
+    s.registry.clear();
+    if (s.connection) {
+        mysql_close(s.connection);
+        s.connection = nullptr;
+    }
+}
+
+// Hands out a library result as a registered DbResult (null stays null).
+DbResult Register(MYSQL_RES *result) {
+    if (!result)
+        return nullptr;
+    auto record = std::make_unique<MySQLResult>();
+    record->result = result;
+    auto handle = reinterpret_cast<DbResult>(record.get());
+    State().registry[handle] = std::move(record);
+    return handle;
+}
+
+const char *ServerMessage() {
+    MySQLState &s = State();
+    return s.connection ? mysql_error(s.connection) : "no connection to the catalogue server";
+}
+
+// mysql_init and the connection of dbOpen (no host: the local server; the empty user; no
+// password, database, port, socket or flags): 1, or 0 with the error text and no connection.
+int ConnectDefault() {
+    MySQLState &s = State();
+    MYSQL *connection = mysql_init(nullptr);
+    if (!connection) {
+        dbSetError("dbInitialize - Out of memory?");
         return 0;
     }
-    int initialize() override {
-        if (open())
-            return 1;
-        std::printf("dbInitialize: %s\n", dbErrorText());
-        std::fflush(stdout);
-        std::exit(-1);
+    if (!mysql_real_connect(connection, nullptr, "", nullptr, nullptr, 0, nullptr, 0)) {
+        dbSetError(mysql_error(connection));
+        mysql_close(connection);
+        return 0;
     }
+    s.connection = connection;
+    return 1;
+}
+
+// A database name as a quoted identifier: `name`, with every back-quote doubled.
+std::string QuoteIdentifier(const std::string &name) {
+    std::string out = "`";
+    for (char c : name) {
+        if (c == '`')
+            out += '`';
+        out += c;
+    }
+    out += '`';
+    return out;
+}
+
+class MySQLBackend : public SqlBackend {
+  public:
+    int isDefaultDatabase() override { return State().defaultDatabase; }
+    int isReadOnly() override { return 0; }
+    int open() override { return MySQL_dbOpen(); }
+    int createDatabase(const char *name) override { return MySQL_dbCreateDatabase(name); }
+    int initialize() override { return MySQL_dbInitialize(); }
     bool keepsDatabaseName() const override { return true; }
-    void setDatabaseName(const char *name) override { name_ = name ? name : ""; }
-    const char *getDatabaseName() override {
-        if (name_.empty())
-            name_ = dbDefaultName(nullptr);
-        return name_.c_str();
+    void setDatabaseName(const char *name) override { MySQL_dbSetDatabaseName(name); }
+    const char *getDatabaseName() override { return MySQL_dbGetDatabaseName(); }
+    void close() override { MySQL_dbClose(); }
+    DbResult query(const char *sql) override { return MySQL_dbQuery(sql); }
+    DbResult queryStore(const char *sql) override { return MySQL_dbQueryStore(sql); }
+    int queryExec(const char *sql) override { return MySQL_dbQueryExec(sql); }
+    int badQuery() override { return MySQL_dbBadQuery(); }
+    void freeResult(DbResult result) override { MySQL_dbFreeResult(result); }
+    DbRow fetchRow(DbResult result) override { return MySQL_dbFetchRow(result); }
+    int numRows(DbResult result) override {
+        MySQLResult *r = Find(result);
+        return r ? static_cast<int>(static_cast<uint32_t>(mysql_num_rows(r->result))) : 0;
     }
-    void resetForTesting() override { name_.clear(); }
+    int numFields(DbResult result) override {
+        MySQLResult *r = Find(result);
+        return r ? static_cast<int>(mysql_num_fields(r->result)) : 0;
+    }
+    const char *fieldName(DbResult result, int column) override {
+        MySQLResult *r = Find(result);
+        if (!r || column < 0 || static_cast<unsigned>(column) >= mysql_num_fields(r->result))
+            return nullptr;
+        return mysql_fetch_fields(r->result)[column].name;
+    }
+    int connect(const char *host, const char *user, const char *password, const char *database,
+                int port) override {
+        return MySQL_dbConnect(host, user, password, database, port);
+    }
+    int isOpen() override { return State().connection != nullptr; }
+    std::string quote(const char *text) override { return MySQL_dbQuote(text); }
+    void resetForTesting() override {
+        MySQLState &s = State();
+        CloseConnection();
+        s.name.clear();
+        s.defaultDatabase = 1;
+    }
 
   protected:
     const char *backendName() const override { return "MySQL"; }
-
-  private:
-    std::string name_;
 };
 
 }  // namespace
@@ -46,4 +163,217 @@ class MySQLBackend : public SqlBackend {
 DbBackend &MySQLBackendInstance() {
     static MySQLBackend backend;
     return backend;
+}
+
+const char *MySQL_dbGetDatabaseName() {
+    MySQLState &s = State();
+    if (s.name.empty())
+        s.name = dbDefaultName(nullptr);
+    return s.name.c_str();
+}
+
+void MySQL_dbSetDatabaseName(const char *name) {
+    State().name = name ? name : "";
+}
+
+int MySQL_dbCheckFunctions() {
+    MySQLState &s = State();
+    int count = 0;
+    if (s.connection && mysql_query(s.connection, "SELECT * FROM mysql.func;") == 0) {
+        if (MYSQL_RES *result = mysql_use_result(s.connection)) {
+            while (MYSQL_ROW row = mysql_fetch_row(result)) {
+                const std::string name = row[0] ? row[0] : "";
+                if (name == "compare_times" || name == "between_times")
+                    ++count;
+            }
+            mysql_free_result(result);
+        }
+    }
+    if (count >= 2)
+        return 1;
+    const std::string text =
+        std::string("Database is not configured with ORVE/QUARN functions!\n") + ServerMessage();
+    dbSetError(text.c_str());
+    return 0;
+}
+
+int MySQL_dbOpen() {
+    MySQLState &s = State();
+    if (s.connection)
+        return 1;
+    const std::string name = MySQL_dbGetDatabaseName();
+    if (!ConnectDefault())
+        return 0;
+    if (mysql_select_db(s.connection, name.c_str()) != 0) {
+        const std::string text = "mysql_select_db: " + name + " does not exist!";
+        dbSetError(text.c_str());
+        CloseConnection();
+        return 0;
+    }
+    // A server without the catalogue's functions cannot answer the look-ups: the connection is
+    // not kept, so that a later open tries again instead of answering 1 for it.
+    if (!MySQL_dbCheckFunctions()) {
+        CloseConnection();
+        return 0;
+    }
+    return 1;
+}
+
+int MySQL_dbInitialize() {
+    if (MySQL_dbOpen())
+        return 1;
+    std::printf("dbInitialize: %s\n", dbErrorText());
+    std::fflush(stdout);
+    std::exit(255);
+}
+
+int MySQL_dbConnect(const char *host, const char *user, const char *password, const char *database,
+                    int port) {
+    MySQLState &s = State();
+    if (!s.connection) {
+        MYSQL *connection = mysql_init(nullptr);
+        if (!connection) {
+            dbSetError("dbInitialize - Out of memory?");
+            return 0;
+        }
+        if (!mysql_real_connect(connection, host, user, password, database,
+                                static_cast<unsigned>(port), nullptr, 0)) {
+            dbSetError(mysql_error(connection));
+            mysql_close(connection);
+            return 0;
+        }
+        s.connection = connection;
+    }
+    s.defaultDatabase = 0;
+    return 1;
+}
+
+int MySQL_dbCreateDatabase(const char *name) {
+    MySQLState &s = State();
+    if (!name || !*name) {
+        dbSetError("dbCreateDatabase - no database name!");
+        return 0;
+    }
+    if (!s.connection) {
+        s.name = name;
+        if (!ConnectDefault())
+            return 0;
+        if (!MySQL_dbCheckFunctions()) {
+            CloseConnection();
+            return 0;
+        }
+    }
+    const std::string sql = "CREATE DATABASE " + QuoteIdentifier(name) + ";";
+    DbResult result = MySQL_dbQuery(sql.c_str());
+    if (!result && MySQL_dbBadQuery()) {
+        dbSetError(ServerMessage());
+        return 0;
+    }
+    MySQL_dbFreeResult(result);
+    // Later statements go to the new database, whose name the catalogue now keeps.
+    if (mysql_select_db(s.connection, name) != 0) {
+        const std::string text = std::string("mysql_select_db: ") + name + " does not exist!";
+        dbSetError(text.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+void MySQL_dbClose() {
+    MySQLState &s = State();
+    if (!s.connection)
+        return;
+    CloseConnection();
+    s.name.clear();
+}
+
+DbResult MySQL_dbQuery(const char *sql) {
+    MySQLState &s = State();
+    if (!s.connection || mysql_query(s.connection, sql ? sql : "") != 0) {
+        dbSetError(ServerMessage());
+        std::printf("dbQuery: %s\n", dbErrorText());
+        std::fflush(stdout);
+        return nullptr;
+    }
+    return Register(mysql_use_result(s.connection));
+}
+
+DbResult MySQL_dbQueryStore(const char *sql) {
+    MySQLState &s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.connection || mysql_query(s.connection, sql ? sql : "") != 0) {
+        dbSetError(ServerMessage());
+        return nullptr;
+    }
+    return Register(mysql_store_result(s.connection));
+}
+
+int MySQL_dbQueryExec(const char *sql) {
+    MySQLState &s = State();
+    DbResult result = MySQL_dbQueryStore(sql);
+    MySQL_dbFreeResult(result);
+    return s.connection && mysql_errno(s.connection) == 0 ? 1 : 0;
+}
+
+int MySQL_dbBadQuery() {
+    MySQLState &s = State();
+    if (!s.connection) {
+        dbSetError(ServerMessage());
+        return 1;
+    }
+    if (const unsigned code = mysql_errno(s.connection))
+        return static_cast<int>(code);
+    if (mysql_affected_rows(s.connection) != 0)
+        return 0;
+    dbSetError("No rows affected by query!");
+    return 1;
+}
+
+void MySQL_dbFreeResult(DbResult result) {
+    if (result)
+        State().registry.erase(result);
+}
+
+DbRow MySQL_dbFetchRow(DbResult result) {
+    MySQLResult *r = Find(result);
+    if (!r)
+        return nullptr;
+    MYSQL_ROW row = mysql_fetch_row(r->result);
+    r->row.clear();
+    if (!row)
+        return nullptr;
+    const unsigned columns = mysql_num_fields(r->result);
+    for (unsigned i = 0; i < columns; ++i)
+        r->row.push_back(row[i] ? row[i] : g_emptyText);
+    r->row.push_back(nullptr);
+    return r->row.data();
+}
+
+std::string MySQL_dbQuote(const char *text) {
+    const std::string value = text ? text : "";
+    MYSQL *connection = State().connection;
+    if (connection) {
+        // Worst case: every character escaped, and the terminator.
+        std::vector<char> escaped(value.size() * 2 + 1);
+        const unsigned long length =
+            mysql_real_escape_string(connection, escaped.data(), value.data(), value.size());
+        if (length != static_cast<unsigned long>(-1))
+            return "'" + std::string(escaped.data(), length) + "'";
+    }
+    // No connection to ask for its character set and mode (or a text it refused): the escapes
+    // that a server reads in its default mode.
+    std::string out = "'";
+    for (char c : value) {
+        switch (c) {
+            case '\\':
+            case '\'':
+            case '"':
+                out += '\\';
+                out += c;
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out + "'";
 }

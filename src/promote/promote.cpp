@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t kErrorTextSize = 256;
 
-PromoteMirrorFunction g_mirror = nullptr;
+PromoteMirrorFunction g_mirror = PromoteMirrorFromMySQL;
 
 std::string Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char *format, ...) {

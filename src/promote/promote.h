@@ -70,6 +70,20 @@ class Promote {
     int RunMetaPromote(const char *server, QUARN_ULONG key);
     int PromoteMetaAll();
 
+    // Result of copying a source's catalogue rows from a promotion server's MySQL catalogue.
+    enum DBPromoteStatus {
+        kMirrorCopied = 0,  // rows copied, header/data rows among them
+        kMirrorNoRows = 1,  // the server has no header/data rows for the period
+        kMirrorError = 2,   // nothing copied
+    };
+    // Copies the rows of the source and the object's range from the server's catalogue "orve"
+    // into the local one, all or none: given either the local data key (names null) or the five
+    // names (key 0).
+    DBPromoteStatus PromoteMetaForSource_MYSQL(const char *server, QUARN_ULONG key,
+                                               const char *project, const char *mission,
+                                               const char *experiment, const char *instrument,
+                                               const char *virtualName);
+
     // Status-window connection of this object.
     void StatusOpen(int count);
     void StatusSend(const char *line);

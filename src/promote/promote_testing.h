@@ -5,7 +5,9 @@
 #include <functional>
 
 // Puts every process-wide promotion state back to what a new process has: the remembered
-// "PostTimePath" of entries, the shared format buffers, and the defaults below.
+// "PostTimePath" of entries, the shared format buffers, and the defaults below; except that no
+// catalogue mirror is installed (a new process has PromoteMirrorFromMySQL), so that meta-data
+// promotion runs the program unless a test installs a mirror itself.
 void PromoteResetForTesting();
 
 // The wait between connection attempts (default: sleep for the seconds given).

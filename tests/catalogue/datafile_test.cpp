@@ -7,12 +7,15 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_testing.h"
 #include "catalogue/sql_lookup.h"
+#include "catalogue_backends.h"
 #include "catalogue_fixture.h"
 #include "config_fixture.h"
 #include "test_env.h"
 
 namespace {
 
+using pallasite::testing::CatalogueBackend;
+using pallasite::testing::CatalogueBackendTest;
 using pallasite::testing::CataloguedSource;
 using pallasite::testing::CatalogueTime;
 using pallasite::testing::ConfigFixture;
@@ -51,9 +54,10 @@ TEST(FileNameTest, NameFromBeginTime) {
 
 // ABC's catalogue: adjacent files on day 45 (entered latest first), a whole day 46, a gap on
 // day 47, a file that begins in the last millisecond of day 48, and one VIDF for the year.
-class GetFileTest : public ::testing::Test {
+class GetFileTest : public CatalogueBackendTest {
   protected:
     void SetUp() override {
+        PALLASITE_SKIP_UNLESS_AVAILABLE(src_);
         src_.AddHd({2007, 45, 50000000}, {2007, 45, 60000000});
         src_.AddHd({2007, 45, 47110000}, {2007, 45, 50000000});
         src_.AddHd({2007, 46, 0}, {2007, 46, kLastMsec});
@@ -66,13 +70,14 @@ class GetFileTest : public ::testing::Test {
                              static_cast<int16_t>(e.year), static_cast<int16_t>(e.day), e.msec,
                              kind, suffix, path_, data_);
     }
-    CataloguedSource src_;
+    CataloguedSource src_{Options()};
     ScopedEnv userData_{"USER_DATA", std::nullopt};
     char path_[kDbPathSize] = "untouched";
     char data_[kDbPathSize] = "untouched";
 };
+PALLASITE_INSTANTIATE_FOR_CATALOGUES(GetFileTest);
 
-TEST_F(GetFileTest, CoveringFileForEachKindAndPeriod) {
+TEST_P(GetFileTest, CoveringFileForEachKindAndPeriod) {
     struct Case {
         const char *what;
         CatalogueTime begin, end;
@@ -154,7 +159,7 @@ TEST_F(GetFileTest, CoveringFileForEachKindAndPeriod) {
     }
 }
 
-TEST_F(GetFileTest, BadKeysAndKinds) {
+TEST_P(GetFileTest, BadKeysAndKinds) {
     EXPECT_EQ(Get(999999, {2007, 45, 48000000}, {2007, 45, 49000000}, 1), DB_BAD_VIRTUAL);
     EXPECT_STREQ(dbErrorMsg(), kBadVirtual);
     EXPECT_EQ(Get(0, {2007, 45, 48000000}, {2007, 45, 49000000}, 1), DB_BAD_VIRTUAL);
@@ -163,7 +168,7 @@ TEST_F(GetFileTest, BadKeysAndKinds) {
     EXPECT_STREQ(path_, "untouched");
 }
 
-TEST_F(GetFileTest, MissingPathBuffersAreRefused) {
+TEST_P(GetFileTest, MissingPathBuffersAreRefused) {
     const char kNoBuffer[] = "ERROR - dbORVEGetFile - No buffer for the path!";
     EXPECT_EQ(
         dbORVEGetFile(src_.key(), 2007, 45, 48000000, 2007, 45, 49000000, 1, "", nullptr, data_),
@@ -182,7 +187,7 @@ TEST_F(GetFileTest, MissingPathBuffersAreRefused) {
     EXPECT_STREQ(path_, "/data/P/M/E/I/ABC20070451305H");
 }
 
-TEST_F(GetFileTest, RealTimeFailures) {
+TEST_P(GetFileTest, RealTimeFailures) {
     const std::string longSuffix(kDbPathSize, 's');
     struct Case {
         unsigned kind;
@@ -209,13 +214,13 @@ TEST_F(GetFileTest, RealTimeFailures) {
     }
 }
 
-TEST_F(GetFileTest, QueryFailure) {
+TEST_P(GetFileTest, QueryFailure) {
     src_.catalogue().Exec("DROP TABLE hd_entries;");
     EXPECT_EQ(Get(src_.key(), {2007, 45, 48000000}, {2007, 45, 49000000}, 1), DB_QUERY_FAILED);
     EXPECT_STREQ(dbErrorMsg(), "ERROR - dbORVEGetFile - Query failed!");
 }
 
-TEST_F(GetFileTest, SuffixedNamesLieInTheUserDataDirectory) {
+TEST_P(GetFileTest, SuffixedNamesLieInTheUserDataDirectory) {
     struct Case {
         std::optional<std::string> userData, home;
         int code;
@@ -243,7 +248,7 @@ TEST_F(GetFileTest, SuffixedNamesLieInTheUserDataDirectory) {
                  "files!");
 }
 
-TEST_F(GetFileTest, PathThatDoesNotFitIsRefused) {
+TEST_P(GetFileTest, PathThatDoesNotFitIsRefused) {
     const std::string suffix(kDbPathSize, 's');
     ScopedEnv userData("USER_DATA", "/u");
     EXPECT_EQ(Get(src_.key(), {2007, 45, 48000000}, {2007, 45, 49000000}, 0, suffix.c_str()),
@@ -252,7 +257,7 @@ TEST_F(GetFileTest, PathThatDoesNotFitIsRefused) {
     EXPECT_STREQ(dbErrorMsg(), "ERROR - dbORVEGetFile - File path too long!");
 }
 
-TEST_F(GetFileTest, RealTimeNames) {
+TEST_P(GetFileTest, RealTimeNames) {
     struct Case {
         unsigned kind;
         const char *suffix;
@@ -278,7 +283,7 @@ TEST_F(GetFileTest, RealTimeNames) {
     EXPECT_STREQ(dbErrorMsg(), "ERROR - dbORVEGetRealTimeFile - Bad virtual instrument...");
 }
 
-TEST_F(GetFileTest, FirstVidfBeginTime) {
+TEST_P(GetFileTest, FirstVidfBeginTime) {
     src_.AddV({2006, 200, 5000}, {2007, 1, 0});  // entered after a later one
     uint16_t year = 0, day = 0;
     uint32_t msec = 0;
@@ -295,11 +300,15 @@ TEST_F(GetFileTest, FirstVidfBeginTime) {
     EXPECT_EQ(msec, 5000u);
 }
 
-TEST(GetFileConfigTest, MissingDirectoryItems) {
-    CataloguedSource::Options options;
+class GetFileConfigTest : public CatalogueBackendTest {};
+PALLASITE_INSTANTIATE_FOR_CATALOGUES(GetFileConfigTest);
+
+TEST_P(GetFileConfigTest, MissingDirectoryItems) {
+    CataloguedSource::Options options = Options();
     options.postTimePath = "";
     options.realTimePath = "";
     CataloguedSource src(options);
+    PALLASITE_SKIP_UNLESS_AVAILABLE(src);
     src.AddHd({2007, 45, 0}, {2007, 46, 0});
     char path[kDbPathSize] = "untouched";
     char data[kDbPathSize] = "untouched";
@@ -313,12 +322,13 @@ TEST(GetFileConfigTest, MissingDirectoryItems) {
     EXPECT_STREQ(data, "untouched");
 }
 
-TEST(GetFileConfigTest, MessageNamesTheSourceThatWasAskedFor) {
+TEST_P(GetFileConfigTest, MessageNamesTheSourceThatWasAskedFor) {
     // NOROW has a packed key but no catalogue names, so its directory cannot be found; the
     // message must not borrow the names of the source looked up before.
-    CataloguedSource::Options options;
+    CataloguedSource::Options options = Options();
     options.configure = [](ConfigFixture &cfg) { cfg.AddSource({"P", "M", "E", "I", "NOROW"}); };
     CataloguedSource src(options);
+    PALLASITE_SKIP_UNLESS_AVAILABLE(src);
     EXPECT_STREQ(dbHierarchyPath(src.key()), "P/M/E/I/ABC");
     const uint32_t packed = dbKeyFromNames("P", "M", "E", "I", "NOROW");
     ASSERT_NE(packed, 0u);
@@ -335,10 +345,11 @@ TEST(GetFileConfigTest, MessageNamesTheSourceThatWasAskedFor) {
     EXPECT_STREQ(path, "untouched");
 }
 
-TEST(GetFileConfigTest, PathItemEndingInPercentIsUsedAsItIs) {
-    CataloguedSource::Options options;
+TEST_P(GetFileConfigTest, PathItemEndingInPercentIsUsedAsItIs) {
+    CataloguedSource::Options options = Options();
     options.postTimePath = "/flat%";
     CataloguedSource src(options);
+    PALLASITE_SKIP_UNLESS_AVAILABLE(src);
     src.AddHd({2007, 45, 0}, {2007, 46, 0});
     char path[kDbPathSize];
     EXPECT_EQ(dbORVEGetFile(src.key(), 2007, 45, 10, 2007, 45, 20, 1, nullptr, path, nullptr), 1);
@@ -369,22 +380,31 @@ TEST(GetFileOwnStoreTest, RealTimeNamesNeedNoStoreFiles) {
 
 namespace {
 
-TEST_F(GetFileTest, LookUpSearchesThePrimaryKeyWithoutSorting) {
+TEST_P(GetFileTest, LookUpSearchesThePrimaryKeyWithoutSorting) {
     // The look-up must stay one indexed search on data_key that stops at the first match; the
     // order by begin time must come from the key, not from a sort of all matching rows.
+    const bool sqlite = GetParam() == CatalogueBackend::kSQLite;
     for (unsigned kind : {1u, 3u}) {
         SCOPED_TRACE(kind);
-        const std::string sql = "EXPLAIN QUERY PLAN " +
+        const std::string sql = (sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") +
                                 SQL_dbORVEGetFileQuery(src_.key(), 2007, 45, 0, 2007, 46, 0, kind);
         DbResult result = dbQueryStore(sql.c_str());
         ASSERT_NE(result, nullptr) << dbErrorMsg();
         std::string plan;
-        while (DbRow row = dbFetchRow(result))
-            plan += std::string(row[3]) + "\n";
+        while (DbRow row = dbFetchRow(result)) {
+            // SQLite: the detail column. MariaDB: the columns key (5) and Extra (9).
+            plan += sqlite ? std::string(row[3]) : std::string(row[5]) + " | " + row[9];
+            plan += "\n";
+        }
         dbFreeResult(result);
-        EXPECT_NE(plan.find("SEARCH"), std::string::npos) << plan;
-        EXPECT_NE(plan.find("(data_key=?)"), std::string::npos) << plan;
-        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+        if (sqlite) {
+            EXPECT_NE(plan.find("SEARCH"), std::string::npos) << plan;
+            EXPECT_NE(plan.find("(data_key=?)"), std::string::npos) << plan;
+            EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+        } else {
+            EXPECT_EQ(plan.rfind("PRIMARY |", 0), 0u) << plan;
+            EXPECT_EQ(plan.find("filesort"), std::string::npos) << plan;
+        }
     }
 }
 

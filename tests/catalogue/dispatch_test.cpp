@@ -6,7 +6,6 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_testing.h"
 #include "catalogue_fixture.h"
-#include "child_output.h"
 #include "config_fixture.h"
 #include "test_env.h"
 
@@ -196,17 +195,6 @@ TEST_F(DispatchTest, CreateMakesAnEmptyDatabaseAndKeepsItsName) {
     ASSERT_NE(result, nullptr) << dbErrorMsg();
     EXPECT_STREQ(dbFetchRow(result)[0], "1");
     dbFreeResult(result);
-}
-
-TEST_F(DispatchTest, MySQLWithoutAClientEndsTheStartWithItsMessage) {
-    auto child = pallasite::testing::RunInChild([] {
-        ScopedEnv env("QUARN_DB_TYPE", "MySQL");
-        dbResetForTesting();
-        dbInitialize();
-        return 0;
-    });
-    EXPECT_EQ(child.exitStatus, 255);
-    EXPECT_EQ(child.out, "dbInitialize: dbInitialize - this build has no MySQL client library!\n");
 }
 
 }  // namespace

@@ -4,17 +4,18 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/datakey.h"
+#include "catalogue_backends.h"
 #include "catalogue_fixture.h"
 
 namespace {
 
+using pallasite::testing::CatalogueBackendTest;
 using pallasite::testing::CataloguedSource;
 using pallasite::testing::ConfigFixture;
 
 // Sources: P/M/E/I/ABC with a hierarchy row; P/M/E/I/NOROW only in the configuration tree;
 // O'Brien/M/E/I/Q'V with a row.
-CataloguedSource::Options Sources() {
-    CataloguedSource::Options options;
+CataloguedSource::Options Sources(CataloguedSource::Options options) {
     options.configure = [](ConfigFixture &cfg) {
         cfg.AddSource({"P", "M", "E", "I", "NOROW"});
         cfg.AddSource({"O'Brien", "M", "E", "I", "Q'V"});
@@ -22,13 +23,15 @@ CataloguedSource::Options Sources() {
     return options;
 }
 
-class SqlLookupTest : public ::testing::Test {
+class SqlLookupTest : public CatalogueBackendTest {
   protected:
-    SqlLookupTest() : src_(Sources()) {}
+    SqlLookupTest() : src_(Sources(Options())) {}
+    void SetUp() override { PALLASITE_SKIP_UNLESS_AVAILABLE(src_); }
     CataloguedSource src_;
 };
+PALLASITE_INSTANTIATE_FOR_CATALOGUES(SqlLookupTest);
 
-TEST_F(SqlLookupTest, KeysFromTheTableElseFromTheTree) {
+TEST_P(SqlLookupTest, KeysFromTheTableElseFromTheTree) {
     EXPECT_EQ(dbKeyFromNames("P", "M", "E", "I", "ABC"), src_.key());
     // Not in the table: the packed key of its tree positions (project 1, virtual 2).
     const uint32_t packed = dbKeyFromNames("P", "M", "E", "I", "NOROW");
@@ -47,7 +50,7 @@ TEST_F(SqlLookupTest, KeysFromTheTableElseFromTheTree) {
     EXPECT_EQ(dbHierarchyNames(packed, n[0], n[1], n[2], n[3], v), 0);  // not cached as found
 }
 
-TEST_F(SqlLookupTest, NamesWithQuotesAreFound) {
+TEST_P(SqlLookupTest, NamesWithQuotesAreFound) {
     const uint32_t key = src_.catalogue().AddHierarchy("O'Brien", "M", "E", "I", "Q'V");
     EXPECT_EQ(dbKeyFromNames("O'Brien", "M", "E", "I", "Q'V"), key);
     EXPECT_STREQ(dbVirtualName(key), "Q'V");
@@ -55,16 +58,25 @@ TEST_F(SqlLookupTest, NamesWithQuotesAreFound) {
     EXPECT_EQ(dbKeyFromNames("P' OR '1'='1", "M", "E", "I", "ABC"), 0u);
     EXPECT_EQ(dbKeyFromNames("P", "M", "E", "I", "x'; DROP TABLE hierarchy; --"), 0u);
     EXPECT_EQ(dbKeyFromNames("P", "M", "E", "I", "ABC"), src_.key());
+
+    // Backslashes are characters of the name: on a server that reads backslash escapes, \' must
+    // not end the literal (this name once matched every row and answered another source's key).
+    const uint32_t slashed = src_.catalogue().AddHierarchy("B\\s'", "M", "E", "I", "V\\");
+    EXPECT_EQ(dbKeyFromNames("B\\s'", "M", "E", "I", "V\\"), slashed);
+    EXPECT_STREQ(dbVirtualName(slashed), "V\\");
+    const char *injection = "\\' OR 1=1 -- ";
+    EXPECT_EQ(dbKeyFromNames(injection, injection, injection, injection, injection), 0u);
+    EXPECT_EQ(dbKeyFromNames("P", "M", "E", "I", injection), 0u);
 }
 
-TEST_F(SqlLookupTest, QuotedNamesFallBackToTheTree) {
+TEST_P(SqlLookupTest, QuotedNamesFallBackToTheTree) {
     // Without a row, the quoted names come from the configuration tree.
     const uint32_t key = dbKeyFromNames("O'Brien", "M", "E", "I", "Q'V");
     EXPECT_EQ(key, (2u << 23) | (1u << 19) | (1u << 13) | (1u << 7) | 1u);
     EXPECT_STREQ(dbVirtualName(key), "Q'V");
 }
 
-TEST_F(SqlLookupTest, NamesOfAKeyCachedAndUncached) {
+TEST_P(SqlLookupTest, NamesOfAKeyCachedAndUncached) {
     char n[4][kDbNameSize];
     char v[kDbVirtualNameSize];
     ASSERT_EQ(dbHierarchyNames(src_.key(), n[0], n[1], n[2], n[3], v), 1);
@@ -79,7 +91,7 @@ TEST_F(SqlLookupTest, NamesOfAKeyCachedAndUncached) {
     EXPECT_EQ(dbGetHierarchyNames(src_.key() + 100, n[0], n[1], n[2], n[3], v), 0);
 }
 
-TEST_F(SqlLookupTest, KeyZeroIsNoSource) {
+TEST_P(SqlLookupTest, KeyZeroIsNoSource) {
     char n[4][kDbNameSize] = {};
     char v[kDbVirtualNameSize] = "keep";
     EXPECT_EQ(dbHierarchyNames(0, n[0], n[1], n[2], n[3], v), 0);
@@ -94,7 +106,7 @@ TEST_F(SqlLookupTest, KeyZeroIsNoSource) {
     EXPECT_STREQ(dbVirtualName(0), "");
 }
 
-TEST_F(SqlLookupTest, UnknownKeyAnswersEmptyAndTheCacheStaysRight) {
+TEST_P(SqlLookupTest, UnknownKeyAnswersEmptyAndTheCacheStaysRight) {
     EXPECT_STREQ(dbVirtualName(src_.key()), "ABC");
     EXPECT_STREQ(dbVirtualName(123456), "");
     EXPECT_STREQ(dbVirtualName(src_.key()), "ABC");
@@ -105,13 +117,17 @@ TEST_F(SqlLookupTest, UnknownKeyAnswersEmptyAndTheCacheStaysRight) {
 // Names longer than the name buffers: the look-ups into those buffers refuse them (a cut name
 // names another source, or none), while the file look-up, the items and the whole-name forms use
 // them as they stand.
-TEST(SqlLongNames, AreRefusedByTheBuffersAndUsedWholeElsewhere) {
+class SqlLongNames : public CatalogueBackendTest {};
+PALLASITE_INSTANTIATE_FOR_CATALOGUES(SqlLongNames);
+
+TEST_P(SqlLongNames, AreRefusedByTheBuffersAndUsedWholeElsewhere) {
     const std::string mission(30, 'm');
     const std::string virt(40, 'v');
-    CataloguedSource::Options options;
+    CataloguedSource::Options options = Options();
     options.names = {"P", mission, "E", "I", virt};
     options.configure = [](ConfigFixture &cfg) { cfg.AddItem("PidfPath", {"/pidf%"}); };
     CataloguedSource src(options);
+    PALLASITE_SKIP_UNLESS_AVAILABLE(src);
     const uint32_t key = src.key();
     const std::string keyText = std::to_string(key);
 
@@ -149,7 +165,7 @@ TEST(SqlLongNames, AreRefusedByTheBuffersAndUsedWholeElsewhere) {
     EXPECT_EQ(std::string(path), "/rt/P/" + mission + "/E/I/" + virt + "D");
 }
 
-TEST_F(SqlLookupTest, FailedHierarchyQueriesFallBackAndCacheNothing) {
+TEST_P(SqlLookupTest, FailedHierarchyQueriesFallBackAndCacheNothing) {
     const uint32_t key = src_.key();
     EXPECT_STREQ(dbHierarchyPath(key), "P/M/E/I/ABC");
     // The catalogue is damaged: every hierarchy query fails.
@@ -176,7 +192,7 @@ TEST_F(SqlLookupTest, FailedHierarchyQueriesFallBackAndCacheNothing) {
     EXPECT_STREQ(dbHierarchyPath(packed), "P/M/E/I/ROWNAME");
 }
 
-TEST_F(SqlLookupTest, ItemsThroughTheTableNames) {
+TEST_P(SqlLookupTest, ItemsThroughTheTableNames) {
     EXPECT_STREQ(dbCfgGetPath(src_.key(), "PostTimePath"), "/data/P/M/E/I");
     EXPECT_STREQ(dbCfgGetItem(src_.key(), "RealTimePath", 0), "/rt");
     EXPECT_EQ(dbCfgGetItem(src_.key(), "RealTimePath", 1), nullptr);

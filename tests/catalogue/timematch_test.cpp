@@ -7,10 +7,12 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "catalogue_backends.h"
 #include "catalogue_fixture.h"
 
 namespace {
 
+using pallasite::testing::CatalogueBackendTest;
 using pallasite::testing::CataloguedSource;
 
 TEST(TimeToCountTest, CountsOfDaysAndMilliseconds) {
@@ -80,6 +82,14 @@ const BetweenCase kBetweenCases[] = {
      {2007, 10, 0, 2007, 10, 12 * kHour},
      {2007, 11, 0, 2007, 11, kHour},
      0},
+    {"row of a damaged catalogue far in the future",
+     {INT_MAX, 1, 0, INT_MAX, 2, 0},
+     {2007, 1, 0, 2007, 2, 0},
+     0},
+    {"milliseconds beyond the day still order",
+     {2007, 10, 86399999, 2007, 11, 0},
+     {2007, 10, 86400000, 2007, 10, 90000000},
+     1},
 };
 
 int CallBetween(const BetweenCase &c) {
@@ -118,9 +128,15 @@ TEST(BetweenTimesTest, RegisteredFunctionFollowsTheSameRule) {
     sqlite3_close(db);
 }
 
-TEST(BetweenTimesTest, CatalogueConnectionHasTheFunction) {
-    // The catalogue's own connection registers the function when it opens the file.
-    CataloguedSource src;
+class BetweenTimesCatalogueTest : public CatalogueBackendTest {};
+PALLASITE_INSTANTIATE_FOR_CATALOGUES(BetweenTimesCatalogueTest);
+
+TEST_P(BetweenTimesCatalogueTest, CatalogueConnectionHasTheFunction) {
+    // SQLite: the catalogue's own connection registers the function when it opens the file;
+    // MariaDB: the server runs it from our function library. Both follow the rule of the C++
+    // function.
+    CataloguedSource src(Options());
+    PALLASITE_SKIP_UNLESS_AVAILABLE(src);
     for (const BetweenCase &c : kBetweenCases) {
         SCOPED_TRACE(c.what);
         DbResult result = dbQueryStore(SqlCall(c).c_str());
@@ -128,6 +144,7 @@ TEST(BetweenTimesTest, CatalogueConnectionHasTheFunction) {
         DbRow row = dbFetchRow(result);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(std::stoi(row[0]), c.expected);
+        EXPECT_EQ(CallBetween(c), c.expected);
         dbFreeResult(result);
     }
 }

@@ -8,6 +8,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_testing.h"
 #include "catalogue/schema.h"
+#include "mariadb_server.h"
 
 namespace pallasite::testing {
 
@@ -71,6 +72,10 @@ void CatalogueFixture::AddVEntry(uint32_t key, CatalogueTime begin, CatalogueTim
     AddEntry("v_entries", key, begin, end);
 }
 
+std::string CatalogueBackendName(CatalogueBackend backend) {
+    return backend == CatalogueBackend::kMariaDB ? "MariaDB" : "SQLite";
+}
+
 CataloguedSource::CataloguedSource() : CataloguedSource(Options()) {}
 
 CataloguedSource::CataloguedSource(Options options) : options_(std::move(options)) {
@@ -90,7 +95,18 @@ CataloguedSource::CataloguedSource(Options options) : options_(std::move(options
     if (options_.configure)
         options_.configure(config_);
 
-    catalogue_ = std::make_unique<CatalogueFixture>(dataDir() + "/" + options_.dbName + ".db3");
+    std::string dbName = options_.dbName;
+    const char *type = "SQLite";
+    if (options_.backend == CatalogueBackend::kMariaDB) {
+        if (!MariaDbAvailable(&unavailable_))
+            return;
+        auto catalogue = std::make_unique<MariaDbCatalogue>();
+        dbName = catalogue->databaseName();
+        type = "MySQL";
+        catalogue_ = std::move(catalogue);
+    } else {
+        catalogue_ = std::make_unique<CatalogueFixture>(dataDir() + "/" + dbName + ".db3");
+    }
     if (options_.inHierarchy && options_.names.size() == 5) {
         const auto &n = options_.names;
         key_ = catalogue_->AddHierarchy(n[0], n[1], n[2], n[3], n[4]);
@@ -98,8 +114,8 @@ CataloguedSource::CataloguedSource(Options options) : options_(std::move(options
 
     dbResetForTesting();
     env_.push_back(std::make_unique<ScopedEnv>("QUARN_DATA", dataDir()));
-    env_.push_back(std::make_unique<ScopedEnv>("QUARN_DB_TYPE", "SQLite"));
-    env_.push_back(std::make_unique<ScopedEnv>("QUARN_DB_NAME", options_.dbName));
+    env_.push_back(std::make_unique<ScopedEnv>("QUARN_DB_TYPE", type));
+    env_.push_back(std::make_unique<ScopedEnv>("QUARN_DB_NAME", dbName));
     config_.Load();
     if (options_.initialize)
         dbInitialize();

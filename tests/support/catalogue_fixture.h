@@ -26,25 +26,29 @@ struct CatalogueTime {
     int msec;
 };
 
-// A SQLite catalogue file with the tables hierarchy, hd_entries and v_entries.
+// A SQLite catalogue file with the tables hierarchy, hd_entries and v_entries (the MariaDB form
+// is MariaDbCatalogue, mariadb_server.h).
 class CatalogueFixture {
   public:
     // Creates the file (and its directories) and the tables.
     explicit CatalogueFixture(std::string path);
-    ~CatalogueFixture();
+    virtual ~CatalogueFixture();
     CatalogueFixture(const CatalogueFixture &) = delete;
     CatalogueFixture &operator=(const CatalogueFixture &) = delete;
 
     const std::string &path() const { return path_; }
     // Inserts a hierarchy row; returns the data_key that the database assigned.
-    uint32_t AddHierarchy(const std::string &project, const std::string &mission,
-                          const std::string &experiment, const std::string &instrument,
-                          const std::string &virt);
+    virtual uint32_t AddHierarchy(const std::string &project, const std::string &mission,
+                                  const std::string &experiment, const std::string &instrument,
+                                  const std::string &virt);
     // Inserts a header/data file pair (hd_entries) or a VIDF file (v_entries).
     void AddHdEntry(uint32_t key, CatalogueTime begin, CatalogueTime end);
     void AddVEntry(uint32_t key, CatalogueTime begin, CatalogueTime end);
-    // Runs statements on the file (throws on failure).
-    void Exec(const std::string &sql);
+    // Runs statements on the catalogue (throws on failure).
+    virtual void Exec(const std::string &sql);
+
+  protected:
+    CatalogueFixture() = default;
 
   private:
     void AddEntry(const char *table, uint32_t key, CatalogueTime begin, CatalogueTime end);
@@ -52,11 +56,18 @@ class CatalogueFixture {
     sqlite3 *db_ = nullptr;
 };
 
+// Where a catalogued source's catalogue lives.
+enum class CatalogueBackend { kSQLite, kMariaDB };
+// "SQLite" / "MariaDB", for the names of parameterised tests.
+std::string CatalogueBackendName(CatalogueBackend backend);
+
 // One catalogued source: its configuration (PROJECTS.cfg, DB.cfg with PostTimePath and
 // RealTimePath), the catalogue file $QUARN_DATA/<dbName>.db3 with its hierarchy row, and the
 // environment (QUARN_DATA, QUARN_DB_TYPE=SQLite, QUARN_DB_NAME) pointing at them; the
 // catalogue is initialised (dbInitialize) unless told otherwise. Everything is put back when
-// it is destroyed.
+// it is destroyed. With the MariaDB back end the catalogue is a database of the test's own on the
+// build's test server (QUARN_DB_TYPE=MySQL, QUARN_DB_NAME its name); on a machine without
+// mariadbd nothing is set up and available() says why.
 class CataloguedSource {
   public:
     struct Options {
@@ -64,7 +75,8 @@ class CataloguedSource {
         std::string postTimePath = "/data";  // "" leaves the item out
         std::string realTimePath = "/rt";    // "" leaves the item out
         bool inHierarchy = true;             // give the source a hierarchy row
-        std::string dbName = "orve";
+        std::string dbName = "orve";         // SQLite only
+        CatalogueBackend backend = CatalogueBackend::kSQLite;
         bool initialize = true;
         // Further configuration before it is loaded (more sources, items).
         std::function<void(ConfigFixture &)> configure;
@@ -74,6 +86,12 @@ class CataloguedSource {
     explicit CataloguedSource(Options options);
     ~CataloguedSource();
 
+    // False (with the reason) when the MariaDB form was asked for on a machine without mariadbd.
+    bool available(std::string *why = nullptr) const {
+        if (why)
+            *why = unavailable_;
+        return unavailable_.empty();
+    }
     // The source's key in the catalogue (the hierarchy row's key; 0 without a row).
     uint32_t key() const { return key_; }
     ConfigFixture &config() { return config_; }
@@ -89,6 +107,7 @@ class CataloguedSource {
     std::vector<std::unique_ptr<ScopedEnv>> env_;
     std::unique_ptr<CatalogueFixture> catalogue_;
     uint32_t key_ = 0;
+    std::string unavailable_;
 };
 
 }  // namespace pallasite::testing
