@@ -261,8 +261,10 @@ class Conversion {
                 format = static_cast<int8_t>(ex_.cal_set_info.d_type[set]);
                 if (kind == Kind::kSweep)
                     n = d_.num_sample;
+                // A calibration conversion reads its set value for value; elsewhere one
+                // calibration value serves `use` values (all when 0).
                 const int16_t use = static_cast<int16_t>(ex_.cal_set_info.use[set]);
-                repeat = use > 0 ? use : n;
+                repeat = kind == Kind::kCal ? 1 : use > 0 ? use : n;
             } else if (var == 0 || var == 2) {
                 if (kind == Kind::kCal)
                     return kCalMismatch;
