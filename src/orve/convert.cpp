@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "orve/orve.h"
+#include "orve/orve_detail.h"
 
 namespace {
 
@@ -555,26 +556,17 @@ ORVE_STATUS GrowForHeader(const EX_INFO &ex, IDF_DATA *d) {
     const size_t steps = info != nullptr ? info->n_steps : 0;
     if (steps == 0)
         return -56;
-    auto grow = [](auto *v, size_t n) {
-        if (v->size() >= n)
-            return true;
-        try {
-            v->resize(n);
-        } catch (const std::bad_alloc &) {
-            return false;
-        }
-        return true;
-    };
-    if (!grow(&d->sen_data, steps))
+    using orve_detail::GrowTo;
+    if (!GrowTo(&d->sen_data, steps))
         return -57;
-    if (!grow(&d->start_az, steps) || !grow(&d->stop_az, steps))
+    if (!GrowTo(&d->start_az, steps) || !GrowTo(&d->stop_az, steps))
         return -58;
-    if (!grow(&d->mode_data, info->n_modes))
+    if (!GrowTo(&d->mode_data, info->n_modes))
         return -54;
     d->num_modes = info->n_modes;
-    if (!grow(&d->swp_data, ex.smp_id == 2 ? size_t{1} : steps))
+    if (!GrowTo(&d->swp_data, ex.smp_id == 2 ? size_t{1} : steps))
         return -61;
-    if (d->cal_size.empty() && !grow(&d->cal_size, ex.n_cal_sets))
+    if (d->cal_size.empty() && !GrowTo(&d->cal_size, ex.n_cal_sets))
         return -1;
     return 1;
 }

@@ -185,6 +185,13 @@ void WithSpin(float *values, uint32_t count, const IDF_DATA *d, F f) {
                                : ORVE_FILL_VALUE;
 }
 
+// destination[i] = op(destination[i], source[i]) in double, stored as float.
+template <typename F>
+void Combine(float *dest, const float *src, int32_t count, F op) {
+    for (int32_t i = 0; i < count; ++i)
+        dest[i] = static_cast<float>(op(static_cast<double>(dest[i]), static_cast<double>(src[i])));
+}
+
 }  // namespace
 
 #define ORVE_DEFINE_TBL_OP(name, fold)                                                       \
@@ -293,23 +300,19 @@ void idf_ex_func(uint32_t fn, float *values, uint32_t count, const IDF_DATA *d) 
 }
 
 void combine_add(float *dest, const float *src, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
-        dest[i] = static_cast<float>(static_cast<double>(dest[i]) + src[i]);
+    Combine(dest, src, count, [](double d, double s) { return d + s; });
 }
 
 void combine_sub(float *dest, const float *src, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
-        dest[i] = static_cast<float>(static_cast<double>(dest[i]) - src[i]);
+    Combine(dest, src, count, [](double d, double s) { return d - s; });
 }
 
 void combine_mult(float *dest, const float *src, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
-        dest[i] = static_cast<float>(static_cast<double>(dest[i]) * src[i]);
+    Combine(dest, src, count, [](double d, double s) { return d * s; });
 }
 
 void combine_div(float *dest, const float *src, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
-        dest[i] = static_cast<float>(static_cast<double>(dest[i]) / src[i]);
+    Combine(dest, src, count, [](double d, double s) { return d / s; });
 }
 
 void combine_pow(float *dest, const float *src, int32_t count) {
