@@ -10,7 +10,9 @@
 
 #include "orve/orve.h"
 #include "orve_test_util.h"
+#include "orve_vidf_fixture.h"
 #include "orve_writer.h"
+#include "vidf_writer.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ using orve_test::Shape;
 using pallasite::testing::OrveDataRecord;
 using pallasite::testing::OrveHeader;
 using pallasite::testing::OrveSensorSet;
+using pallasite::testing::VidfModel;
+using pallasite::testing::VidfTable;
 
 constexpr float kFill = ORVE_FILL_VALUE;
 constexpr float kPreset = 3.4e38f;
@@ -413,6 +417,66 @@ TEST_F(ConvertTest, CheckIdfDataMemoryGrowsForTheHeader) {
     EXPECT_GE(d_->cal_data.size(), 5u);
     ex_->info->n_steps = 0;
     EXPECT_EQ(check_idf_data_memory(7, "AB", 0, d_), -56);
+}
+
+// Tables loaded from a VIDF for a signed and an unsigned 2-bit sensor, converted with a chain in
+// the form the PIDF gives it (table numbers as bytes, operators as 32-bit codes).
+class ConvertVidfTest : public orve_test::OrveVidfTest {};
+
+TEST_F(ConvertVidfTest, TablesFromTheDescription) {
+    VidfModel m;
+    m.sensors = {{"S0", 1, 2, 0, 0, {}}, {"S1", 0, 2, 0, 0, {}}};
+    m.swp_len = 4;
+    m.smp_id = 3;
+    auto numeric = [](int var, int format, std::vector<int32_t> values) {
+        VidfTable t;
+        t.var = var;
+        t.format.assign(2, format);
+        t.offset.assign(2, 0);
+        t.values = std::move(values);
+        t.ele_sz = static_cast<int32_t>(t.values.size());
+        return t;
+    };
+    // Format 4: four values stored as float bits.
+    VidfTable look = numeric(0, 4,
+                             {std::bit_cast<int32_t>(10.0f), std::bit_cast<int32_t>(20.0f),
+                              std::bit_cast<int32_t>(30.0f), std::bit_cast<int32_t>(40.0f)});
+    VidfTable line = numeric(0, 2, {1, 2});  // 1 + 2x, expanded over the raw range
+    line.expand = 1;
+    // Format 0 of the raw data: 2^width coefficients, 3 x the raw value.
+    VidfTable triple = numeric(0, 0, {0, 3, 0, 0});
+    m.tables = {look, line, triple};
+    // One requested sensor at a time: a combination shares one look-up origin.
+    auto convert = [&](int16_t sensor, std::vector<uint8_t> tables, std::vector<uint32_t> opers) {
+        EX_INFO *ex = Use(m);
+        if (ex == nullptr || ReadOnce() != 1) {
+            ADD_FAILURE() << "description not loaded";
+            return std::vector<float>{};
+        }
+        ex->sensor_flags.assign(ex->n_sensors, 0);
+        ex->sensor_flags[sensor] = 1;
+        const OrvePeriod &p = orve_test::kPeriod;
+        EXPECT_EQ(
+            ir_sensor_combo(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec, p.ensec), 1);
+        IDF_DATA *d = nullptr;
+        EXPECT_EQ(create_data_structure(&d), 1);
+        d->sen_data = {2, 3, 0, 1};  // signed: -2, -1, 0, 1
+        d->num_sample = 4;
+        std::vector<float> out(ex->swp_len, kUntouched);
+        std::vector<int8_t> t(tables.begin(), tables.end());
+        std::vector<int32_t> o(opers.begin(), opers.end());
+        EXPECT_EQ(
+            convert_to_units(7, "AB", 0, d, sensor, 1, 0, static_cast<int8_t>(t.size()), t.data(),
+                             o.data(), out.data(), ex->fill_flag, static_cast<int32_t>(ex->fill)),
+            1);
+        return out;
+    };
+    // The expanded line looked up, times the polynomial of the raw value.
+    EXPECT_EQ(convert(1, {1, 2}, {0, 3}), (std::vector<float>{30, 63, 0, 9}));
+    EXPECT_EQ(convert(0, {1, 2}, {0, 3}), (std::vector<float>{18, 3, 0, 9}));
+    EXPECT_EQ(convert(1, {0}, {0}), (std::vector<float>{30, 40, 10, 20}));
+    // Signed indices below a table that was not expanded lie outside it.
+    EXPECT_EQ(convert(0, {0}, {0}), (std::vector<float>{kFill, kFill, 10, 20}));
 }
 
 }  // namespace
