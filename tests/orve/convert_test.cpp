@@ -217,6 +217,15 @@ TEST_F(ConvertTest, SensorChains) {
     // Integer operations: and with 6 of the step-value table, then shift left by 3.
     ASSERT_EQ(Convert(1, {look, mask, shift}, {0, 5, 8}), 1);
     EXPECT_EQ(Out(4), (std::vector<float>{16, 16, 32, 48}));
+    // A table of another variable keeps the input of the step before (here the raw values);
+    // as the first step it reads the values processed so far.
+    const int8_t other = AddTable({1, 2}, 0, 6);
+    ex_->tbl_info[other].sen_raw = 0;
+    ASSERT_EQ(Convert(1, {other}, {0}), 1);
+    EXPECT_EQ(Out(4), (std::vector<float>{3, 3, 7, 9}));
+    ex_->tbl_info[other].sen_raw = 1;
+    ASSERT_EQ(Convert(1, {look, other}, {0, 0}), 1);
+    EXPECT_EQ(Out(4), (std::vector<float>{3, 3, 7, 9}));
     // A look-up, then math function 4 (log10) in the same code.
     ASSERT_EQ(Convert(1, {look}, {40}), 1);
     EXPECT_EQ(Bits(out_[0]), Bits(static_cast<float>(std::log10(11.0))));
