@@ -10,6 +10,32 @@ namespace {
 constexpr float kMaxPositive = std::bit_cast<float>(0x7F7FFFFDu);
 constexpr float kMaxNegative = std::bit_cast<float>(0xFF7FFFFDu);
 
+// The integer powers the packed formats reach, computed once with pow itself so that a look-up
+// gives the same bits: 10^k for k of -70 to 63, 2^k for k of -128 to 127.
+struct Powers {
+    static constexpr int kTenLow = -70, kTenHigh = 63, kTwoLow = -128, kTwoHigh = 127;
+    double ten[kTenHigh - kTenLow + 1];
+    double two[kTwoHigh - kTwoLow + 1];
+    Powers() {
+        for (int k = kTenLow; k <= kTenHigh; ++k)
+            ten[k - kTenLow] = std::pow(10.0, k);
+        for (int k = kTwoLow; k <= kTwoHigh; ++k)
+            two[k - kTwoLow] = std::pow(2.0, k);
+    }
+    double Of(double base, int k) const {
+        if (base == 10.0 && k >= kTenLow && k <= kTenHigh)
+            return ten[k - kTenLow];
+        if (base == 2.0 && k >= kTwoLow && k <= kTwoHigh)
+            return two[k - kTwoLow];
+        return std::pow(base, k);
+    }
+};
+
+const Powers &PowerTable() {
+    static const Powers powers;
+    return powers;
+}
+
 }  // namespace
 
 float intfp(int32_t word, int8_t format) {
@@ -63,7 +89,8 @@ float intfp(int32_t word, int8_t format) {
     else
         exponent -= bias;
     double mantissa = s ? -static_cast<double>(m) : static_cast<double>(m);
-    return static_cast<float>(std::pow(base, exponent) * mantissa / divisor);
+    return static_cast<float>(PowerTable().Of(base, static_cast<int>(exponent)) * mantissa /
+                              divisor);
 }
 
 float to_sign(int32_t word, int8_t width) {

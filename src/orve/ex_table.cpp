@@ -230,6 +230,8 @@ void free_ex() {
     init_struct();
     t.scratch.clear();
     t.scratch.shrink_to_fit();
+    std::vector<float>().swap(t.conv_buffers);
+    std::vector<float>().swap(t.conv_cal);
     FreeAllVIDF();
     t.guard = 0;
 }

@@ -380,7 +380,10 @@ struct EX_INFO_TABLE {
     uint8_t new_header = 0;        // read_drec read a header record in this call
     uint8_t suppress_adv = 0;      // no advance after a call that read a new header
     std::vector<uint8_t> scratch;  // shared work buffer
-    uint8_t critical_check = 0;    // ir_check_critical_status is running
+    // Unit conversion: the nine intermediate buffers end to end (grown, never shrunk) and the
+    // calibration working array, both kept between calls so that a conversion allocates nothing.
+    std::vector<float> conv_buffers, conv_cal;
+    uint8_t critical_check = 0;  // ir_check_critical_status is running
     uint32_t guard = 0;
 
     // Record i in creation order (null outside the table).
@@ -536,3 +539,79 @@ ORVE_STATUS get_mode_info(int16_t byear, int16_t bday, int32_t bsec, int32_t bns
                           int16_t eday, int32_t esec, int32_t ensec);
 ORVE_STATUS ir_get_mode_tbl(uint8_t status, const OrvePeriod &p);
 ORVE_STATUS ir_mode_tbl_size(uint8_t status, uint64_t *total_bytes, const OrvePeriod &p);
+
+// ---- unit conversion ----
+// A call whose sensor, step, calibration or potential value count exceeds the data set's value
+// limit (`swp_len`, or `max_packing` when larger for `smp_id` 2) is refused with this, as the
+// intermediate buffers and the caller's arrays hold no more.
+inline constexpr ORVE_STATUS ORVE_CONV_TOO_MANY = -228;
+// A sensor outside the data set or one whose tables were not loaded (not requested).
+inline constexpr ORVE_STATUS ORVE_CONV_BAD_SENSOR = -383;
+
+// One table as the table operations see it: `size` values from `values`, looked up from
+// `origin` (the middle of a table expanded for signed data, else 0). A look-up or polynomial row
+// that falls outside the values gives ORVE_FILL_VALUE.
+struct OrveTable {
+    const float *values = nullptr;
+    size_t size = 0;
+    size_t origin = 0;
+};
+
+// The input of a table operation: raw 32-bit words or floats (whose bits are the words).
+struct OrveInput {
+    const uint32_t *words = nullptr;
+    const float *floats = nullptr;
+    size_t count = 0;
+    uint32_t Word(size_t i) const;
+};
+
+// Folds one table into n destination values; see table_ops.cpp. Positions whose input word, step
+// value, index or row lies outside what is given get ORVE_FILL_VALUE.
+using ORVE_TBL_OP = void (*)(float *dest, const OrveInput &input, uint32_t start,
+                             const OrveTable &table, int32_t entries, int32_t n, uint8_t format,
+                             int8_t in_format, int32_t repeat, int8_t raw, int8_t width,
+                             int8_t tbl_type, std::span<const uint32_t> steps, int16_t swp_len);
+using ORVE_COMBINE_OP = void (*)(float *dest, const float *src, int32_t count);
+
+// Filled by oper_asgn: table operations 0-9, combine operations 1-5 (0 and 6-9 stay null).
+extern ORVE_TBL_OP tbl_oper[10];
+extern ORVE_COMBINE_OP combine_oper[10];
+
+void idf_look(float *dest, const OrveInput &input, uint32_t start, const OrveTable &table,
+              int32_t entries, int32_t n, uint8_t format, int8_t in_format, int32_t repeat,
+              int8_t raw, int8_t width, int8_t tbl_type, std::span<const uint32_t> steps,
+              int16_t swp_len);
+#define ORVE_DECLARE_TBL_OP(name)                                                                 \
+    void name(float *, const OrveInput &, uint32_t, const OrveTable &, int32_t, int32_t, uint8_t, \
+              int8_t, int32_t, int8_t, int8_t, int8_t, std::span<const uint32_t>, int16_t);
+ORVE_DECLARE_TBL_OP(idf_add)
+ORVE_DECLARE_TBL_OP(idf_sub)
+ORVE_DECLARE_TBL_OP(idf_mult)
+ORVE_DECLARE_TBL_OP(idf_div)
+ORVE_DECLARE_TBL_OP(idf_and)
+ORVE_DECLARE_TBL_OP(idf_or)
+ORVE_DECLARE_TBL_OP(idf_shiftr)
+ORVE_DECLARE_TBL_OP(idf_shiftl)
+ORVE_DECLARE_TBL_OP(idf_mod)
+#undef ORVE_DECLARE_TBL_OP
+
+// Math function fn (1-30) on count values in place; other numbers do nothing. Functions 14 and 15
+// use time 1 of the current header, 18 and 20 the spin angles of d (ORVE_FILL_VALUE for values
+// beyond them).
+void idf_ex_func(uint32_t fn, float *values, uint32_t count, const IDF_DATA *d);
+
+void combine_add(float *dest, const float *src, int32_t count);
+void combine_sub(float *dest, const float *src, int32_t count);
+void combine_mult(float *dest, const float *src, int32_t count);
+void combine_div(float *dest, const float *src, int32_t count);
+void combine_pow(float *dest, const float *src, int32_t count);
+
+// Turns one kind of d's values (data type 1-9) into units through the chain of table steps;
+// results go to out, which holds the data set's value limit. 1 or a negative status.
+ORVE_STATUS convert_to_units(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                             int16_t sensor, int8_t data_type, int8_t cal_set, int8_t n_steps,
+                             const int8_t *tbl_nums, const int32_t *tbl_oper_codes, float *out,
+                             int8_t fill_flag, int32_t fill);
+// Makes d able to hold what the current header describes. 1, -122 or a growth failure.
+ORVE_STATUS check_idf_data_memory(uint32_t data_key, const char *ext, uint16_t version,
+                                  IDF_DATA *d);

@@ -156,4 +156,18 @@ bool Allocate(std::vector<T> *v, size_t n, const T &value = T{}) {
     return true;
 }
 
+// Grows a vector to at least n elements (never shrinks it), reporting a failed allocation as
+// false.
+template <typename T>
+bool GrowTo(std::vector<T> *v, size_t n) {
+    if (v->size() >= n)
+        return true;
+    try {
+        v->resize(n);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace orve_detail

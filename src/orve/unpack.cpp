@@ -6,6 +6,7 @@
 #include "orve/orve.h"
 #include "orve/orve_detail.h"
 
+using orve_detail::GrowTo;
 using orve_detail::PackedValue;
 
 namespace {
@@ -28,18 +29,6 @@ uint32_t StepsReturned(const EX_INFO &ex, int8_t full_sweep) {
     return p.step_index < p.n_steps ? p.n_steps - p.step_index : 0;
 }
 
-template <typename T>
-bool Fit(std::vector<T> *v, size_t n) {
-    if (v->size() >= n)
-        return true;
-    try {
-        v->resize(n);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    return true;
-}
-
 // Calibration array (0 to 3) of a calibration set: arrays 1 and 2 are shared by all sensors,
 // arrays 3 and 4 hold a part per sensor; target 1 selects the first of each pair.
 int CalArray(const EX_INFO &ex, size_t set) {
@@ -59,7 +48,7 @@ ORVE_STATUS FillCal(uint16_t sensor_index, IDF_DATA *d) {
     size_t total = 0;
     for (size_t s = 0; s < sets; ++s)
         total += ex.cal_set_info.elements[s];
-    if (!Fit(&d->cal_size, sets) || !Fit(&d->cal_data, total))
+    if (!GrowTo(&d->cal_size, sets) || !GrowTo(&d->cal_data, total))
         return ORVE_NO_CAL_MEMORY;
 
     const int w = p.width;
@@ -109,7 +98,7 @@ ORVE_STATUS fill_darray(uint16_t sensor_index, int8_t full_sweep, IDF_DATA *d) {
     EX_INFO &ex = Current();
     const PTR_REC &p = *ex.info;
     const uint32_t n = StepsReturned(ex, full_sweep);
-    if (!Fit(&d->sen_data, n))
+    if (!GrowTo(&d->sen_data, n))
         return -57;  // no memory for the data array
     const uint64_t first = uint64_t{p.n_steps} * sensor_index + p.step_index;
     const size_t base = ex.SetBase();
@@ -131,7 +120,7 @@ ORVE_STATUS fill_aarray(int8_t full_sweep, int16_t sensor, IDF_DATA *d) {
     EX_INFO &ex = Current();
     const PTR_REC &p = *ex.info;
     const uint32_t n = StepsReturned(ex, full_sweep);
-    if (!Fit(&d->start_az, n) || !Fit(&d->stop_az, n))
+    if (!GrowTo(&d->start_az, n) || !GrowTo(&d->stop_az, n))
         return -58;  // no memory for the spin angles
     float *start = d->start_az.data();
     float *stop = d->stop_az.data();

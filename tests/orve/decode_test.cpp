@@ -159,4 +159,32 @@ TEST_F(TensorIndexTest, RowMajorAndBounded) {
     EXPECT_EQ(std::count(a.begin(), a.end(), 7u), 0);
 }
 
+// Every exponent the packed formats can carry decodes to the bits of the power function.
+TEST(Intfp, EveryExponentMatchesThePowerFunction) {
+    for (uint32_t e = 0; e < 64; ++e) {
+        for (uint32_t t = 0; t < 2; ++t) {
+            SCOPED_TRACE(testing::Message() << "exponent " << e << " sign " << t);
+            const double k = t ? -double(e) : double(e);
+            const uint32_t w2 = (12345u << 7) | (t << 6) | e;
+            EXPECT_EQ(Bits(intfp(static_cast<int32_t>(w2), 2)),
+                      Bits(static_cast<float>(std::pow(10.0, k - 7.0) * 12345.0)));
+            const uint32_t w4 = (200u << 7) | (t << 6) | e;
+            EXPECT_EQ(Bits(intfp(static_cast<int32_t>(w4), 4)),
+                      Bits(static_cast<float>(std::pow(10.0, k - 2.0) * 200.0)));
+            const uint32_t w6 = (t << 15) | (e << 8) | 0x55u;
+            const bool high = ((t << 7) | e) != 0;  // the high byte holds t and e
+            const double m6 = (high ? 0x55 + 256.0 : 0x55) / (high ? 512.0 : 1.0);
+            EXPECT_EQ(Bits(intfp(static_cast<int32_t>(w6), 6)),
+                      Bits(static_cast<float>(std::pow(2.0, k) * m6)));
+        }
+    }
+    for (uint32_t e = 0; e < 256; ++e) {
+        const uint32_t w5 = (0x33u << 8) | e;
+        EXPECT_EQ(
+            Bits(intfp(static_cast<int32_t>(w5), 5)),
+            Bits(static_cast<float>(std::pow(2.0, double(e) - 128.0) * (0x33 + 128.0) / 256.0)))
+            << e;
+    }
+}
+
 }  // namespace
