@@ -156,4 +156,14 @@ bool Allocate(std::vector<T> *v, size_t n, const T &value = T{}) {
     return true;
 }
 
+// Reads up to n bytes from the descriptor, continuing after short reads: the number read (less
+// than n only at the end of the file), or -1 on a read error.
+long ReadFull(int fd, uint8_t *buf, size_t n);
+
+// The current record, or null when there is none or it lacks its PTR_REC.
+inline EX_INFO *CurrentRecord() {
+    EX_INFO *ex = ex_info_table.current;
+    return ex != nullptr && ex->info ? ex : nullptr;
+}
+
 }  // namespace orve_detail

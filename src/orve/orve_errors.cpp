@@ -539,6 +539,7 @@ constexpr Description kDescriptions[] = {
     {-440, "IR_READ_IDF_ONCE: THE NUMBER OF SENSOR SETS PER DATA RECORD MUST BE AT LEAST ONE."},
     {-439, "IR_READ_IDF_ONCE: THE USE VALUE OF A CALIBRATION SET CANNOT BE NEGATIVE."},
     {-386, "IR_GET_TBL_INFO: THE TABLE IS A FUNCTION OF A CALIBRATION SET THAT IS NOT DEFINED."},
+    {-383, "SELECT_SENSOR: THE SENSOR NUMBER IS NOT BELOW THE NUMBER OF SENSORS."},
 };
 
 // The texts with "%s" take the data file name, except these, which take the header file name.

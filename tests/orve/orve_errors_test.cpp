@@ -31,15 +31,14 @@ std::string Unknown(int status) {
     return "ERROR CODE " + std::to_string(status) + " NOT RECOGNIZED BY ORVE READ ROUTINES.";
 }
 
-// The statuses with a text of their own: -489 to -1 except two, and the spin states 15 and 18.
-// That is the library's 484 texts, plus -450 and -441, added for records it refuses, and -440,
-// -439 and -386, added for descriptions it refuses.
+// The statuses with a text of their own: -489 to -1 except -470, and the spin states 15 and 18.
+// That is the library's 484 texts, plus -450 and -441, added for records it refuses, -440, -439
+// and -386, added for descriptions it refuses, and -383, for a sensor number out of range.
 std::set<int> StatusesWithText() {
     std::set<int> statuses;
     for (int status = -489; status <= -1; ++status)
         statuses.insert(status);
-    for (int gap : {-470, -383})
-        statuses.erase(gap);
+    statuses.erase(-470);
     statuses.insert(15);
     statuses.insert(18);
     return statuses;
@@ -61,7 +60,7 @@ std::string Head(const std::string &text) {
 
 TEST(OrveStatusText, ExactlyTheListedStatusesHaveTextsOfTheirOwn) {
     const std::set<int> expected = StatusesWithText();
-    ASSERT_EQ(expected.size(), 484u + 5u);
+    ASSERT_EQ(expected.size(), 484u + 6u);
     std::set<int> with_text;
     for (int status = std::numeric_limits<int16_t>::min();
          status <= std::numeric_limits<int16_t>::max(); ++status) {
@@ -218,7 +217,7 @@ TEST(OrveStatusText, DescriptionFileFailuresOfEachOperation) {
 
 TEST(OrveStatusText, UnknownStatusesGetTheDefaultText) {
     for (int status :
-         {1, 2, 3, 6, 9, 12, 16, 17, 0, 1200, -1000, -1020, -470, -383, -490, -32768, 32767}) {
+         {1, 2, 3, 6, 9, 12, 16, 17, 0, 1200, -1000, -1020, -470, -490, -32768, 32767}) {
         SCOPED_TRACE(status);
         EXPECT_FALSE(orve_status_has_text(status));
         EXPECT_EQ(Text(status), Unknown(status));
