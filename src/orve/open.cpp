@@ -18,6 +18,8 @@
 
 using orve_detail::Allocate;
 
+using orve_detail::CloseFiles;
+
 namespace {
 
 constexpr ORVE_STATUS kNoSensorFlags = -13, kLocateNoExpansion = -9, kLocateNoPtrRec = -8;
@@ -93,14 +95,6 @@ bool PollNewer(const std::string &name, int32_t *fd, uint64_t *inode) {
     }
     *fd = -1;
     return false;
-}
-
-void CloseFiles(EX_INFO *ex) {
-    if (ex->fdh >= 0)
-        close(ex->fdh);
-    if (ex->fdd >= 0)
-        close(ex->fdd);
-    ex->fdh = ex->fdd = -1;
 }
 
 // Where the companion sources (pitch angle, potential, start of spin, Euler angles) are set up

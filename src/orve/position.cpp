@@ -8,7 +8,6 @@
 #include "orve/orve.h"
 #include "orve/orve_detail.h"
 
-using orve_detail::Be32;
 using orve_detail::CurrentRecord;
 
 namespace {
@@ -75,9 +74,8 @@ ORVE_STATUS Probe(EX_INFO *ex, int64_t i, const OrvePeriod &per, IDF_DATA *d) {
     if (n < 0)
         return kDataRead;
     if (static_cast<size_t>(n) < size) {
-        if (n >= static_cast<long>(kDataHeaderOffsets + 4))
-            if (int ind = header_offset_indicator(Be32(ex->data, kDataHeaderOffsets)); ind != 1)
-                return Indicator(static_cast<ORVE_STATUS>(ind));
+        if (int ind = orve_detail::PartialRecordIndicator(*ex, n); ind != 1)
+            return Indicator(static_cast<ORVE_STATUS>(ind));
         return kDataRead;
     }
     ex_info_table.record_read = 1;
@@ -282,11 +280,8 @@ ORVE_STATUS pos_rtime(int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec,
         ex->drec_pending = 1;
         if (n > 0)
             lseek(ex->fdd, -static_cast<off_t>(n), SEEK_CUR);
-        if (n >= static_cast<long>(kDataHeaderOffsets + 4)) {
-            int ind = header_offset_indicator(Be32(ex->data, kDataHeaderOffsets));
-            if (ind != 1)
-                return static_cast<ORVE_STATUS>(ind);
-        }
+        if (int ind = orve_detail::PartialRecordIndicator(*ex, n); ind != 1)
+            return static_cast<ORVE_STATUS>(ind);
         return 0;
     }
     ex_info_table.record_read = 1;

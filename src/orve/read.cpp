@@ -12,6 +12,7 @@
 using orve_detail::Be16;
 using orve_detail::Be32;
 using orve_detail::CurrentRecord;
+using orve_detail::Fit;
 
 namespace {
 
@@ -26,19 +27,6 @@ bool RealTime(const EX_INFO &ex) {
 uint32_t SetHeaderOffset(const PTR_REC &p) {
     size_t i = p.set_count > 0 && p.set_index > 0 ? static_cast<size_t>(p.set_index) : 0;
     return i < p.hdr_off.size() ? p.hdr_off[i] : ORVE_DATA_LOS;
-}
-
-// Grows a vector to at least n elements; false when that fails.
-template <typename T>
-bool Fit(std::vector<T> *v, size_t n) {
-    if (v->size() >= n)
-        return true;
-    try {
-        v->resize(n);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    return true;
 }
 
 // The header's step count M (tensor data: its element count).
@@ -113,6 +101,20 @@ ORVE_STATUS CheckTensorHeader(const EX_INFO &ex) {
 }
 
 }  // namespace
+
+void orve_detail::CloseFiles(EX_INFO *ex) {
+    if (ex->fdh >= 0)
+        close(ex->fdh);
+    if (ex->fdd >= 0)
+        close(ex->fdd);
+    ex->fdh = ex->fdd = -1;
+}
+
+int orve_detail::PartialRecordIndicator(const EX_INFO &ex, long n) {
+    if (n < static_cast<long>(kDataHeaderOffsets + 4))
+        return 1;
+    return header_offset_indicator(Be32(ex.data, kDataHeaderOffsets));
+}
 
 long orve_detail::ReadFull(int fd, uint8_t *buf, size_t n) {
     size_t got = 0;
@@ -215,11 +217,8 @@ ORVE_STATUS ir_new_data_record(uint8_t returned) {
     }
     ex->drec_pending = returned ? 2 : 1;
     MoveBack(ex->fdd, n);
-    if (n >= static_cast<long>(kDataHeaderOffsets + 4)) {
-        int indicator = header_offset_indicator(Be32(ex->data, kDataHeaderOffsets));
-        if (indicator != 1)
-            return static_cast<ORVE_STATUS>(indicator);
-    }
+    if (int indicator = orve_detail::PartialRecordIndicator(*ex, n); indicator != 1)
+        return static_cast<ORVE_STATUS>(indicator);
     if (!rt)
         return -18;
     return returned ? ORVE_NO_RECORD_AFTER : ORVE_NO_RECORD_YET;

@@ -8,6 +8,8 @@
 #include "orve/orve.h"
 #include "orve/orve_detail.h"
 
+using orve_detail::CloseFiles;
+
 namespace {
 
 constexpr ORVE_STATUS kNextNotFound = -204, kNoTwin = -205, kTwinNotFound = -206;
@@ -17,14 +19,6 @@ constexpr ORVE_STATUS kResetNotFound = -55;
 template <typename T>
 void Release(std::vector<T> *v) {
     std::vector<T>().swap(*v);
-}
-
-void CloseFiles(EX_INFO *ex) {
-    if (ex->fdh >= 0)
-        close(ex->fdh);
-    if (ex->fdd >= 0)
-        close(ex->fdd);
-    ex->fdh = ex->fdd = -1;
 }
 
 // The offset of the last sensor read, for the next start: 0 when no sensor has been read or

@@ -6,6 +6,7 @@
 #include "orve/orve.h"
 #include "orve/orve_detail.h"
 
+using orve_detail::Fit;
 using orve_detail::PackedValue;
 
 namespace {
@@ -26,18 +27,6 @@ uint32_t StepsReturned(const EX_INFO &ex, int8_t full_sweep) {
     if (ex.smp_id == 2 && !full_sweep)
         return 1;
     return p.step_index < p.n_steps ? p.n_steps - p.step_index : 0;
-}
-
-template <typename T>
-bool Fit(std::vector<T> *v, size_t n) {
-    if (v->size() >= n)
-        return true;
-    try {
-        v->resize(n);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    return true;
 }
 
 // Calibration array (0 to 3) of a calibration set: arrays 1 and 2 are shared by all sensors,
