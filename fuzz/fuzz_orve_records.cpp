@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ex->fdd = open(data_path.c_str(), O_RDONLY);
     // As positioning leaves a data set whose first record is still to be read.
     ex->drec_pending = 1;
+    ex->info->set_index = 0;
     ex->positioned = 1;
     for (int i = 0; i < 64; ++i) {
         const int16_t sensor = static_cast<int16_t>(i % 5);

@@ -277,6 +277,8 @@ ORVE_STATUS pos_rtime(int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec,
     if (n < 0)
         return kDataRead;
     if (static_cast<size_t>(n) < size) {
+        // The record is read by the next read_drec, from its first set.
+        ResetCursor(ex);
         ex->drec_pending = 1;
         if (n > 0)
             lseek(ex->fdd, -static_cast<off_t>(n), SEEK_CUR);
