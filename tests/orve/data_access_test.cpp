@@ -39,15 +39,15 @@ constexpr int kRecordStep = 2000;
 
 // Two 8-bit sensors, two steps per sweep; every sensor of a record is sampled over the same
 // second (sen_mode 3), so a sample is [record time, record time + 1 s].
-VidfModel Model(std::vector<int32_t> offsets = {0, 0}) {
+VidfModel Model(std::vector<int32_t> offsets = {0, 0}, const OrveLayout &layout = kLayout) {
     VidfModel m;
     m.sensors = {{"S0", 0, 8, 0, offsets[0], {}}, {"S1", 0, 8, 0, offsets[1], {}}};
     m.smp_id = 1;
     m.sen_mode = 3;
     m.da_method = 0;
     m.swp_len = 4;
-    m.max_nss = 1;
-    m.data_len = static_cast<int32_t>(kLayout.data_len);
+    m.max_nss = layout.max_nss;
+    m.data_len = static_cast<int32_t>(layout.data_len);
     m.header_format = 1;
     m.max_packing = 4;
     m.nano_defined = 0;
@@ -261,6 +261,40 @@ TEST_F(DataAccessTest, FindsTheBeginTimeInDataThatCrossNewYear) {
     EXPECT_EQ(d_->byear, 2002);
     EXPECT_EQ(d_->bday, 1);
     ExpectSample(3, 0, 2000);
+}
+
+TEST_F(DataAccessTest, ReturnsEverySetOfARecordBeforeTheNext) {
+    constexpr OrveLayout two{.max_nss = 2, .data_len = 40, .nano = false, .width = 8};
+    OrveDataSet set(Model({0, 0}, two), two);
+    OrveHeaderFile headers;
+    const uint32_t h = headers.Add(Header(2001, 10));
+    OrveDataFile data(two);
+    for (int r = 0; r < 2; ++r) {
+        OrveDataRecord record;
+        record.Time(3600000 + 4000 * r).Offsets({h, h});
+        for (int tag = 2 * r; tag < 2 * r + 2; ++tag)
+            record.AddSet({.samples = {Value(tag, 0, 0), Value(tag, 0, 1), Value(tag, 1, 0),
+                                       Value(tag, 1, 1)}});
+        data.Add(record);
+    }
+    data.Add(OrveDataRecord::NextFile());
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3606000}, headers, data);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3606), 1);
+    // Opening again finds the record and keeps its files.
+    const int fd = ex_info_table.current->fdh;
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3606), 1);
+    EXPECT_EQ(ex_info_table.current->fdh, fd);
+    EXPECT_EQ(ex_info_table.count, 1);
+    ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3606), 1);
+    // The second set of a record starts when the first set's second ends.
+    const uint32_t starts[] = {3600000, 3601000, 3604000, 3605000};
+    for (int tag = 0; tag < 4; ++tag) {
+        SCOPED_TRACE(tag);
+        ASSERT_EQ(Read(set.key(), 0, 0), 1);
+        ExpectSample(tag, 0, starts[tag]);
+        ASSERT_EQ(Read(set.key(), 1, 1), tag == 3 ? ORVE_NEXT_FILE : 1);
+        ExpectSample(tag, 1, starts[tag]);
+    }
 }
 
 TEST_F(DataAccessTest, ShortAndEmptyDataFiles) {
