@@ -456,6 +456,24 @@ TEST_F(DataAccessTest, NextStartCountsTheSensorOffsets) {
     EXPECT_EQ(ns, 1000000u);
 }
 
+TEST_F(DataAccessTest, SensorOffsetsTheDescriptionLeavesOutAreZero) {
+    OrveDataSet set(Model({250, 400}), kLayout);
+    Files f = Series(2001, 10, 3600000, 2, 0);
+    const std::string stem =
+        set.AddFile({2001, 10, 3600000}, {2001, 10, 3603000}, f.headers, f.data);
+    // The second sensor's offset is taken out of the description.
+    std::string text = pallasite::testing::ReadFile(stem + "V.v3");
+    const size_t at = text.find("INT time_offset = 400;");
+    ASSERT_NE(at, std::string::npos);
+    text.erase(at, std::string("INT time_offset = 400;").size());
+    pallasite::testing::WriteFile(stem + "V.v3", text);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3603), 1);
+    ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3603), 1);
+    EXPECT_EQ(ex_info_table.current->time_off, (std::vector<int32_t>{250, 0}));
+    ASSERT_EQ(Read(set.key(), 1, 0), 1);
+    ExpectSample(0, 1, 3600000);
+}
+
 // ---- real-time files ----
 
 class RealTimeTest : public DataAccessTest {
