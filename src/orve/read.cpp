@@ -60,6 +60,23 @@ void CompanionValues(EX_INFO *ex, IDF_DATA *d, int16_t sensor, int8_t advance) {
         ex->swp_times_needed = 1;
 }
 
+// Header time components beyond about three days (2^28 ms) are refused: sample and set times
+// multiply them by sensor and step counts, and every such product must stay inside 64 bits.
+constexpr int64_t kMaxHeaderTimeMs = int64_t{1} << 28;
+
+bool HeaderTimesBounded(const EX_INFO &ex) {
+    const PTR_REC &p = *ex.info;
+    const int8_t exponents[4] = {p.time_exp, ex.data_lat_units, ex.swp_reset_units,
+                                 ex.sen_reset_units};
+    for (int i = 0; i < 4; ++i) {
+        int64_t ms = 0, ns = 0;
+        inst_time(p.time[i], exponents[i], &ms, &ns);
+        if (ms > kMaxHeaderTimeMs || ms < -kMaxHeaderTimeMs)
+            return false;
+    }
+    return true;
+}
+
 // Clears the located flag on return when this call set it.
 class LocatedForCall {
   public:
@@ -304,6 +321,8 @@ ORVE_STATUS ir_reset_header(IDF_DATA *d, int16_t sensor, int8_t full_sweep) {
     EX_INFO *ex = ex_info_table.current;
     PTR_REC &p = *ex->info;
     d->hdr_change = 1;
+    if (!HeaderTimesBounded(*ex))
+        return ORVE_BAD_HEADER;
     time_comp();
     SampleTimes(d, full_sweep, sensor, p.sensor_index);
     p.cur_hdr_off = static_cast<int32_t>(SetHeaderOffset(p));

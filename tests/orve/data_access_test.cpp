@@ -336,6 +336,18 @@ TEST_F(DataAccessTest, LossOfSignalAndSensorsNotInTheRecord) {
     EXPECT_EQ(Read(set.key(), 0, 0), ORVE_LOS);
 }
 
+TEST_F(DataAccessTest, RefusesAHeaderWhoseTimesPassThreeDays) {
+    OrveDataSet set(Model(), kLayout);
+    Files f;
+    OrveHeader h = Header(2001, 10);
+    h.Exponent(100);  // 1000 x 10^100 seconds per sample
+    const uint32_t at = f.headers.Add(h);
+    f.data.Add(Record(at, 3600000, 0)).Add(OrveDataRecord::NextFile());
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3601000}, f.headers, f.data);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3601), 1);
+    EXPECT_EQ(Pos(set.key(), 0, 3600, 0, 3601), ORVE_BAD_HEADER);
+}
+
 TEST_F(DataAccessTest, SelectSensorRejectsANumberOutsideTheDataSet) {
     OrveDataSet set(Model(), kLayout);
     Files f = Series(2001, 10, 3600000, 2, 0);
