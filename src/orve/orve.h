@@ -318,6 +318,7 @@ struct EX_INFO {
                                 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     std::vector<uint8_t> sensor_flags;  // one per sensor, 1 = wanted
     std::vector<ORVE_TIMING> timing;    // pixel timing: one per sensor, or one when offsets agree
+    std::vector<uint8_t> header_in;     // a header record being read, until it is whole
 
     // Stores `sen_mode` with its three derived flags.
     void SetSenMode(uint8_t mode);

@@ -183,7 +183,7 @@ ORVE_STATUS ir_read_header(IDF_DATA *d) {
         return rt && length == 0 ? 0 : ORVE_BAD_HEADER;
     }
     // Read aside, so that the header in use stays whole when the record is incomplete.
-    static thread_local std::vector<uint8_t> incoming;
+    std::vector<uint8_t> &incoming = ex->header_in;
     const bool new_buffer = ex->header.empty();
     try {
         incoming.resize(length);

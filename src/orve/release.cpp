@@ -134,6 +134,7 @@ void free_ex_str(EX_INFO *ex) {
     Release(&ex->d_type);
     Release(&ex->tdw_len);
     Release(&ex->header);
+    Release(&ex->header_in);
     Release(&ex->data);
     Release(&ex->constants);
     Release(&ex->time_off);
