@@ -368,21 +368,15 @@ ORVE_STATUS read_drec_adv(IDF_DATA *d, int16_t, int8_t full_sweep, uint8_t retur
     const int64_t sets = std::llabs(static_cast<long long>(p.set_count));
     if (p.set_index < sets)
         return ir_new_header_record(returned, d);
-    const int64_t old_ms = ex->set_off_ms, old_ns = ex->set_off_ns;
-    const uint32_t old_bits = ex->bit_offset;
     p.set_index = 0;
     ex->set_off_ms = ex->set_off_ns = 0;
     ex->bit_offset = 0;
     ORVE_STATUS r = ir_new_data_record(returned);
     if (r != 1)
         return r;
-    r = ir_new_header_record(returned, d);
-    if (r != 1) {
-        ex->set_off_ms = old_ms;
-        ex->set_off_ns = old_ns;
-        ex->bit_offset = old_bits;
-    }
-    return r;
+    // The new record is whole: when its header is not (yet) readable, the cursor stays at the
+    // record's first set, so that the header read later finds the set where it lies.
+    return ir_new_header_record(returned, d);
 }
 
 ORVE_STATUS read_drec(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,

@@ -522,6 +522,33 @@ TEST_F(RealTimeTest, AnIncompleteRecordIsReadAgainOnceComplete) {
     ExpectSample(1, 0, 3602000);
 }
 
+TEST_F(RealTimeTest, AnIncompleteHeaderIsReadAgainOnceComplete) {
+    OrveDataSet set(Model(), kLayout);
+    Files f;
+    const uint32_t first = f.headers.Add(Header(2001, 10));
+    const std::string next = Header(2001, 10).Quality({9, 9}).Bytes();
+    const uint32_t second = static_cast<uint32_t>(f.headers.Bytes().size());
+    f.headers.Raw(next.substr(0, 12));
+    f.data.Add(Record(first, 3600000, 0)).Add(Record(second, 3602000, 1));
+    set.WriteRealTime(f.headers, f.data, {2001, 10, 0}, {2001, 10, 86399999});
+    SetOrveRealTimePollingForTesting(1, [] {});
+
+    ASSERT_EQ(OpenRealTime(set.key()), 1);
+    ASSERT_EQ(Pos(set.key(), 0, -1, 0, 86399), 1);
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    EXPECT_EQ(Read(set.key(), 1, 1), ORVE_NO_RECORD_AFTER);
+    EXPECT_EQ(Read(set.key(), 0, 0), ORVE_NO_RECORD_YET);
+    Append(set.RealTimeFile('H'), next.substr(12));
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    EXPECT_EQ(d_->hdr_change, 1);
+    EXPECT_EQ(d_->d_qual, 9);
+    // The record's first set, at its own time.
+    EXPECT_EQ(d_->sen_data[0], Value(1, 0, 0));
+    EXPECT_EQ(d_->sen_data[1], Value(1, 0, 1));
+    EXPECT_EQ(d_->bsec, 3602u);
+    EXPECT_EQ(d_->bnsec, 0u);
+}
+
 TEST_F(RealTimeTest, LastRecordAndEmptyFile) {
     OrveDataSet set(Model(), kLayout);
     Files f = Series(2001, 10, 3600000, 3, 0, false);
