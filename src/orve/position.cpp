@@ -64,6 +64,22 @@ void StoreStepCount(EX_INFO *ex) {
     ex->hdr_steps = ex->smp_id == 2 ? 1 : ex->info->n_steps;
 }
 
+// Takes the whole data record just read into host order and moves the HEADER file to the
+// record's first header offset: 1, the indicator (9, 12) that stands there instead, `seek_error`,
+// or the status of network.
+ORVE_STATUS SeekFirstHeader(EX_INFO *ex, ORVE_STATUS seek_error, uint32_t *offset) {
+    ex_info_table.record_read = 1;
+    ORVE_STATUS r = network(0, 1);
+    if (r != 1)
+        return r;
+    *offset = ex->info->hdr_off.empty() ? ORVE_DATA_LOS : ex->info->hdr_off[0];
+    if (int ind = header_offset_indicator(*offset); ind != 1)
+        return static_cast<ORVE_STATUS>(ind);
+    if (lseek(ex->fdh, static_cast<off_t>(*offset), SEEK_SET) < 0)
+        return seek_error;
+    return 1;
+}
+
 // Reads record i of the DATA file into the data buffer and its header into the header buffer;
 // the first probe of an unset data set makes the one-time set-up, which reads the header.
 ORVE_STATUS Probe(EX_INFO *ex, int64_t i, const OrvePeriod &per, IDF_DATA *d) {
@@ -78,15 +94,10 @@ ORVE_STATUS Probe(EX_INFO *ex, int64_t i, const OrvePeriod &per, IDF_DATA *d) {
             return Indicator(static_cast<ORVE_STATUS>(ind));
         return kDataRead;
     }
-    ex_info_table.record_read = 1;
-    ORVE_STATUS r = network(0, 1);
+    uint32_t offset = 0;
+    ORVE_STATUS r = SeekFirstHeader(ex, -37, &offset);
     if (r != 1)
-        return r;
-    const uint32_t offset = ex->info->hdr_off.empty() ? ORVE_DATA_LOS : ex->info->hdr_off[0];
-    if (int ind = header_offset_indicator(offset); ind != 1)
-        return Indicator(static_cast<ORVE_STATUS>(ind));
-    if (lseek(ex->fdh, static_cast<off_t>(offset), SEEK_SET) < 0)
-        return -37;
+        return Indicator(r);
     if (ex->info->h_size == 65535) {
         r = ir_alloc_exp_once(per.byear, per.bday, per.bsec, per.bnsec, per.eyear, per.eday,
                               per.esec, per.ensec, d);
@@ -286,15 +297,10 @@ ORVE_STATUS pos_rtime(int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec,
             return static_cast<ORVE_STATUS>(ind);
         return 0;
     }
-    ex_info_table.record_read = 1;
-    ORVE_STATUS r = network(0, 1);
+    uint32_t offset = 0;
+    ORVE_STATUS r = SeekFirstHeader(ex, -14, &offset);
     if (r != 1)
         return r;
-    const uint32_t offset = ex->info->hdr_off.empty() ? ORVE_DATA_LOS : ex->info->hdr_off[0];
-    if (int ind = header_offset_indicator(offset); ind != 1)
-        return static_cast<ORVE_STATUS>(ind);
-    if (lseek(ex->fdh, static_cast<off_t>(offset), SEEK_SET) < 0)
-        return -14;
     if (ex->info->h_size == 65535)
         r = ir_alloc_exp_once(byear, bday, bsec, static_cast<int32_t>(bnsec), eyear, eday,
                               static_cast<int32_t>(esec), static_cast<int32_t>(ensec), d);

@@ -93,6 +93,17 @@ Files Series(uint16_t year, uint16_t day, uint32_t first_ms, int count, int firs
     return f;
 }
 
+// Two files of `count` records each: tags from 0 at 01:00:00 and from 5 at 01:01:00 (file names
+// hold the minute); the catalogue rows end with the last sample.
+void AddTwoFiles(OrveDataSet *set, int count) {
+    for (int file = 0; file < 2; ++file) {
+        const int first = 3600000 + 60000 * file;
+        Files f = Series(2001, 10, first, count, 5 * file);
+        set->AddFile({2001, 10, first}, {2001, 10, first + kRecordStep * (count - 1) + kSampleMs},
+                     f.headers, f.data);
+    }
+}
+
 // One sample as read: record tag, sensor and begin/end time.
 struct Sample {
     int tag, sensor;
@@ -165,11 +176,7 @@ class DataAccessTest : public orve_test::OrveTest {
 
 TEST_F(DataAccessTest, ReadsAcrossTwoFilesFromTheMiddleOfTheFirst) {
     OrveDataSet set(Model(), kLayout);
-    // File 1: tags 0-4 from 01:00:00; file 2: tags 5-9 from 01:01:00 (file names hold the
-    // minute). The catalogue rows end with the last sample.
-    Files f1 = Series(2001, 10, 3600000, 5, 0), f2 = Series(2001, 10, 3660000, 5, 5);
-    set.AddFile({2001, 10, 3600000}, {2001, 10, 3609000}, f1.headers, f1.data);
-    set.AddFile({2001, 10, 3660000}, {2001, 10, 3669000}, f2.headers, f2.data);
+    AddTwoFiles(&set, 5);
     uint16_t version = 0;
     get_vnum(&version);
 
@@ -366,9 +373,7 @@ TEST_F(DataAccessTest, SelectSensorRejectsANumberOutsideTheDataSet) {
 
 TEST_F(DataAccessTest, ModeFlagOneOpensAndResetsTheTwin) {
     OrveDataSet set(Model(), kLayout);
-    Files f1 = Series(2001, 10, 3600000, 3, 0), f2 = Series(2001, 10, 3660000, 3, 5);
-    set.AddFile({2001, 10, 3600000}, {2001, 10, 3605000}, f1.headers, f1.data);
-    set.AddFile({2001, 10, 3660000}, {2001, 10, 3665000}, f2.headers, f2.data);
+    AddTwoFiles(&set, 3);
     uint16_t version = 0;
     get_vnum(&version);
     ASSERT_EQ(Open(set.key(), version, 3600, 0, 3700, 1), 1);
