@@ -9,6 +9,7 @@
 
 #include "config_fixture.h"
 #include "dbase_writer.h"
+#include "orve_writer.h"
 #include "pidf_writer.h"
 #include "samples.h"
 #include "test_env.h"
@@ -113,6 +114,46 @@ Seeds VidfBinarySeeds() {
             {"damaged-cut.I", VidfBinaryBuilder(sample).TruncateAt(100).Build()}};
 }
 
+// The eight layout bytes of the ORVE record target, the HEADER file's length and the two files.
+std::string OrveInput(const std::string &layout, const OrveHeaderFile &headers,
+                      const OrveDataFile &data) {
+    const std::string &h = headers.Bytes();
+    return layout + OrveBe16(static_cast<uint16_t>(h.size())) + h + data.Bytes();
+}
+
+Seeds OrveRecordSeeds() {
+    // smp_id 1, sen_mode 3, 8-bit data, one set per record, no nanoseconds, 24 sample bytes,
+    // no calibration set, 4 steps.
+    const std::string layout("\x01\x03\x04\x00\x00\x18\x00\x03", 8);
+    const OrveLayout shape{.max_nss = 1, .data_len = 44, .width = 8};
+    OrveHeader header;
+    header.Year(2001).Day(10).Times(1000, 0, 0, 0).Steps({1, 2, 3, 4}).Sensors({0, 1, 2, 3});
+    OrveHeaderFile headers;
+    const uint32_t at = headers.Add(header);
+    OrveSensorSet set;
+    for (uint32_t v = 0; v < 16; ++v)
+        set.samples.push_back(v);
+    OrveDataFile plain(shape), los(shape), partial(shape);
+    for (uint32_t i = 0; i < 3; ++i)
+        plain.Add(OrveDataRecord().Time(3600000 + 2000 * i).Offsets({at}).AddSet(set));
+    plain.Add(OrveDataRecord::NextFile());
+    los.Add(OrveDataRecord().Time(0).Offsets({at}).AddSet(set)).Add(OrveDataRecord::Los());
+    partial.Add(OrveDataRecord().Time(0).Offsets({at}).AddSet(set))
+        .AddPartial(OrveDataRecord().Time(2000).Offsets({at}).AddSet(set), 20);
+    OrveHeaderFile cut;
+    cut.Raw(header.Bytes().substr(0, 20));
+    // Two sets per record, each with its own header, 4-bit data.
+    const std::string two_sets("\x01\x03\x03\x01\x00\x18\x00\x03", 8);
+    const OrveLayout two_shape{.max_nss = 2, .data_len = 48, .width = 4};
+    OrveDataFile two(two_shape);
+    two.Add(OrveDataRecord().Time(0).Offsets({at, at}).AddSet(set).AddSet(set));
+    return {{"plain", OrveInput(layout, headers, plain)},
+            {"los", OrveInput(layout, headers, los)},
+            {"partial", OrveInput(layout, headers, partial)},
+            {"cut-header", OrveInput(layout, cut, plain)},
+            {"two-sets", OrveInput(two_sets, headers, two)}};
+}
+
 Seeds PortFileSeeds() {
     return {{"port", "40123\n"}, {"zero", "0\n"}};
 }
@@ -165,6 +206,7 @@ const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"pidf", PidfSeeds},
     {"port_file", PortFileSeeds},
     {"dbase", DbaseSeeds},
+    {"orve_records", OrveRecordSeeds},
 };
 
 }  // namespace

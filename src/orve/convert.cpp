@@ -546,33 +546,6 @@ ORVE_STATUS convert_to_units(uint32_t data_key, const char *ext, uint16_t versio
     }
 }
 
-namespace {
-
-// Grows d's arrays to what the current header describes: raw values and the spin angles to its
-// step count, the modes to its mode count, the steps (one for `smp_id` 2), and the calibration
-// counts on first use.
-ORVE_STATUS GrowForHeader(const EX_INFO &ex, IDF_DATA *d) {
-    const PTR_REC *info = ex.info.get();
-    const size_t steps = info != nullptr ? info->n_steps : 0;
-    if (steps == 0)
-        return -56;
-    using orve_detail::GrowTo;
-    if (!GrowTo(&d->sen_data, steps))
-        return -57;
-    if (!GrowTo(&d->start_az, steps) || !GrowTo(&d->stop_az, steps))
-        return -58;
-    if (!GrowTo(&d->mode_data, info->n_modes))
-        return -54;
-    d->num_modes = info->n_modes;
-    if (!GrowTo(&d->swp_data, ex.smp_id == 2 ? size_t{1} : steps))
-        return -61;
-    if (d->cal_size.empty() && !GrowTo(&d->cal_size, ex.n_cal_sets))
-        return -1;
-    return 1;
-}
-
-}  // namespace
-
 ORVE_STATUS check_idf_data_memory(uint32_t data_key, const char *ext, uint16_t version,
                                   IDF_DATA *d) {
     EX_INFO *ex = ex_info_table.current;
@@ -583,7 +556,8 @@ ORVE_STATUS check_idf_data_memory(uint32_t data_key, const char *ext, uint16_t v
     }
     if (d == nullptr)
         return 1;
-    if (ORVE_STATUS r = GrowForHeader(*ex, d); r != 1)
+    // The arrays the current header needs, each grown by its own size (the reader's growth).
+    if (ORVE_STATUS r = ir_check_dependent_on_header(d); r != 1)
         return r;
     return chk_cal_size(d);
 }

@@ -220,13 +220,12 @@ OrveLocatedScope::~OrveLocatedScope() {
 
 void free_ex() {
     EX_INFO_TABLE &t = ex_info_table;
-    for (auto &ex : t.records) {
-        if (ex->fdh >= 0)
-            close(ex->fdh);
-        if (ex->fdd >= 0)
-            close(ex->fdd);
-        ex->fdh = ex->fdd = -1;
-    }
+    for (auto &ex : t.records)
+        free_ex_str(ex.get());
+    for (auto &d : t.idf_data)
+        free_idf(d.get());
+    for (auto &tensor : t.tensor_data)
+        free_tensor(tensor.get());
     init_struct();
     t.scratch.clear();
     t.scratch.shrink_to_fit();

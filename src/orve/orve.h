@@ -221,6 +221,15 @@ struct CAL_SET_INFO {
     std::vector<uint16_t> elements;  // calibration values per set (num_of_cal)
 };
 
+// One pixel timing entry: a base time and the same time advanced by the base offset; year -1
+// when the entry is unused.
+struct ORVE_TIMING {
+    int16_t byear = -1, bday = 0;
+    uint32_t bsec = 0, bnsec = 0;
+    int16_t eyear = -1, eday = 0;
+    uint32_t esec = 0, ensec = 0;
+};
+
 struct EX_INFO {
     // record buffers
     std::vector<uint8_t> header;    // the current header record, L bytes including the length
@@ -308,6 +317,8 @@ struct EX_INFO {
     uint32_t tensor_dims[10] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
                                 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     std::vector<uint8_t> sensor_flags;  // one per sensor, 1 = wanted
+    std::vector<ORVE_TIMING> timing;    // pixel timing: one per sensor, or one when offsets agree
+    std::vector<uint8_t> header_in;     // a header record being read, until it is whole
 
     // Stores `sen_mode` with its three derived flags.
     void SetSenMode(uint8_t mode);
@@ -615,3 +626,80 @@ ORVE_STATUS convert_to_units(uint32_t data_key, const char *ext, uint16_t versio
 // Makes d able to hold what the current header describes. 1, -122 or a growth failure.
 ORVE_STATUS check_idf_data_memory(uint32_t data_key, const char *ext, uint16_t version,
                                   IDF_DATA *d);
+
+// ---- opening a data set ----
+// Mode flag of file_open: 0 plain, 1 also open the mode-data twin, 2 this call opens a twin.
+ORVE_STATUS file_open(uint32_t data_key, const char *ext, uint16_t version, int16_t byear,
+                      int16_t bday, int32_t bsec, int32_t bnsec, int16_t eyear, int16_t eday,
+                      int32_t esec, uint32_t ensec, uint8_t mode_flag);
+ORVE_STATUS ir_file_setup(uint32_t data_key, const char *ext, uint16_t version, int16_t byear,
+                          int16_t bday, int32_t bsec, int32_t bnsec, int16_t eyear, int16_t eday,
+                          int32_t esec, int32_t ensec);
+ORVE_STATUS ir_playback_data_files(uint32_t data_key, int16_t byear, int16_t bday, int32_t bsec,
+                                   int32_t bnsec, int16_t eyear, int16_t eday, int32_t esec,
+                                   int32_t ensec, const char *ext);
+ORVE_STATUS ir_realtime_data_files(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                                   int16_t eyear, int16_t eday, int32_t esec, int32_t ensec,
+                                   uint32_t data_key, const char *ext);
+ORVE_STATUS ir_alloc_exp_once(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                              int16_t eyear, int16_t eday, int32_t esec, int32_t ensec,
+                              IDF_DATA *d);
+ORVE_STATUS alloc_timing();
+
+// ---- positioning ----
+ORVE_STATUS file_pos(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                     int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,
+                     int16_t eday, uint32_t esec, uint32_t ensec);
+ORVE_STATUS pos_pback(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                      int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,
+                      int16_t eday, uint32_t esec, uint32_t ensec);
+ORVE_STATUS pos_rtime(int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,
+                      int16_t eday, uint32_t esec, uint32_t ensec, IDF_DATA *d);
+ORVE_STATUS fine_search(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                        int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec);
+// Marks a sensor (below `n_sensors`) as wanted; the first call after the record was made clears
+// every mark first. 1, or -19 for no such data set and for a sensor number outside the data set
+// (the operation's one code; the status table has no free code left for a text of its own).
+ORVE_STATUS select_sensor(uint32_t data_key, const char *ext, uint16_t version, int16_t sensor);
+inline constexpr ORVE_STATUS ORVE_BAD_SENSOR = -19;
+
+// Orders two whole times (year, day, second, nanosecond): negative, 0 or positive.
+int orve_cmp_time(int year1, int day1, int64_t sec1, int64_t nsec1, int year2, int day2,
+                  int64_t sec2, int64_t nsec2);
+
+// ---- reading ----
+ORVE_STATUS read_drec(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                      int16_t sensor, int8_t advance, int8_t full_sweep);
+ORVE_STATUS read_drec_adv(IDF_DATA *d, int16_t sensor, int8_t full_sweep, uint8_t returned);
+ORVE_STATUS read_drec_data(IDF_DATA *d, int16_t sensor, int8_t advance, int8_t full_sweep,
+                           uint16_t sensor_index);
+ORVE_STATUS ir_new_data_record(uint8_t returned);
+ORVE_STATUS ir_new_header_record(uint8_t returned, IDF_DATA *d);
+ORVE_STATUS ir_read_header(IDF_DATA *d);
+ORVE_STATUS ir_reset_header(IDF_DATA *d, int16_t sensor, int8_t full_sweep);
+// Grows d's arrays (raw values, spin angles, modes, steps, calibration counts and, once they
+// exist, the companion arrays) to what the current record's current header needs; each array is
+// grown only when its own size is short, so an unchanged header allocates nothing. 1, -340,
+// -362, -56, -57, -58, -54, -61, -1.
+ORVE_STATUS ir_check_dependent_on_header(IDF_DATA *d);
+ORVE_STATUS alloc_swp(uint32_t count, IDF_DATA *d);
+ORVE_STATUS next_idf(uint32_t milli, uint32_t nano);
+ORVE_STATUS new_idf(uint16_t year, uint16_t day, uint32_t sec, uint32_t nsec);
+int valid_tensor_data(const TENSOR_DATA *t);
+
+// ---- reset, next file and release ----
+ORVE_STATUS next_file_start_time(uint32_t data_key, const char *ext, uint16_t version,
+                                 int8_t mode_flag, uint16_t *year, uint16_t *day, uint32_t *sec,
+                                 uint32_t *nsec);
+ORVE_STATUS reset_experiment_info(uint32_t data_key, const char *ext, uint16_t version,
+                                  int16_t byear, int16_t bday, uint32_t bsec, uint32_t bnsec,
+                                  int16_t eyear, int16_t eday, uint32_t esec, uint32_t ensec);
+void free_ex_str(EX_INFO *ex);
+void free_idf(IDF_DATA *d);
+void free_tensor(TENSOR_DATA *t);
+void free_sen_tbls(EX_INFO *ex);
+void free_mode_tbls(EX_INFO *ex);
+void free_pa_data(EX_INFO *ex);
+void free_pot_data(EX_INFO *ex);
+void free_spin_src_data(EX_INFO *ex);
+void free_euler_data(EX_INFO *ex);

@@ -156,6 +156,10 @@ bool Allocate(std::vector<T> *v, size_t n, const T &value = T{}) {
     return true;
 }
 
+// Reads up to n bytes from the descriptor, continuing after short reads: the number read (less
+// than n only at the end of the file), or -1 on a read error.
+long ReadFull(int fd, uint8_t *buf, size_t n);
+
 // Grows a vector to at least n elements (never shrinks it), reporting a failed allocation as
 // false.
 template <typename T>
@@ -168,6 +172,19 @@ bool GrowTo(std::vector<T> *v, size_t n) {
         return false;
     }
     return true;
+}
+
+// Closes the data set's header and data files; both descriptors become -1.
+void CloseFiles(EX_INFO *ex);
+
+// The indicator (9 or 12) of a data record of which only n bytes were read, when they reach its
+// first header offset; else 1.
+int PartialRecordIndicator(const EX_INFO &ex, long n);
+
+// The current record, or null when there is none or it lacks its PTR_REC.
+inline EX_INFO *CurrentRecord() {
+    EX_INFO *ex = ex_info_table.current;
+    return ex != nullptr && ex->info ? ex : nullptr;
 }
 
 }  // namespace orve_detail

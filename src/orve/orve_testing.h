@@ -4,3 +4,9 @@
 // Releases every record, IDF_DATA and buffer, clears the flags kept outside the table block and
 // the initialisation guard, as a new process has them.
 void OrveResetForTesting();
+
+#include <functional>
+
+// Real-time polling: the number of attempts to open a newer file and the pause between two
+// (0.5 s); tests replace both so that nothing waits. An empty pause restores the real one.
+void SetOrveRealTimePollingForTesting(int attempts, std::function<void()> pause);

@@ -1,0 +1,87 @@
+// The ORVE header and data record readers: the input gives a data set's layout (8 bytes), the
+// length of a HEADER file (2 bytes, big-endian), the HEADER file and then the DATA file. The
+// data set is read sensor by sensor through read_drec until it stops, as a converter reads it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "fuzz_input.h"
+#include "orve/orve.h"
+#include "orve/orve_testing.h"
+
+namespace {
+
+constexpr int kWidths[] = {1, 2, 3, 4, 8, 12, 16, 32};
+
+// The description a VIDF would give, from the first eight bytes.
+void Describe(EX_INFO *ex, const uint8_t *b) {
+    ex->header_format = 1;
+    ex->smp_id = b[0] % 4;
+    ex->SetSenMode(b[1] % 8);
+    ex->data_width = static_cast<uint8_t>(kWidths[b[2] % 8]);
+    ex->max_nss = static_cast<int16_t>(1 + b[3] % 4);
+    ex->nano_defined = b[4] & 1;
+    ex->da_method = (b[4] >> 1) % 4;
+    ex->n_sensors = 4;
+    ex->swp_len = static_cast<uint16_t>(1 + b[7] % 16);
+    ex->max_packing = static_cast<int16_t>(ex->swp_len);
+    if (b[6] & 0x80) {
+        ex->n_cal_sets = 1;
+        ex->cal_set_info.use = {static_cast<uint16_t>(b[6] % 4)};
+        ex->cal_set_info.scope = {static_cast<uint8_t>(1 + ((b[6] >> 2) & 1))};
+        ex->cal_set_info.target = {static_cast<uint8_t>(1 + ((b[6] >> 3) & 1))};
+    }
+    ex->time_off.assign(ex->n_sensors, 0);
+    ex->spin_time_off.assign(ex->n_sensors, 0);
+    ex->sensor_flags.assign(ex->n_sensors, 1);
+    // No VIDF validity end: the description is never reloaded.
+    ex->idf_end_year = 65535;
+    const uint32_t fixed =
+        16 + 4u * static_cast<uint32_t>(ex->max_nss) + (ex->nano_defined ? 4 : 0);
+    ex->info->d_size = fixed + b[5];
+    ex->data.assign(ex->info->d_size, 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 10)
+        return 0;
+    const size_t header_len = (size_t{data[8]} << 8) | data[9];
+    const size_t rest = size - 10;
+    const size_t h = header_len < rest ? header_len : rest;
+    const std::string header_path = pallasite::fuzz::WriteInput("orveH", data + 10, h);
+    const std::string data_path = pallasite::fuzz::WriteInput("orveD", data + 10 + h, rest - h);
+
+    OrveResetForTesting();
+    init_orve();
+    if (ir_locate_ex(7, "AB", 0, 1) != 1)
+        return 0;
+    EX_INFO *ex = ex_info_table.current;
+    Describe(ex, data);
+    if (assign_ptrs(0, 1) != 1) {
+        OrveResetForTesting();
+        return 0;
+    }
+    IDF_DATA *d = nullptr;
+    if (create_data_structure(&d) != 1)
+        return 0;
+    ex->header_name = header_path;
+    ex->data_name = data_path;
+    ex->fdh = open(header_path.c_str(), O_RDONLY);
+    ex->fdd = open(data_path.c_str(), O_RDONLY);
+    // As positioning leaves a data set whose first record is still to be read.
+    ex->drec_pending = 1;
+    ex->info->set_index = 0;
+    ex->positioned = 1;
+    for (int i = 0; i < 64; ++i) {
+        const int16_t sensor = static_cast<int16_t>(i % 5);
+        ORVE_STATUS r = read_drec(7, "AB", 0, d, sensor, static_cast<int8_t>(i % 3 != 0),
+                                  static_cast<int8_t>(i & 1));
+        if (r != 1 && r != 2)
+            break;
+    }
+    OrveResetForTesting();
+    return 0;
+}

@@ -1,0 +1,318 @@
+// Positioning by time: playback files by a binary search over the fixed-size data records and a
+// forward search sample by sample, real-time files at their first or last complete record; then
+// the mode-data twin. Times are compared whole (year, day, second, nanosecond), so data that
+// cross a New Year are ordered correctly.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "orve/orve.h"
+#include "orve/orve_detail.h"
+
+using orve_detail::CurrentRecord;
+
+namespace {
+
+constexpr ORVE_STATUS kNotFound = -34, kTwin = -35, kDataRead = -36, kLos = -40, kNextFile = -41;
+
+struct Time {
+    int year, day;
+    int64_t sec, nsec;
+};
+
+int Compare(const Time &a, const Time &b) {
+    return orve_cmp_time(a.year, a.day, a.sec, a.nsec, b.year, b.day, b.sec, b.nsec);
+}
+
+// The loaded data record's time under its header.
+Time RecordTime(const EX_INFO &ex) {
+    const PTR_REC &p = *ex.info;
+    return {p.year, p.day, p.time_ms / 1000,
+            int64_t{p.time_ms % 1000} * 1000000 + (ex.nano_defined ? int64_t{p.nano} : 0)};
+}
+
+// Statuses of the reads inside positioning: the indicators become the positioning codes.
+ORVE_STATUS Indicator(ORVE_STATUS r) {
+    if (r == ORVE_LOS)
+        return kLos;
+    if (r == ORVE_NEXT_FILE)
+        return kNextFile;
+    return r;
+}
+
+// A read_drec result that ends a search: failures and the no-record and indicator states.
+bool Ends(ORVE_STATUS r) {
+    return r < 0 || r == 3 || r == 6 || r == 9 || r == 12;
+}
+
+// The cursor at the first set of the loaded record, with its header to be processed.
+void ResetCursor(EX_INFO *ex) {
+    PTR_REC &p = *ex->info;
+    p.step_index = 0;
+    p.sensor_index = 0;
+    p.set_index = 0;
+    ex->bit_offset = 0;
+    ex->set_off_ms = ex->set_off_ns = 0;
+    p.new_set = 0;
+    p.hdr_check = 1;
+}
+
+uint16_t FirstSensor(const EX_INFO &ex) {
+    return ex.info->sensors.empty() ? 0 : ex.info->sensors.front();
+}
+
+void StoreStepCount(EX_INFO *ex) {
+    ex->hdr_steps = ex->smp_id == 2 ? 1 : ex->info->n_steps;
+}
+
+// Takes the whole data record just read into host order and moves the HEADER file to the
+// record's first header offset: 1, the indicator (9, 12) that stands there instead, `seek_error`,
+// or the status of network.
+ORVE_STATUS SeekFirstHeader(EX_INFO *ex, ORVE_STATUS seek_error, uint32_t *offset) {
+    ex_info_table.record_read = 1;
+    ORVE_STATUS r = network(0, 1);
+    if (r != 1)
+        return r;
+    *offset = ex->info->hdr_off.empty() ? ORVE_DATA_LOS : ex->info->hdr_off[0];
+    if (int ind = header_offset_indicator(*offset); ind != 1)
+        return static_cast<ORVE_STATUS>(ind);
+    if (lseek(ex->fdh, static_cast<off_t>(*offset), SEEK_SET) < 0)
+        return seek_error;
+    return 1;
+}
+
+// Reads record i of the DATA file into the data buffer and its header into the header buffer;
+// the first probe of an unset data set makes the one-time set-up, which reads the header.
+ORVE_STATUS Probe(EX_INFO *ex, int64_t i, const OrvePeriod &per, IDF_DATA *d) {
+    const size_t size = ex->info->d_size;
+    if (lseek(ex->fdd, static_cast<off_t>(i * static_cast<int64_t>(size)), SEEK_SET) < 0)
+        return kDataRead;
+    long n = orve_detail::ReadFull(ex->fdd, ex->data.data(), size);
+    if (n < 0)
+        return kDataRead;
+    if (static_cast<size_t>(n) < size) {
+        if (int ind = orve_detail::PartialRecordIndicator(*ex, n); ind != 1)
+            return Indicator(static_cast<ORVE_STATUS>(ind));
+        return kDataRead;
+    }
+    uint32_t offset = 0;
+    ORVE_STATUS r = SeekFirstHeader(ex, -37, &offset);
+    if (r != 1)
+        return Indicator(r);
+    if (ex->info->h_size == 65535) {
+        r = ir_alloc_exp_once(per.byear, per.bday, per.bsec, per.bnsec, per.eyear, per.eday,
+                              per.esec, per.ensec, d);
+    } else {
+        r = ir_read_header(d);
+        if (r == -42)
+            r = -37;
+        else if (r == -43)
+            r = -38;
+        else if (r == -44)
+            r = -39;
+    }
+    if (r != 1)
+        return Indicator(r);
+    // The header just read is the one the cursor's first set uses.
+    ex->info->cur_hdr_off = static_cast<int32_t>(offset);
+    swap_data();
+    return 1;
+}
+
+}  // namespace
+
+int orve_cmp_time(int year1, int day1, int64_t sec1, int64_t nsec1, int year2, int day2,
+                  int64_t sec2, int64_t nsec2) {
+    if (year1 != year2)
+        return year1 < year2 ? -1 : 1;
+    if (day1 != day2)
+        return day1 < day2 ? -1 : 1;
+    // Seconds and nanoseconds compared as one count, whatever the split.
+    const int64_t t1 = sec1 * 1000000000 + nsec1, t2 = sec2 * 1000000000 + nsec2;
+    return t1 < t2 ? -1 : (t1 > t2 ? 1 : 0);
+}
+
+ORVE_STATUS select_sensor(uint32_t data_key, const char *ext, uint16_t version, int16_t sensor) {
+    if (ir_locate_ex(data_key, ext, version, 0) != 1)
+        return -19;
+    EX_INFO *ex = ex_info_table.current;
+    if (sensor < 0 || sensor >= ex->n_sensors)
+        return ORVE_BAD_SENSOR;
+    if (ex->sensor_flags.size() < ex->n_sensors &&
+        !orve_detail::Allocate<uint8_t>(&ex->sensor_flags, ex->n_sensors, 1))
+        return -13;
+    if (ex->clear_marks) {
+        std::fill(ex->sensor_flags.begin(), ex->sensor_flags.end(), 0);
+        ex->clear_marks = 0;
+    }
+    ex->sensor_flags[static_cast<size_t>(sensor)] = 1;
+    return 1;
+}
+
+ORVE_STATUS file_pos(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                     int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,
+                     int16_t eday, uint32_t esec, uint32_t ensec) {
+    if (ir_locate_ex(data_key, ext, version, 0) != 1)
+        return kNotFound;
+    OrveLocatedScope located;
+    EX_INFO *ex = ex_info_table.current;
+    if (ex->positioned)
+        return 1;
+    ex->drec_pending = ex->hrec_pending = 0;
+    ORVE_STATUS r;
+    if (bsec == -1 || bsec == -2)
+        r = pos_rtime(byear, bday, bsec, bnsec, eyear, eday, esec, ensec, d);
+    else
+        r = pos_pback(data_key, ext, version, d, byear, bday, bsec, bnsec, eyear, eday, esec,
+                      ensec);
+    if (r != 1)
+        return r;
+    ex = ex_info_table.current;
+    if (ex->mode_version != version) {
+        const uint16_t twin = ex->mode_version;
+        if (select_sensor(data_key, ext, twin, 0) != 1 ||
+            file_pos(data_key, ext, twin, d, byear, bday, bsec, bnsec, eyear, eday, esec, ensec) !=
+                1)
+            return kTwin;
+        if (ir_locate_ex(data_key, ext, version, 0) != 1)
+            return kNotFound;
+    }
+    // The companion sources are positioned here, at d's first sample, once they exist.
+    return 1;
+}
+
+ORVE_STATUS pos_pback(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                      int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,
+                      int16_t eday, uint32_t esec, uint32_t ensec) {
+    EX_INFO *ex = CurrentRecord();
+    if (ex == nullptr)
+        return kNotFound;
+    const OrvePeriod per{byear,
+                         bday,
+                         bsec,
+                         static_cast<int32_t>(bnsec),
+                         eyear,
+                         eday,
+                         static_cast<int32_t>(esec),
+                         static_cast<int32_t>(ensec)};
+    const Time begin{byear, bday, bsec, bnsec};
+    struct stat st;
+    if (stat(ex->data_name.c_str(), &st) != 0 || ex->info->d_size == 0)
+        return kDataRead;
+    const int64_t records = static_cast<int64_t>(st.st_size) / ex->info->d_size;
+    // An empty DATA file holds nothing to position on.
+    if (records == 0)
+        return kDataRead;
+    // The last record is not probed (it is normally the next-file indicator), except in a file
+    // of one record, whose record 0 is probed.
+    int64_t lo = 0, hi = records >= 2 ? records - 2 : 0, last = -1;
+    while (lo <= hi) {
+        const int64_t mid = (lo + hi) / 2;
+        ORVE_STATUS r = Probe(ex, mid, per, d);
+        if (r != 1)
+            return r;
+        last = mid;
+        if (Compare(RecordTime(*ex), begin) >= 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    if (hi != -1 && last > 0 && Compare(RecordTime(*ex), begin) > 0) {
+        ORVE_STATUS r = Probe(ex, last - 1, per, d);
+        if (r != 1)
+            return r;
+    }
+    ResetCursor(ex);
+    if (Compare(RecordTime(*ex), begin) < 0) {
+        if (ex->header_format == 1) {
+            ORVE_STATUS r = fine_search(data_key, ext, version, d, byear, bday, bsec, bnsec);
+            if (r != 1)
+                return r;
+        }
+    } else if (ex->header_format == 1) {
+        ORVE_STATUS r =
+            read_drec(data_key, ext, version, d, static_cast<int16_t>(FirstSensor(*ex)), 0, 0);
+        if (Ends(r))
+            return Indicator(r);
+        StoreStepCount(ex);
+    } else {
+        // Only a TENSOR_DATA record positions tensor data, and the caller's record is not one.
+        return -340;
+    }
+    ex->positioned = 1;
+    ex->info->hdr_check = 1;
+    return 1;
+}
+
+ORVE_STATUS fine_search(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                        int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec) {
+    const Time begin{byear, bday, bsec, bnsec};
+    EX_INFO *ex = ex_info_table.current;
+    ORVE_STATUS r =
+        read_drec(data_key, ext, version, d, static_cast<int16_t>(FirstSensor(*ex)), 0, 0);
+    if (Ends(r))
+        return Indicator(r);
+    // Stop at the first sample whose end is at or after the begin time: it either contains the
+    // begin time (both ends included) or starts after it.
+    while (Compare(begin, Time{d->eyear, d->eday, d->esec, d->ensec}) > 0) {
+        const int16_t first = static_cast<int16_t>(FirstSensor(*ex));
+        r = read_drec(data_key, ext, version, d, first, 1, 0);
+        if (Ends(r))
+            return Indicator(r);
+        r = read_drec(data_key, ext, version, d, static_cast<int16_t>(FirstSensor(*ex)), 0, 0);
+        if (Ends(r))
+            return Indicator(r);
+    }
+    ex->tab_data_count = ex->info->set_index;
+    return 1;
+}
+
+ORVE_STATUS pos_rtime(int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,
+                      int16_t eday, uint32_t esec, uint32_t ensec, IDF_DATA *d) {
+    EX_INFO *ex = CurrentRecord();
+    if (ex == nullptr)
+        return kNotFound;
+    const size_t size = ex->info->d_size;
+    if (size == 0)
+        return kDataRead;
+    off_t start = 0;
+    if (bsec == -2) {
+        struct stat st;
+        if (fstat(ex->fdd, &st) != 0)
+            return kDataRead;
+        const int64_t records = static_cast<int64_t>(st.st_size) / static_cast<int64_t>(size);
+        start = static_cast<off_t>((records > 0 ? records - 1 : 0) * static_cast<int64_t>(size));
+    }
+    if (lseek(ex->fdd, start, SEEK_SET) < 0)
+        return kDataRead;
+    long n = orve_detail::ReadFull(ex->fdd, ex->data.data(), size);
+    if (n < 0)
+        return kDataRead;
+    if (static_cast<size_t>(n) < size) {
+        // The record is read by the next read_drec, from its first set.
+        ResetCursor(ex);
+        ex->drec_pending = 1;
+        if (n > 0)
+            lseek(ex->fdd, -static_cast<off_t>(n), SEEK_CUR);
+        if (int ind = orve_detail::PartialRecordIndicator(*ex, n); ind != 1)
+            return static_cast<ORVE_STATUS>(ind);
+        return 0;
+    }
+    uint32_t offset = 0;
+    ORVE_STATUS r = SeekFirstHeader(ex, -14, &offset);
+    if (r != 1)
+        return r;
+    if (ex->info->h_size == 65535)
+        r = ir_alloc_exp_once(byear, bday, bsec, static_cast<int32_t>(bnsec), eyear, eday,
+                              static_cast<int32_t>(esec), static_cast<int32_t>(ensec), d);
+    else
+        r = ir_read_header(d);
+    if (r != 1)
+        return r;
+    ex->info->cur_hdr_off = static_cast<int32_t>(offset);
+    swap_data();
+    ResetCursor(ex);
+    ex->positioned = 1;
+    if (ex->header_format == 1)
+        StoreStepCount(ex);
+    return 1;
+}

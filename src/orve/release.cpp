@@ -1,0 +1,184 @@
+// Reset, next file and release: where the data after the current file start, re-opening a data
+// set for a new period (its mode twin with it), and the release of everything a record holds.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "orve/orve.h"
+#include "orve/orve_detail.h"
+
+using orve_detail::CloseFiles;
+
+namespace {
+
+constexpr ORVE_STATUS kNextNotFound = -204, kNoTwin = -205, kTwinNotFound = -206;
+constexpr ORVE_STATUS kResetNotFound = -55;
+
+// Empties a vector and gives its memory back.
+template <typename T>
+void Release(std::vector<T> *v) {
+    std::vector<T>().swap(*v);
+}
+
+// The offset of the last sensor read, for the next start: 0 when no sensor has been read or
+// the number lies outside the data set's sensors.
+int64_t LastSensorOffset(const EX_INFO &ex) {
+    if (ex.last_sensor >= ex.n_sensors || ex.last_sensor >= ex.time_off.size())
+        return 0;
+    return ex.time_off[ex.last_sensor];
+}
+
+}  // namespace
+
+ORVE_STATUS next_file_start_time(uint32_t data_key, const char *ext, uint16_t version,
+                                 int8_t mode_flag, uint16_t *year, uint16_t *day, uint32_t *sec,
+                                 uint32_t *nsec) {
+    OrveLocatedScope located;
+    if (!located.inherited()) {
+        if (ir_locate_ex(data_key, ext, version, 0) != 1)
+            return kNextNotFound;
+        if (mode_flag) {
+            const uint16_t twin = ex_info_table.current->mode_version;
+            if (twin == version)
+                return kNoTwin;
+            if (ir_locate_ex(data_key, ext, twin, 0) != 1)
+                return kTwinNotFound;
+        }
+    }
+    const EX_INFO &ex = *ex_info_table.current;
+    uint16_t y = ex.info->year, dd = ex.info->day;
+    int64_t offset = 0;
+    if (!mode_flag) {
+        int64_t largest = 0;
+        for (int32_t off : ex.time_off)
+            largest = std::max<int64_t>(largest, std::llabs(off));
+        const int64_t last = LastSensorOffset(ex);
+        offset = last < 0 ? largest : largest - std::llabs(last);
+    }
+    const int64_t t = ex.emilli + offset + 1;
+    int32_t s = static_cast<int32_t>((t + ex.enano / 1000000) / 1000);
+    *nsec = static_cast<uint32_t>((t % 1000) * 1000000 + ex.enano);
+    adjust_time(&y, &dd, &s, 1);
+    *year = y;
+    *day = dd;
+    *sec = static_cast<uint32_t>(s);
+    return 1;
+}
+
+ORVE_STATUS reset_experiment_info(uint32_t data_key, const char *ext, uint16_t version,
+                                  int16_t byear, int16_t bday, uint32_t bsec, uint32_t bnsec,
+                                  int16_t eyear, int16_t eday, uint32_t esec, uint32_t ensec) {
+    if (ir_locate_ex(data_key, ext, version, 0) != 1)
+        return kResetNotFound;
+    EX_INFO *ex = ex_info_table.current;
+    CloseFiles(ex);
+    ex->data_width = 255;
+    ex->info->h_size = 65535;
+    ex->info->cur_hdr_off = -1;
+    ex->positioned = 0;
+    ex->drec_pending = ex->hrec_pending = 0;
+    if (ex->mode_version != version) {
+        ORVE_STATUS r = reset_experiment_info(data_key, ext, ex->mode_version, byear, bday, bsec,
+                                              bnsec, eyear, eday, esec, ensec);
+        if (r != 1)
+            return r;
+        if (ir_locate_ex(data_key, ext, version, 0) != 1)
+            return kResetNotFound;
+        ex = ex_info_table.current;
+    }
+    if (ex->role != 2) {
+        const uint8_t flag = ex->mode_version != version ? 1 : 0;
+        ex->role = 0;
+        ex_info_table.resetting = 1;
+        ORVE_STATUS r = file_open(data_key, ext, version, byear, bday, static_cast<int32_t>(bsec),
+                                  static_cast<int32_t>(bnsec), eyear, eday,
+                                  static_cast<int32_t>(esec), ensec, flag);
+        ex_info_table.resetting = 0;
+        if (r != 1)
+            return r;
+        ex = ex_info_table.current;
+    } else {
+        // A twin is re-opened by its owner's file_open.
+        ex->role = 0;
+    }
+    free_sen_tbls(ex);
+    free_mode_tbls(ex);
+    return 1;
+}
+
+void free_sen_tbls(EX_INFO *ex) {
+    if (ex == nullptr)
+        return;
+    Release(&ex->sensor_combo);
+    Release(&ex->combo_index);
+}
+
+void free_mode_tbls(EX_INFO *ex) {
+    if (ex == nullptr)
+        return;
+    Release(&ex->mode_tbl_info);
+}
+
+// The companion sources hold nothing yet; each free releases its source's buffers and record
+// once they exist.
+void free_pa_data(EX_INFO *) {}
+void free_pot_data(EX_INFO *) {}
+void free_spin_src_data(EX_INFO *) {}
+void free_euler_data(EX_INFO *) {}
+
+void free_ex_str(EX_INFO *ex) {
+    if (ex == nullptr)
+        return;
+    ex->cal_set_info = CAL_SET_INFO();
+    Release(&ex->d_type);
+    Release(&ex->tdw_len);
+    Release(&ex->header);
+    Release(&ex->header_in);
+    Release(&ex->data);
+    Release(&ex->constants);
+    Release(&ex->time_off);
+    Release(&ex->swp_bms);
+    Release(&ex->swp_bns);
+    Release(&ex->swp_ems);
+    Release(&ex->swp_ens);
+    Release(&ex->spin_time_off);
+    Release(&ex->tbl_info);
+    Release(&ex->sensor_flags);
+    Release(&ex->sen_status);
+    free_sen_tbls(ex);
+    free_mode_tbls(ex);
+    Release(&ex->timing);
+    free_pa_data(ex);
+    free_spin_src_data(ex);
+    free_pot_data(ex);
+    free_euler_data(ex);
+    CloseFiles(ex);
+}
+
+void free_idf(IDF_DATA *d) {
+    if (d == nullptr || !valid_idf_data(d))
+        return;
+    Release(&d->sen_data);
+    Release(&d->swp_data);
+    Release(&d->start_az);
+    Release(&d->stop_az);
+    Release(&d->pitch_angles);
+    Release(&d->euler_angles);
+    Release(&d->euler_axes);
+    Release(&d->mode_data);
+    Release(&d->cal_data);
+    Release(&d->cal_size);
+    Release(&d->potential);
+    d->num_sample = d->num_swp = d->num_angle = d->num_pitch = d->num_pot = d->num_euler = 0;
+    d->num_cal = 0;
+    d->num_modes = 0;
+}
+
+void free_tensor(TENSOR_DATA *t) {
+    if (t == nullptr || !valid_tensor_data(t))
+        return;
+    Release(&t->dims);
+    Release(&t->data);
+    t->total = 0;
+}

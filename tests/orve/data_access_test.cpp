@@ -1,0 +1,710 @@
+// Opening, positioning, reading, next file, reset and release on data sets written to disk and
+// found through a real SQLite catalogue.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "describe/vidf.h"
+#include "describe/vidf_testing.h"
+#include "orve/orve.h"
+#include "orve/orve_errors.h"
+#include "orve/orve_testing.h"
+#include "orve_dataset.h"
+#include "orve_test_util.h"
+
+namespace {
+
+using pallasite::testing::CataloguedSource;
+using pallasite::testing::CatalogueTime;
+using pallasite::testing::OrveDataFile;
+using pallasite::testing::OrveDataRecord;
+using pallasite::testing::OrveDataSet;
+using pallasite::testing::OrveHeader;
+using pallasite::testing::OrveHeaderFile;
+using pallasite::testing::OrveLayout;
+using pallasite::testing::VidfModel;
+
+constexpr OrveLayout kLayout{.max_nss = 1, .data_len = 32, .nano = false, .width = 8};
+constexpr int kSampleMs = 1000;  // each sample spans one second; records every two seconds
+constexpr int kRecordStep = 2000;
+
+// Two 8-bit sensors, two steps per sweep; every sensor of a record is sampled over the same
+// second (sen_mode 3), so a sample is [record time, record time + 1 s].
+VidfModel Model(std::vector<int32_t> offsets = {0, 0}, const OrveLayout &layout = kLayout) {
+    VidfModel m;
+    m.sensors = {{"S0", 0, 8, 0, offsets[0], {}}, {"S1", 0, 8, 0, offsets[1], {}}};
+    m.smp_id = 1;
+    m.sen_mode = 3;
+    m.da_method = 0;
+    m.swp_len = 4;
+    m.max_nss = layout.max_nss;
+    m.data_len = static_cast<int32_t>(layout.data_len);
+    m.header_format = 1;
+    m.max_packing = 4;
+    m.nano_defined = 0;
+    m.phi_method = 0;
+    m.data_lat_units = -3;
+    m.swp_reset_units = -3;
+    m.sen_reset_units = -3;
+    return m;
+}
+
+OrveHeader Header(uint16_t year, uint16_t day) {
+    OrveHeader h;
+    h.Year(year).Day(day).Times(kSampleMs, 0, 0, 0).Steps({3, 5}).Sensors({0, 1}).Quality({7, 8});
+    return h;
+}
+
+// The raw value of sensor s, step j of the record with tag r.
+uint32_t Value(int r, int s, int j) {
+    return static_cast<uint32_t>((r * 4 + s * 2 + j) % 256);
+}
+
+OrveDataRecord Record(uint32_t header, uint32_t ms, int tag) {
+    OrveDataRecord r;
+    r.Time(ms).Offsets({header}).AddSet(
+        {.samples = {Value(tag, 0, 0), Value(tag, 0, 1), Value(tag, 1, 0), Value(tag, 1, 1)}});
+    return r;
+}
+
+// A file of `count` records every two seconds from `first_ms` on day (year, day), tagged from
+// `first_tag`, ended by a NEXT_FILE indicator record unless told otherwise.
+struct Files {
+    OrveHeaderFile headers;
+    OrveDataFile data{kLayout};
+};
+Files Series(uint16_t year, uint16_t day, uint32_t first_ms, int count, int first_tag,
+             bool next_file = true) {
+    Files f;
+    const uint32_t h = f.headers.Add(Header(year, day));
+    for (int i = 0; i < count; ++i)
+        f.data.Add(Record(h, first_ms + i * kRecordStep, first_tag + i));
+    if (next_file)
+        f.data.Add(OrveDataRecord::NextFile());
+    return f;
+}
+
+// Two files of `count` records each: tags from 0 at 01:00:00 and from 5 at 01:01:00 (file names
+// hold the minute); the catalogue rows end with the last sample.
+void AddTwoFiles(OrveDataSet *set, int count) {
+    for (int file = 0; file < 2; ++file) {
+        const int first = 3600000 + 60000 * file;
+        Files f = Series(2001, 10, first, count, 5 * file);
+        set->AddFile({2001, 10, first}, {2001, 10, first + kRecordStep * (count - 1) + kSampleMs},
+                     f.headers, f.data);
+    }
+}
+
+// One sample as read: record tag, sensor and begin/end time.
+struct Sample {
+    int tag, sensor;
+    uint32_t bsec, bnsec, esec, ensec;
+};
+
+class DataAccessTest : public orve_test::OrveTest {
+  protected:
+    void SetUp() override {
+        OrveTest::SetUp();
+        ResetVIDFForTesting();
+        ASSERT_EQ(create_data_structure(&d_), 1);
+    }
+    void TearDown() override {
+        OrveTest::TearDown();
+        ResetVIDFForTesting();
+        SetOrveRealTimePollingForTesting(100, {});
+    }
+
+    ORVE_STATUS Open(uint32_t key, uint16_t version, int32_t bsec, int32_t bnsec, int32_t esec,
+                     uint8_t mode = 0, int16_t day = 10, int16_t year = 2001) {
+        return file_open(key, "", version, year, day, bsec, bnsec, year, day, esec, 0, mode);
+    }
+    ORVE_STATUS Pos(uint32_t key, uint16_t version, int32_t bsec, uint32_t bnsec, int32_t esec,
+                    int16_t day = 10, int16_t year = 2001) {
+        return file_pos(key, "", version, d_, year, day, bsec, bnsec, year, day,
+                        static_cast<uint32_t>(esec), 0);
+    }
+    ORVE_STATUS Read(uint32_t key, int16_t sensor, int8_t advance, uint16_t version = 0) {
+        return read_drec(key, "", version, d_, sensor, advance, 0);
+    }
+
+    // Checks that d holds sensor s of the record tagged `tag` taken at `ms` of the day.
+    void ExpectSample(int tag, int s, uint32_t ms) {
+        ASSERT_EQ(d_->num_sample, 2);
+        EXPECT_EQ(d_->sen_data[0], Value(tag, s, 0)) << "tag " << tag << " sensor " << s;
+        EXPECT_EQ(d_->sen_data[1], Value(tag, s, 1)) << "tag " << tag << " sensor " << s;
+        EXPECT_EQ(d_->bsec, ms / 1000);
+        EXPECT_EQ(d_->bnsec, (ms % 1000) * 1000000);
+        EXPECT_EQ(d_->esec, (ms + kSampleMs) / 1000);
+        EXPECT_EQ(d_->d_qual, s == 0 ? 7 : 8);
+        EXPECT_EQ(d_->num_swp, 2);
+        EXPECT_EQ(static_cast<int32_t>(d_->swp_data[1]), 5);
+    }
+
+    // Reads both sensors of every record up to the NEXT_FILE indicator: the samples in order.
+    std::vector<Sample> ReadToNextFile(uint32_t key) {
+        std::vector<Sample> got;
+        for (int guard = 0; guard < 100; ++guard) {
+            for (int16_t s = 0; s < 2; ++s) {
+                ORVE_STATUS r = Read(key, s, s == 1);
+                if (d_->filled_data)
+                    got.push_back({static_cast<int>(d_->sen_data[0] / 4), s, d_->bsec, d_->bnsec,
+                                   d_->esec, d_->ensec});
+                if (r == ORVE_NEXT_FILE)
+                    return got;
+                EXPECT_EQ(r, 1);
+                if (r != 1)
+                    return got;
+            }
+        }
+        ADD_FAILURE() << "no NEXT_FILE indicator";
+        return got;
+    }
+
+    IDF_DATA *d_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(DataAccessTest, ReadsAcrossTwoFilesFromTheMiddleOfTheFirst) {
+    OrveDataSet set(Model(), kLayout);
+    AddTwoFiles(&set, 5);
+    uint16_t version = 0;
+    get_vnum(&version);
+
+    ASSERT_EQ(Open(set.key(), version, 3604, 500000000, 3700), 1);
+    ASSERT_EQ(Pos(set.key(), version, 3604, 500000000, 3700), 1);
+    std::vector<Sample> first = ReadToNextFile(set.key());
+    ASSERT_EQ(first.size(), 6u);  // tags 2, 3 and 4, both sensors
+    for (size_t i = 0; i < first.size(); ++i) {
+        const int tag = 2 + static_cast<int>(i / 2);
+        EXPECT_EQ(first[i].tag, tag);
+        EXPECT_EQ(first[i].bsec, 3600u + 2u * tag);
+        EXPECT_EQ(first[i].esec, 3601u + 2u * tag);
+    }
+
+    uint16_t y = 0, dd = 0;
+    uint32_t sec = 0, nsec = 0;
+    ASSERT_EQ(next_file_start_time(set.key(), "", version, 0, &y, &dd, &sec, &nsec), 1);
+    EXPECT_EQ(y, 2001);
+    EXPECT_EQ(dd, 10);
+    EXPECT_EQ(sec, 3609u);
+    EXPECT_EQ(nsec, 1000000u);
+    ASSERT_EQ(reset_experiment_info(set.key(), "", version, 2001, 10, sec, nsec, 2001, 10, 3700, 0),
+              1);
+    EXPECT_EQ(ex_info_table.current->positioned, 0);
+    ASSERT_EQ(Pos(set.key(), version, static_cast<int32_t>(sec), nsec, 3700), 1);
+
+    // The rest, sample by sample with their values and times.
+    for (int tag = 5; tag < 10; ++tag) {
+        for (int16_t s = 0; s < 2; ++s) {
+            ORVE_STATUS r = Read(set.key(), s, s == 1);
+            ExpectSample(tag, s, 3660000 + 2000 * (tag - 5));
+            ASSERT_EQ(r, tag == 9 && s == 1 ? ORVE_NEXT_FILE : 1);
+        }
+    }
+    EXPECT_EQ(Read(set.key(), 0, 0), ORVE_NEXT_FILE);
+}
+
+TEST_F(DataAccessTest, PositionsEachPeriodAtItsFirstSample) {
+    OrveDataSet set(Model(), kLayout);
+    Files f = Series(2001, 10, 3600000, 5, 0);
+    // The row reaches a second past the last sample.
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3610000}, f.headers, f.data);
+    struct Case {
+        const char *name;
+        int32_t sec;
+        uint32_t nsec;
+        ORVE_STATUS status;
+        int tag;  // of the first sample read
+    };
+    const Case cases[] = {
+        {"before all data", 3599, 0, 1, 0},
+        {"at a sample's begin", 3604, 0, 1, 2},
+        {"inside a sample", 3604, 500000000, 1, 2},
+        {"at a sample's end (ends included)", 3605, 0, 1, 2},
+        {"in a gap", 3605, 500000000, 1, 3},
+        {"at the last sample", 3608, 999000000, 1, 4},
+        {"after the data", 3609, 500000000, -41, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OrveResetForTesting();
+        init_orve();
+        ASSERT_EQ(create_data_structure(&d_), 1);
+        ASSERT_EQ(Open(set.key(), 0, c.sec, static_cast<int32_t>(c.nsec), 3610), 1);
+        ASSERT_EQ(Pos(set.key(), 0, c.sec, c.nsec, 3610), c.status);
+        if (c.status != 1)
+            continue;
+        ASSERT_EQ(Read(set.key(), 0, 0), 1);
+        ExpectSample(c.tag, 0, 3600000 + 2000 * c.tag);
+        ASSERT_EQ(Read(set.key(), 1, 1), c.tag == 4 ? ORVE_NEXT_FILE : 1);
+        ExpectSample(c.tag, 1, 3600000 + 2000 * c.tag);
+    }
+}
+
+TEST_F(DataAccessTest, FindsTheBeginTimeInDataThatCrossNewYear) {
+    OrveDataSet set(Model(), kLayout);
+    Files f;
+    const uint32_t old_year = f.headers.Add(Header(2001, 365));
+    const uint32_t new_year = f.headers.Add(Header(2002, 1));
+    f.data.Add(Record(old_year, 86396000, 0)).Add(Record(old_year, 86398000, 1));
+    for (int i = 0; i < 3; ++i)
+        f.data.Add(Record(new_year, 2000 * i, 2 + i));
+    f.data.Add(OrveDataRecord::NextFile());
+    set.AddFile({2001, 365, 86396000}, {2002, 1, 5000}, f.headers, f.data);
+
+    ASSERT_EQ(file_open(set.key(), "", 0, 2002, 1, 1, 500000000, 2002, 1, 10, 0, 0), 1);
+    ASSERT_EQ(file_pos(set.key(), "", 0, d_, 2002, 1, 1, 500000000, 2002, 1, 10, 0), 1);
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    EXPECT_EQ(d_->byear, 2002);
+    EXPECT_EQ(d_->bday, 1);
+    ExpectSample(3, 0, 2000);
+}
+
+TEST_F(DataAccessTest, ReturnsEverySetOfARecordBeforeTheNext) {
+    constexpr OrveLayout two{.max_nss = 2, .data_len = 40, .nano = false, .width = 8};
+    OrveDataSet set(Model({0, 0}, two), two);
+    OrveHeaderFile headers;
+    const uint32_t h = headers.Add(Header(2001, 10));
+    OrveDataFile data(two);
+    for (int r = 0; r < 2; ++r) {
+        OrveDataRecord record;
+        record.Time(3600000 + 4000 * r).Offsets({h, h});
+        for (int tag = 2 * r; tag < 2 * r + 2; ++tag)
+            record.AddSet({.samples = {Value(tag, 0, 0), Value(tag, 0, 1), Value(tag, 1, 0),
+                                       Value(tag, 1, 1)}});
+        data.Add(record);
+    }
+    data.Add(OrveDataRecord::NextFile());
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3606000}, headers, data);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3606), 1);
+    // Opening again finds the record and keeps its files.
+    const int fd = ex_info_table.current->fdh;
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3606), 1);
+    EXPECT_EQ(ex_info_table.current->fdh, fd);
+    EXPECT_EQ(ex_info_table.count, 1);
+    ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3606), 1);
+    // The second set of a record starts when the first set's second ends.
+    const uint32_t starts[] = {3600000, 3601000, 3604000, 3605000};
+    for (int tag = 0; tag < 4; ++tag) {
+        SCOPED_TRACE(tag);
+        ASSERT_EQ(Read(set.key(), 0, 0), 1);
+        ExpectSample(tag, 0, starts[tag]);
+        ASSERT_EQ(Read(set.key(), 1, 1), tag == 3 ? ORVE_NEXT_FILE : 1);
+        ExpectSample(tag, 1, starts[tag]);
+    }
+}
+
+TEST_F(DataAccessTest, ShortAndEmptyDataFiles) {
+    OrveDataSet set(Model(), kLayout);
+    // One record and no NEXT_FILE indicator: record 0 is probed and read; past it the file
+    // simply ends.
+    Files one = Series(2001, 10, 3600000, 1, 0, false);
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3601000}, one.headers, one.data);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3601), 1);
+    ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3601), 1);
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    ExpectSample(0, 0, 3600000);
+    EXPECT_EQ(Read(set.key(), 1, 1), -49);
+
+    Files empty;
+    empty.headers.Add(Header(2001, 10));
+    set.AddFile({2001, 10, 7200000}, {2001, 10, 7201000}, empty.headers, empty.data);
+    ASSERT_EQ(Open(set.key(), 1, 7200, 0, 7201), 1);
+    EXPECT_EQ(Pos(set.key(), 1, 7200, 0, 7201), -36);
+}
+
+TEST_F(DataAccessTest, LossOfSignalAndSensorsNotInTheRecord) {
+    OrveDataSet set(Model(), kLayout);
+    Files f;
+    const uint32_t h = f.headers.Add(Header(2001, 10));
+    f.data.Add(Record(h, 3600000, 0)).Add(Record(h, 3602000, 1)).Add(OrveDataRecord::Los());
+    f.data.Add(Record(h, 3606000, 3)).Add(OrveDataRecord::NextFile());
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3605000}, f.headers, f.data);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3605), 1);
+    ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3605), 1);
+    // Sensor 3 is not in the header: 2 with quality -1 and no values.
+    EXPECT_EQ(Read(set.key(), 3, 0), ORVE_NOT_IN_RECORD);
+    EXPECT_EQ(d_->d_qual, -1);
+    EXPECT_EQ(d_->filled_data, 0);
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    ExpectSample(0, 0, 3600000);
+    ASSERT_EQ(Read(set.key(), 1, 1), 1);
+    EXPECT_EQ(Read(set.key(), 1, 1), ORVE_LOS);
+    EXPECT_EQ(Read(set.key(), 0, 0), ORVE_LOS);
+}
+
+TEST_F(DataAccessTest, RefusesAHeaderWhoseTimesPassThreeDays) {
+    OrveDataSet set(Model(), kLayout);
+    Files f;
+    OrveHeader h = Header(2001, 10);
+    h.Exponent(100);  // 1000 x 10^100 seconds per sample
+    const uint32_t at = f.headers.Add(h);
+    f.data.Add(Record(at, 3600000, 0)).Add(OrveDataRecord::NextFile());
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3601000}, f.headers, f.data);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3601), 1);
+    EXPECT_EQ(Pos(set.key(), 0, 3600, 0, 3601), ORVE_BAD_HEADER);
+}
+
+TEST_F(DataAccessTest, SelectSensorRejectsANumberOutsideTheDataSet) {
+    OrveDataSet set(Model(), kLayout);
+    Files f = Series(2001, 10, 3600000, 2, 0);
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3603000}, f.headers, f.data);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3603), 1);
+    EXPECT_EQ(select_sensor(set.key(), "", 0, 2), ORVE_BAD_SENSOR);
+    EXPECT_EQ(select_sensor(set.key(), "", 0, -1), ORVE_BAD_SENSOR);
+    EXPECT_EQ(select_sensor(set.key(), "", 9, 0), -19);
+    // The first valid call clears the other marks.
+    ASSERT_EQ(select_sensor(set.key(), "", 0, 1), 1);
+    EXPECT_EQ(ex_info_table.current->sensor_flags, (std::vector<uint8_t>{0, 1}));
+    char text[256];
+    err_msg(ORVE_BAD_SENSOR, text, sizeof text);
+    EXPECT_STREQ(text,
+                 "SELECT_SENSOR: THE EX_INFO STRUCTURE BEING REQUESTED HAS NEVER BEEN ALLOCATED.");
+}
+
+TEST_F(DataAccessTest, ModeFlagOneOpensAndResetsTheTwin) {
+    OrveDataSet set(Model(), kLayout);
+    AddTwoFiles(&set, 3);
+    uint16_t version = 0;
+    get_vnum(&version);
+    ASSERT_EQ(Open(set.key(), version, 3600, 0, 3700, 1), 1);
+    ASSERT_EQ(ex_info_table.count, 2);
+    EX_INFO *main = ex_info_table.current;
+    EXPECT_EQ(main->version, version);
+    EXPECT_EQ(main->role, 1);
+    const uint16_t twin = main->mode_version;
+    EXPECT_NE(twin, version);
+    ASSERT_EQ(ir_locate_ex(set.key(), "", twin, 0), 1);
+    EXPECT_EQ(ex_info_table.current->role, 2);
+    EXPECT_GE(ex_info_table.current->fdh, 0);
+
+    ASSERT_EQ(Pos(set.key(), version, 3600, 0, 3700), 1);
+    EXPECT_EQ(ex_info_table.current, main);
+    ASSERT_EQ(ir_locate_ex(set.key(), "", twin, 0), 1);
+    EXPECT_EQ(ex_info_table.current->positioned, 1);
+
+    ASSERT_EQ(reset_experiment_info(set.key(), "", version, 2001, 10, 3610, 0, 2001, 10, 3700, 0),
+              1);
+    EXPECT_EQ(ex_info_table.count, 2);
+    EXPECT_EQ(ex_info_table.current, main);
+    EXPECT_EQ(main->mode_version, twin);
+    EXPECT_EQ(main->role, 1);
+    ASSERT_EQ(Pos(set.key(), version, 3610, 0, 3700), 1);
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    ExpectSample(5, 0, 3660000);
+    uint16_t y, dd;
+    uint32_t s, ns;
+    EXPECT_EQ(next_file_start_time(set.key(), "", version, 1, &y, &dd, &s, &ns), 1);
+    ASSERT_EQ(ir_locate_ex(set.key(), "", twin, 0), 1);
+    EXPECT_EQ(ex_info_table.current->role, 2);
+    EXPECT_EQ(next_file_start_time(set.key(), "", twin, 1, &y, &dd, &s, &ns), -205);
+    EXPECT_EQ(next_file_start_time(set.key(), "", 77, 0, &y, &dd, &s, &ns), -204);
+}
+
+TEST_F(DataAccessTest, CatalogueStatusesPassThrough) {
+    {
+        OrveDataSet set(Model(), kLayout);
+        Files f = Series(2001, 10, 3600000, 2, 0);
+        set.AddFile({2001, 10, 3600000}, {2001, 10, 3603000}, f.headers, f.data);
+        // No file covers the period: 1200, no files, no twin even when asked for one.
+        EXPECT_EQ(Open(set.key(), 0, 7200, 0, 7300, 1), ORVE_NO_DATA);
+        EXPECT_EQ(ex_info_table.count, 1);
+        EXPECT_EQ(ex_info_table.current->fdh, -1);
+        EXPECT_EQ(ex_info_table.current->header_name, "");
+        EXPECT_EQ(ex_info_table.current->role, 0);
+        EXPECT_EQ(reset_experiment_info(set.key(), "", 0, 2001, 10, 8000, 0, 2001, 10, 8100, 0),
+                  ORVE_NO_DATA);
+    }
+    OrveResetForTesting();
+    init_orve();
+    CataloguedSource::Options no_post;
+    no_post.postTimePath = "";
+    OrveDataSet set(Model(), kLayout, no_post);
+    set.source().AddHd({2001, 10, 0}, {2001, 10, 86399999});
+    EXPECT_EQ(Open(set.key(), 0, 3600, 0, 3700), -1170);
+}
+
+TEST_F(DataAccessTest, AFailedDataFileOpenClosesTheHeaderToo) {
+    OrveDataSet set(Model(), kLayout);
+    Files f = Series(2001, 10, 3600000, 2, 0);
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3603000}, f.headers, f.data);
+    const std::string data = set.PlaybackFile({2001, 10, 3600000}, 'D');
+    std::filesystem::rename(data, data + ".away");
+    EXPECT_EQ(Open(set.key(), 0, 3600, 0, 3603), -121);
+    EXPECT_EQ(ex_info_table.current->fdh, -1);
+    EXPECT_EQ(ex_info_table.current->fdd, -1);
+    EXPECT_EQ(ex_info_table.current->data_name, data);
+    // A retry opens both once the file is back.
+    std::filesystem::rename(data + ".away", data);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3603), 1);
+    EXPECT_GE(ex_info_table.current->fdd, 0);
+    ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3603), 1);
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+}
+
+TEST_F(DataAccessTest, NextStartCountsTheSensorOffsets) {
+    OrveDataSet set(Model({0, -500}), kLayout);
+    Files f = Series(2001, 10, 3600000, 2, 0);
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3603000}, f.headers, f.data);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3603), 1);
+    ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3603), 1);
+    EXPECT_EQ(ex_info_table.current->time_off, (std::vector<int32_t>{0, -500}));
+    uint16_t y, dd;
+    uint32_t s, ns;
+    // No sensor read yet: its offset counts as 0, so the largest offset is added in full.
+    ex_info_table.current->emilli = 3600000;
+    ASSERT_EQ(next_file_start_time(set.key(), "", 0, 0, &y, &dd, &s, &ns), 1);
+    EXPECT_EQ(s, 3600u);
+    EXPECT_EQ(ns, 501000000u);
+    // Sensor 1's offset is negative: the largest is added.
+    ASSERT_EQ(Read(set.key(), 1, 0), 1);
+    ASSERT_EQ(next_file_start_time(set.key(), "", 0, 0, &y, &dd, &s, &ns), 1);
+    EXPECT_EQ(ex_info_table.current->emilli, 3600500);
+    EXPECT_EQ(s, 3601u);
+    EXPECT_EQ(ns, 1000000u);
+}
+
+TEST_F(DataAccessTest, SensorOffsetsTheDescriptionLeavesOutAreZero) {
+    OrveDataSet set(Model({250, 400}), kLayout);
+    Files f = Series(2001, 10, 3600000, 2, 0);
+    const std::string stem =
+        set.AddFile({2001, 10, 3600000}, {2001, 10, 3603000}, f.headers, f.data);
+    // The second sensor's offset is taken out of the description.
+    std::string text = pallasite::testing::ReadFile(stem + "V.v3");
+    const size_t at = text.find("INT time_offset = 400;");
+    ASSERT_NE(at, std::string::npos);
+    text.erase(at, std::string("INT time_offset = 400;").size());
+    pallasite::testing::WriteFile(stem + "V.v3", text);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3603), 1);
+    ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3603), 1);
+    EXPECT_EQ(ex_info_table.current->time_off, (std::vector<int32_t>{250, 0}));
+    ASSERT_EQ(Read(set.key(), 1, 0), 1);
+    ExpectSample(0, 1, 3600000);
+}
+
+// ---- real-time files ----
+
+class RealTimeTest : public DataAccessTest {
+  protected:
+    static void Replace(const std::string &path, const std::string &bytes) {
+        const std::string tmp = path + ".new";
+        std::ofstream(tmp, std::ios::binary) << bytes;
+        std::filesystem::rename(tmp, path);
+    }
+    static void Append(const std::string &path, const std::string &bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+    }
+    ORVE_STATUS OpenRealTime(uint32_t key) { return Open(key, 0, -1, 0, 86399); }
+};
+
+TEST_F(RealTimeTest, AnIncompleteRecordIsReadAgainOnceComplete) {
+    OrveDataSet set(Model(), kLayout);
+    Files f = Series(2001, 10, 3600000, 1, 0, false);
+    const std::string second = Record(0, 3602000, 1).Bytes(kLayout);
+    f.data.AddPartial(Record(0, 3602000, 1), 10);
+    set.WriteRealTime(f.headers, f.data, {2001, 10, 0}, {2001, 10, 86399999});
+    SetOrveRealTimePollingForTesting(2, [] {});
+
+    ASSERT_EQ(OpenRealTime(set.key()), 1);
+    ASSERT_EQ(Pos(set.key(), 0, -1, 0, 86399), 1);
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    ExpectSample(0, 0, 3600000);
+    // The value is returned, but the next record is still being written.
+    EXPECT_EQ(Read(set.key(), 1, 1), ORVE_NO_RECORD_AFTER);
+    ExpectSample(0, 1, 3600000);
+    EXPECT_EQ(Read(set.key(), 0, 0), ORVE_NO_RECORD_YET);
+    Append(set.RealTimeFile('D'), second.substr(10));
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    ExpectSample(1, 0, 3602000);
+}
+
+TEST_F(RealTimeTest, AnIncompleteHeaderIsReadAgainOnceComplete) {
+    OrveDataSet set(Model(), kLayout);
+    Files f;
+    const uint32_t first = f.headers.Add(Header(2001, 10));
+    const std::string next = Header(2001, 10).Quality({9, 9}).Bytes();
+    const uint32_t second = static_cast<uint32_t>(f.headers.Bytes().size());
+    f.headers.Raw(next.substr(0, 12));
+    f.data.Add(Record(first, 3600000, 0)).Add(Record(second, 3602000, 1));
+    set.WriteRealTime(f.headers, f.data, {2001, 10, 0}, {2001, 10, 86399999});
+    SetOrveRealTimePollingForTesting(1, [] {});
+
+    ASSERT_EQ(OpenRealTime(set.key()), 1);
+    ASSERT_EQ(Pos(set.key(), 0, -1, 0, 86399), 1);
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    EXPECT_EQ(Read(set.key(), 1, 1), ORVE_NO_RECORD_AFTER);
+    EXPECT_EQ(Read(set.key(), 0, 0), ORVE_NO_RECORD_YET);
+    Append(set.RealTimeFile('H'), next.substr(12));
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    EXPECT_EQ(d_->hdr_change, 1);
+    EXPECT_EQ(d_->d_qual, 9);
+    // The record's first set, at its own time.
+    EXPECT_EQ(d_->sen_data[0], Value(1, 0, 0));
+    EXPECT_EQ(d_->sen_data[1], Value(1, 0, 1));
+    EXPECT_EQ(d_->bsec, 3602u);
+    EXPECT_EQ(d_->bnsec, 0u);
+}
+
+TEST_F(RealTimeTest, LastRecordAndEmptyFile) {
+    OrveDataSet set(Model(), kLayout);
+    Files f = Series(2001, 10, 3600000, 3, 0, false);
+    set.WriteRealTime(f.headers, f.data, {2001, 10, 0}, {2001, 10, 86399999});
+    SetOrveRealTimePollingForTesting(1, [] {});
+    ASSERT_EQ(Open(set.key(), 0, -2, 0, 86399), 1);
+    ASSERT_EQ(Pos(set.key(), 0, -2, 0, 86399), 1);
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    ExpectSample(2, 0, 3604000);
+
+    Files empty;
+    empty.headers.Add(Header(2001, 10));
+    Replace(set.RealTimeFile('H'), empty.headers.Bytes());
+    Replace(set.RealTimeFile('D'), "");
+    ASSERT_EQ(reset_experiment_info(set.key(), "", 0, 2001, 10, static_cast<uint32_t>(-2), 0, 2001,
+                                    10, 86399, 0),
+              1);
+    EXPECT_EQ(Pos(set.key(), 0, -2, 0, 86399), 0);
+    EXPECT_EQ(ex_info_table.current->drec_pending, 1);
+}
+
+TEST_F(RealTimeTest, PollingWaitsForANewerFileWithTheTimerSuspended) {
+    OrveDataSet set(Model(), kLayout);
+    Files f = Series(2001, 10, 3600000, 2, 0, false), g = Series(2001, 10, 3700000, 2, 5, false);
+    set.WriteRealTime(f.headers, f.data, {2001, 10, 0}, {2001, 10, 86399999});
+
+    struct sigaction handler = {}, old = {};
+    handler.sa_handler = [](int) {};
+    ASSERT_EQ(sigaction(SIGALRM, &handler, &old), 0);
+    struct itimerval one_shot = {{0, 0}, {100, 0}}, off = {};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &one_shot, nullptr), 0);
+
+    int pauses = 0;
+    bool suspended = true, replace = true;
+    SetOrveRealTimePollingForTesting(5, [&] {
+        struct itimerval now;
+        getitimer(ITIMER_REAL, &now);
+        suspended = suspended && now.it_value.tv_sec == 0 && now.it_value.tv_usec == 0;
+        // The writer replaces both files during the second pause.
+        if (++pauses == 2 && replace) {
+            Replace(set.RealTimeFile('H'), g.headers.Bytes());
+            Replace(set.RealTimeFile('D'), g.data.Bytes());
+        }
+    });
+    ASSERT_EQ(OpenRealTime(set.key()), 1);
+    EXPECT_EQ(pauses, 0);
+    // The same files again: polled until they are replaced.
+    ASSERT_EQ(reset_experiment_info(set.key(), "", 0, 2001, 10, static_cast<uint32_t>(-1), 0, 2001,
+                                    10, 86399, 0),
+              1);
+    EXPECT_EQ(pauses, 2);
+    EXPECT_TRUE(suspended);
+    ASSERT_EQ(Pos(set.key(), 0, -1, 0, 86399), 1);
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    ExpectSample(5, 0, 3700000);
+
+    // Nothing newer comes: -10 after the attempts, nothing left open.
+    pauses = 0;
+    replace = false;
+    EXPECT_EQ(reset_experiment_info(set.key(), "", 0, 2001, 10, static_cast<uint32_t>(-1), 0, 2001,
+                                    10, 86399, 0),
+              -10);
+    EXPECT_EQ(pauses, 4);
+    EXPECT_EQ(ex_info_table.current->fdh, -1);
+    EXPECT_EQ(ex_info_table.current->fdd, -1);
+
+    // The one-shot timer is back with its time left and still no interval.
+    struct itimerval now;
+    getitimer(ITIMER_REAL, &now);
+    EXPECT_GT(now.it_value.tv_sec, 0);
+    EXPECT_LE(now.it_value.tv_sec, 100);
+    EXPECT_EQ(now.it_interval.tv_sec, 0);
+    EXPECT_EQ(now.it_interval.tv_usec, 0);
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+}
+
+// ---- growth and release ----
+
+TEST_F(DataAccessTest, EachArrayGrowsToTheHeaderByItsOwnSize) {
+    orve_test::Shape shape;
+    shape.n_sensors = 2;
+    EX_INFO *ex = NewRecord(shape);
+    ASSERT_NE(ex, nullptr);
+    OrveHeader h = Header(2001, 10);
+    h.Steps({1, 2, 3}).Modes({4, 5});
+    ASSERT_EQ(LoadHeader(h), 1);
+    // The raw values are already big enough; the spin angles are not.
+    d_->sen_data.assign(64, 0);
+    ASSERT_EQ(ir_check_dependent_on_header(d_), 1);
+    EXPECT_GE(d_->start_az.size(), 3u);
+    EXPECT_GE(d_->stop_az.size(), 3u);
+    EXPECT_GE(d_->swp_data.size(), 3u);
+    EXPECT_GE(d_->mode_data.size(), 2u);
+    EXPECT_EQ(d_->num_modes, 2);
+    // An unchanged header grows nothing.
+    const float *angles = d_->start_az.data();
+    ASSERT_EQ(ir_check_dependent_on_header(d_), 1);
+    EXPECT_EQ(d_->start_az.data(), angles);
+
+    h.Steps({}).StepCount(0);
+    ASSERT_EQ(LoadHeader(h), 1);
+    EXPECT_EQ(ir_check_dependent_on_header(d_), -56);
+    IDF_DATA foreign;
+    foreign.kind = 2;
+    EXPECT_EQ(ir_check_dependent_on_header(&foreign), -340);
+}
+
+TEST_F(DataAccessTest, NextStartRollsOverTheYear) {
+    orve_test::Shape shape;
+    EX_INFO *ex = NewRecord(shape);
+    ASSERT_NE(ex, nullptr);
+    ex->info->year = 2001;
+    ex->info->day = 365;
+    ex->emilli = 86399999;
+    ex->enano = 500000;
+    uint16_t y, dd;
+    uint32_t s, ns;
+    ASSERT_EQ(next_file_start_time(7, "AB", 0, 0, &y, &dd, &s, &ns), 1);
+    EXPECT_EQ(y, 2002);
+    EXPECT_EQ(dd, 1);
+    EXPECT_EQ(s, 0u);
+    EXPECT_EQ(ns, 500000u);
+}
+
+TEST_F(DataAccessTest, FreeExReleasesEverythingAndTwiceIsHarmless) {
+    OrveDataSet set(Model(), kLayout);
+    Files f = Series(2001, 10, 3600000, 2, 0);
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3603000}, f.headers, f.data);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3603), 1);
+    ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3603), 1);
+    ASSERT_EQ(Read(set.key(), 0, 1), 1);
+    EXPECT_GT(VIDFEntryCount(), 0);
+    const int fd = ex_info_table.current->fdd;
+
+    IDF_DATA own;
+    own.sen_data.assign(4, 9);
+    free_idf(&own);  // not the library's: left alone
+    EXPECT_EQ(own.sen_data.size(), 4u);
+    free_idf(d_);
+    EXPECT_TRUE(d_->sen_data.empty());
+
+    free_ex();
+    EXPECT_EQ(VIDFEntryCount(), 0);
+    EXPECT_EQ(ex_info_table.count, 0);
+    EXPECT_TRUE(ex_info_table.idf_data.empty());
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // the files are closed
+    free_ex();
+    init_orve();
+    EXPECT_EQ(ex_info_table.guard, kOrveInitGuard);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "orve_dataset.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+
+namespace pallasite::testing {
+
+OrveDataSet::OrveDataSet(VidfModel vidf, OrveLayout layout, CataloguedSource::Options options)
+    : vidf_(std::move(vidf)), layout_(layout) {
+    if (options.postTimePath == "/data")
+        options.postTimePath = dir_.file("post");
+    if (options.realTimePath == "/rt")
+        options.realTimePath = dir_.file("rt");
+    virt_ = options.names.size() == 5 ? options.names[4] : "";
+    source_ = std::make_unique<CataloguedSource>(std::move(options));
+    if (const char *post = dbCfgGetPath(key(), "PostTimePath"))
+        post_ = post;
+    if (const char *real = dbCfgGetPath(key(), "RealTimePath"))
+        real_ = real;
+}
+
+std::string OrveDataSet::PlaybackFile(CatalogueTime begin, char letter) const {
+    std::vector<char> name(virt_.size() + 32);
+    dbMakeFileName(virt_.c_str(), static_cast<uint16_t>(begin.year),
+                   static_cast<uint16_t>(begin.day), begin.msec, letter, name.data(), name.size());
+    return post_ + "/" + name.data();
+}
+
+std::string OrveDataSet::RealTimeFile(char letter) const {
+    return real_ + "/" + virt_ + letter;
+}
+
+std::string OrveDataSet::AddFile(CatalogueTime begin, CatalogueTime end,
+                                 const OrveHeaderFile &headers, const OrveDataFile &data) {
+    if (post_.empty())
+        throw std::logic_error("OrveDataSet: the source has no PostTimePath");
+    std::filesystem::create_directories(post_);
+    headers.Write(PlaybackFile(begin, 'H'));
+    data.Write(PlaybackFile(begin, 'D'));
+    std::string stem = PlaybackFile(begin, 'I');
+    stem.pop_back();
+    vidf_.ToText().Write(stem + "V.v3");
+    source_->AddHd(begin, end);
+    source_->AddV(begin, end);
+    return stem;
+}
+
+void OrveDataSet::WriteRealTime(const OrveHeaderFile &headers, const OrveDataFile &data,
+                                CatalogueTime begin, CatalogueTime end) {
+    if (real_.empty() || post_.empty())
+        throw std::logic_error("OrveDataSet: the source lacks a path item");
+    std::filesystem::create_directories(real_);
+    headers.Write(RealTimeFile('H'));
+    data.Write(RealTimeFile('D'));
+    // The description is found through the catalogue like that of a playback file.
+    std::filesystem::create_directories(post_);
+    std::string stem = PlaybackFile(begin, 'I');
+    stem.pop_back();
+    vidf_.ToText().Write(stem + "V.v3");
+    source_->AddV(begin, end);
+}
+
+}  // namespace pallasite::testing
