@@ -30,7 +30,9 @@ test-asan: build-asan
 test: test-normal test-asan
 
 build-fuzz: deps
-	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_C_FLAGS_RELEASE="-O1 -gline-tables-only" \
+	    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -gline-tables-only" \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPALLASITE_FUZZ=ON \
 	    -DPALLASITE_TESTS=OFF -DPALLASITE_BENCH=OFF
 	cmake --build build-fuzz -j$(JOBS)
