@@ -34,7 +34,8 @@ struct ConvertSetup {
         c.tbl_start = {0, kValues};
         c.tbl_ptr = {0, kValues};
         c.tbl_size = {kValues, 4};
-        c.tbl_fmt = {1, 0};
+        c.tbl_fmt = {0, 4};
+        c.tbl_expand = {1, 0};  // a look-up table read whole, four coefficients
         ex->tbl_info.resize(2);
         ex->tbl_info[0].sen_raw = 1;
         ex->tbl_info[1].tbl_var = 1;  // the values processed so far

@@ -177,6 +177,13 @@ OrveTable TableOf(const ORVE_TBL_BLOCK &b, size_t t) {
     return {b.tbl_values.data() + start, size, origin};
 }
 
+// The table operations' format argument, not 0 for a look-up table. A table read whole (format
+// 0) or expanded from its coefficients has the expand flag set and is looked up; a table whose
+// coefficients are kept as stored (format = their number, flag clear) is a polynomial.
+uint8_t LookUp(const ORVE_TBL_BLOCK &b, size_t t) {
+    return t < b.tbl_expand.size() && b.tbl_expand[t] != 0 ? 1 : 0;
+}
+
 OrveInput Words(const std::vector<uint32_t> &v, size_t count) {
     return {v.data(), nullptr, std::min(count, v.size())};
 }
@@ -316,10 +323,10 @@ class Conversion {
                                 : kind == Kind::kSweep ? info.swp_raw
                                 : kind == Kind::kCal   ? info.cal_raw
                                                        : info.pot_raw;
-            tbl_oper[s.op](
-                dest, input, start, table, entries, n, static_cast<uint8_t>(combo.tbl_fmt[t]),
-                format, repeat, static_cast<int8_t>(raw), static_cast<int8_t>(ex_.tdw_len[sensor_]),
-                static_cast<int8_t>(info.tbl_type), steps_, static_cast<int16_t>(ex_.swp_len));
+            tbl_oper[s.op](dest, input, start, table, entries, n, LookUp(combo, t), format, repeat,
+                           static_cast<int8_t>(raw), static_cast<int8_t>(ex_.tdw_len[sensor_]),
+                           static_cast<int8_t>(info.tbl_type), steps_,
+                           static_cast<int16_t>(ex_.swp_len));
             if (s.fn != 0)
                 idf_ex_func(static_cast<uint32_t>(s.fn), dest, static_cast<uint32_t>(n), &d_);
         }
@@ -357,11 +364,10 @@ class Conversion {
             int32_t entries = modes->tbl_size[j];
             if (info.tbl_type == 2)
                 entries = ex_.swp_len > 0 ? entries / ex_.swp_len : 0;
-            tbl_oper[s.op](dest, input, var == 4 ? static_cast<uint32_t>(m) : 0, table, entries, 1,
-                           static_cast<uint8_t>(modes->tbl_fmt[j]), var == 4 ? 0 : 2, 1,
-                           static_cast<int8_t>(info.mode_raw), 0,
-                           static_cast<int8_t>(info.tbl_type), steps_,
-                           static_cast<int16_t>(ex_.swp_len));
+            tbl_oper[s.op](
+                dest, input, var == 4 ? static_cast<uint32_t>(m) : 0, table, entries, 1,
+                LookUp(*modes, j), var == 4 ? 0 : 2, 1, static_cast<int8_t>(info.mode_raw), 0,
+                static_cast<int8_t>(info.tbl_type), steps_, static_cast<int16_t>(ex_.swp_len));
             if (s.fn != 0)
                 idf_ex_func(static_cast<uint32_t>(s.fn), dest, 1, &d_);
         }

@@ -54,7 +54,8 @@ class ConvertTest : public OrveTest {
         ASSERT_EQ(create_data_structure(&d_), 1);
     }
 
-    // Adds a table to sensor 0's combination; returns its number. Format 0 is a polynomial.
+    // Adds a table to sensor 0's combination; returns its number. Format 0 is a polynomial,
+    // any other a look-up table.
     int8_t AddTable(const std::vector<float> &values, int8_t format, int8_t var, uint8_t type = 0) {
         INST_TBL_INFO info;
         info.tbl_type = type;
@@ -68,8 +69,10 @@ class ConvertTest : public OrveTest {
         c.tbl_ptr.push_back(c.tbl_values.size());
         c.tbl_values.insert(c.tbl_values.end(), values.begin(), values.end());
         c.tbl_size.push_back(static_cast<int32_t>(values.size()));
-        c.tbl_expand.push_back(0);
-        c.tbl_fmt.push_back(format);
+        // A look-up table as the loader leaves it (read whole, expand flag 1); a polynomial
+        // keeps its coefficients as stored (format = their number, expand flag 0).
+        c.tbl_expand.push_back(format != 0 ? 1 : 0);
+        c.tbl_fmt.push_back(format != 0 ? 0 : static_cast<int8_t>(values.size()));
         c.n_tbls = static_cast<uint8_t>(c.tbl_size.size());
         ex_->n_tbls = c.n_tbls;
         return static_cast<int8_t>(c.n_tbls - 1);
@@ -327,7 +330,8 @@ TEST_F(ConvertTest, ModeData) {
     m.tbl_start = {0, 4};
     m.tbl_ptr = {0, 4};
     m.tbl_size = {4, 1};
-    m.tbl_fmt = {1, 1};
+    m.tbl_fmt = {0, 0};
+    m.tbl_expand = {1, 1};
     m.tbl_num = {1, 2};
     m.tbl_var = {4, 0};
     d_->mode_data = {0, 2};
@@ -446,14 +450,12 @@ TEST_F(ConvertVidfTest, TablesFromTheDescription) {
         t.ele_sz = static_cast<int32_t>(t.values.size());
         return t;
     };
-    // Format 4: four values stored as float bits.
-    VidfTable look = numeric(0, 4,
-                             {std::bit_cast<int32_t>(10.0f), std::bit_cast<int32_t>(20.0f),
-                              std::bit_cast<int32_t>(30.0f), std::bit_cast<int32_t>(40.0f)});
+    // Format 0 of the raw data: a look-up table of 2^width values, read whole.
+    VidfTable look = numeric(0, 0, {10, 20, 30, 40});
     VidfTable line = numeric(0, 2, {1, 2});  // 1 + 2x, expanded over the raw range
     line.expand = 1;
-    // Format 0 of the raw data: 2^width coefficients, 3 x the raw value.
-    VidfTable triple = numeric(0, 0, {0, 3, 0, 0});
+    // Format 2 not expanded: two coefficients stored as float bits, 3 x the raw value.
+    VidfTable triple = numeric(0, 2, {std::bit_cast<int32_t>(0.0f), std::bit_cast<int32_t>(3.0f)});
     m.tables = {look, line, triple};
     // One requested sensor at a time: a combination shares one look-up origin.
     auto convert = [&](int16_t sensor, std::vector<uint8_t> tables, std::vector<uint32_t> opers) {
