@@ -40,22 +40,7 @@ constexpr int kRecordStep = 2000;
 // Two 8-bit sensors, two steps per sweep; every sensor of a record is sampled over the same
 // second (sen_mode 3), so a sample is [record time, record time + 1 s].
 VidfModel Model(std::vector<int32_t> offsets = {0, 0}, const OrveLayout &layout = kLayout) {
-    VidfModel m;
-    m.sensors = {{"S0", 0, 8, 0, offsets[0], {}}, {"S1", 0, 8, 0, offsets[1], {}}};
-    m.smp_id = 1;
-    m.sen_mode = 3;
-    m.da_method = 0;
-    m.swp_len = 4;
-    m.max_nss = layout.max_nss;
-    m.data_len = static_cast<int32_t>(layout.data_len);
-    m.header_format = 1;
-    m.max_packing = 4;
-    m.nano_defined = 0;
-    m.phi_method = 0;
-    m.data_lat_units = -3;
-    m.swp_reset_units = -3;
-    m.sen_reset_units = -3;
-    return m;
+    return orve_test::TwoSensorModel(layout, offsets);
 }
 
 OrveHeader Header(uint16_t year, uint16_t day) {

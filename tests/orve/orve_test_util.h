@@ -11,6 +11,7 @@
 #include "orve/orve.h"
 #include "orve/orve_testing.h"
 #include "orve_writer.h"
+#include "vidf_writer.h"
 
 namespace orve_test {
 
@@ -104,5 +105,28 @@ class OrveTest : public ::testing::Test {
         return network(0, 1);
     }
 };
+
+// The description of a data set on disk: two 8-bit sensors with the given time offsets, two
+// steps per sweep, every sensor of a record sampled over the same time (sen_mode 3), header
+// times in milliseconds, records laid out as `layout`.
+inline pallasite::testing::VidfModel TwoSensorModel(const pallasite::testing::OrveLayout &layout,
+                                                    const std::vector<int32_t> &offsets = {0, 0}) {
+    pallasite::testing::VidfModel m;
+    m.sensors = {{"S0", 0, 8, 0, offsets[0], {}}, {"S1", 0, 8, 0, offsets[1], {}}};
+    m.smp_id = 1;
+    m.sen_mode = 3;
+    m.da_method = 0;
+    m.swp_len = 4;
+    m.max_nss = layout.max_nss;
+    m.data_len = static_cast<int32_t>(layout.data_len);
+    m.header_format = 1;
+    m.max_packing = 4;
+    m.nano_defined = 0;
+    m.phi_method = 0;
+    m.data_lat_units = -3;
+    m.swp_reset_units = -3;
+    m.sen_reset_units = -3;
+    return m;
+}
 
 }  // namespace orve_test

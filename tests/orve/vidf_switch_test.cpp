@@ -40,20 +40,9 @@ struct Variant {
 constexpr Variant kOld{{10, 11}, 255, 0.0f};
 constexpr Variant kNew{{20, 21}, 254, 1000.0f};
 
-// Two 8-bit sensors, two steps per sweep, both sampled over the record's first second.
+// The two-sensor description with the variant's constant, fill value and table.
 VidfModel Model(const Variant &v) {
-    VidfModel m;
-    m.sensors = {{"S0", 0, 8, 0, 0, {}}, {"S1", 0, 8, 0, 0, {}}};
-    m.smp_id = 1;
-    m.sen_mode = 3;
-    m.swp_len = 4;
-    m.max_nss = kLayout.max_nss;
-    m.data_len = static_cast<int32_t>(kLayout.data_len);
-    m.header_format = 1;
-    m.max_packing = 4;
-    m.nano_defined = 0;
-    m.phi_method = 0;
-    m.data_lat_units = m.swp_reset_units = m.sen_reset_units = -3;
+    VidfModel m = orve_test::TwoSensorModel(kLayout);
     m.fill = v.fill;
     // A look-up table of the raw value (format: its size), values stored as float bits.
     VidfTable look;
