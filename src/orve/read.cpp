@@ -454,6 +454,14 @@ ORVE_STATUS read_drec(uint32_t data_key, const char *ext, uint16_t version, IDF_
         d->mode_data[i] = p.Mode(ex->header, i);
     d->num_modes = p.n_modes;
 
+    // A sample past the loaded VIDF's validity is described by the next VIDF: it is loaded
+    // before the sample's values and constants are taken, so that all of them come from one.
+    if (ex->idf_end_year < 65535) {
+        ORVE_STATUS r = next_idf(d->bmilli, d->bnano);
+        if (r != 1)
+            return r;
+    }
+
     if (index >= 0) {
         d->d_qual = p.Quality(ex->header, static_cast<size_t>(index));
         ORVE_STATUS r =
@@ -462,12 +470,6 @@ ORVE_STATUS read_drec(uint32_t data_key, const char *ext, uint16_t version, IDF_
             return r;
     } else {
         d->d_qual = -1;
-    }
-
-    if (ex->idf_end_year < 65535) {
-        ORVE_STATUS r = next_idf(d->bmilli, d->bnano);
-        if (r != 1)
-            return r;
     }
 
     ex = ex_info_table.current;

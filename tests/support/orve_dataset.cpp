@@ -42,10 +42,31 @@ std::string OrveDataSet::AddFile(CatalogueTime begin, CatalogueTime end,
     data.Write(PlaybackFile(begin, 'D'));
     std::string stem = PlaybackFile(begin, 'I');
     stem.pop_back();
-    vidf_.ToText().Write(stem + "V.v3");
     source_->AddHd(begin, end);
-    source_->AddV(begin, end);
+    if (!own_vidfs_) {
+        vidf_.ToText().Write(stem + "V.v3");
+        source_->AddV(begin, end);
+    }
     return stem;
+}
+
+void OrveDataSet::AddVidf(CatalogueTime begin, CatalogueTime end, VidfModel vidf) {
+    if (post_.empty())
+        throw std::logic_error("OrveDataSet: the source has no PostTimePath");
+    std::filesystem::create_directories(post_);
+    vidf.s_year = begin.year;
+    vidf.s_day = begin.day;
+    vidf.s_msec = begin.msec;
+    vidf.s_usec = 0;
+    vidf.e_year = end.year;
+    vidf.e_day = end.day;
+    vidf.e_msec = end.msec;
+    vidf.e_usec = 0;
+    std::string stem = PlaybackFile(begin, 'I');
+    stem.pop_back();
+    vidf.ToText().Write(stem + "V.v3");
+    source_->AddV(begin, end);
+    own_vidfs_ = true;
 }
 
 void OrveDataSet::WriteRealTime(const OrveHeaderFile &headers, const OrveDataFile &data,

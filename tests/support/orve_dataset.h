@@ -10,6 +10,9 @@
 // the catalogue names it: <PostTimePath>/P/M/E/I/ABC<yyyy><ddd><hh><mm>H and ...D, with the
 // description in text form at the same stem with "V.v3". Real-time files are ABCH and ABCD in
 // <RealTimePath>/P/M/E/I. Opened with the extension "" the catalogue looks in these directories.
+//
+// A data set whose description changes over time catalogues each description with AddVidf;
+// from the first AddVidf on, AddFile writes and catalogues only the header/data pair.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,9 @@ class OrveDataSet {
     // it. Returns the stem of its names (without the kind letter).
     std::string AddFile(CatalogueTime begin, CatalogueTime end, const OrveHeaderFile &headers,
                         const OrveDataFile &data);
+    // Writes `vidf` as the description valid over [begin, end] (the period it states is set to
+    // that) where the catalogue names it, and catalogues it.
+    void AddVidf(CatalogueTime begin, CatalogueTime end, VidfModel vidf);
     // Writes the real-time files and catalogues a description covering [begin, end].
     void WriteRealTime(const OrveHeaderFile &headers, const OrveDataFile &data, CatalogueTime begin,
                        CatalogueTime end);
@@ -51,6 +57,7 @@ class OrveDataSet {
     std::unique_ptr<CataloguedSource> source_;
     std::string post_, real_;  // the two directories as the catalogue gives them
     std::string virt_;
+    bool own_vidfs_ = false;  // the descriptions are catalogued by AddVidf
 };
 
 }  // namespace pallasite::testing
