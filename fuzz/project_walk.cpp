@@ -12,40 +12,6 @@ namespace {
 // Enough for every node of a small input; a huge tree is walked in part.
 constexpr int kMostNodes = 2000;
 
-StrHier *ByNames(LinkList *projects, const std::vector<const char *> &n) {
-    switch (n.size()) {
-        case 1:
-            return SourceByStr(projects, n[0], nullptr);
-        case 2:
-            return SourceByStr(projects, n[0], n[1], nullptr);
-        case 3:
-            return SourceByStr(projects, n[0], n[1], n[2], nullptr);
-        case 4:
-            return SourceByStr(projects, n[0], n[1], n[2], n[3], nullptr);
-        case 5:
-            return SourceByStr(projects, n[0], n[1], n[2], n[3], n[4], nullptr);
-        default:
-            return SourceByStr(projects, n[0], n[1], n[2], n[3], n[4], n[5], nullptr);
-    }
-}
-
-StrHier *ByNumbers(LinkList *projects, const std::vector<int> &n) {
-    switch (n.size()) {
-        case 1:
-            return SourceByNum(projects, n[0], 0);
-        case 2:
-            return SourceByNum(projects, n[0], n[1], 0);
-        case 3:
-            return SourceByNum(projects, n[0], n[1], n[2], 0);
-        case 4:
-            return SourceByNum(projects, n[0], n[1], n[2], n[3], 0);
-        case 5:
-            return SourceByNum(projects, n[0], n[1], n[2], n[3], n[4], 0);
-        default:
-            return SourceByNum(projects, n[0], n[1], n[2], n[3], n[4], n[5], 0);
-    }
-}
-
 // Items every source may have, and the items of the node's own block.
 void ReadItems(const StrHier *node) {
     std::vector<std::string> items = {"PostTimePath",
@@ -81,8 +47,8 @@ struct Walk {
             ++visited;
             names.push_back(node->name.c_str());
             numbers.push_back(node->number);
-            ByNames(projects, names);
-            ByNumbers(projects, numbers);
+            SourceByNames(projects, names.data(), names.size());
+            SourceByNumbers(projects, numbers.data(), numbers.size());
             CfgGetName(node);
             StrHierDepth(node);
             char buffer[kStrHierNameBufferSize];

@@ -27,20 +27,7 @@ pallasite::ResultText g_naloHierarchyPath;
 // Node of the first `depth` names, walked one level further than the previous call.
 StrHier *NodeByNames(const char *const names[kLevels], int depth) {
     LinkList *projects = CfgGetProjects();
-    if (!projects)
-        return nullptr;
-    switch (depth) {
-        case 1:
-            return SourceByStr(projects, names[0], nullptr);
-        case 2:
-            return SourceByStr(projects, names[0], names[1], nullptr);
-        case 3:
-            return SourceByStr(projects, names[0], names[1], names[2], nullptr);
-        case 4:
-            return SourceByStr(projects, names[0], names[1], names[2], names[3], nullptr);
-        default:
-            return SourceByStr(projects, names[0], names[1], names[2], names[3], names[4], nullptr);
-    }
+    return projects ? SourceByNames(projects, names, static_cast<size_t>(depth)) : nullptr;
 }
 
 StrHier *NodeByNumbers(const uint16_t numbers[kLevels], int depth) {
@@ -50,18 +37,7 @@ StrHier *NodeByNumbers(const uint16_t numbers[kLevels], int depth) {
     int n[kLevels];
     for (int i = 0; i < kLevels; ++i)
         n[i] = numbers[i];
-    switch (depth) {
-        case 1:
-            return SourceByNum(projects, n[0], 0);
-        case 2:
-            return SourceByNum(projects, n[0], n[1], 0);
-        case 3:
-            return SourceByNum(projects, n[0], n[1], n[2], 0);
-        case 4:
-            return SourceByNum(projects, n[0], n[1], n[2], n[3], 0);
-        default:
-            return SourceByNum(projects, n[0], n[1], n[2], n[3], n[4], 0);
-    }
+    return SourceByNumbers(projects, n, static_cast<size_t>(depth));
 }
 
 // The walk by names: 0 with the five node numbers, or the code of the first missing level.

@@ -32,6 +32,10 @@ LinkList *P_Config(const char *path);
 StrHier *SourceByStr(LinkList *list, ...) PALLASITE_SENTINEL;
 // Walk by up to five 1-based numbers, ended by a 0.
 StrHier *SourceByNum(LinkList *list, ...);
+// The same walks over the first `count` names (numbers) of an array, ended early by a null name
+// (a 0) as the variadic forms are; more than five steps find nothing.
+StrHier *SourceByNames(LinkList *list, const char *const *names, size_t count);
+StrHier *SourceByNumbers(LinkList *list, const int *numbers, size_t count);
 StrHier *CfgStrHier(int count, ...);
 LinkList *CfgHierarchy(int count, ...);
 const char *CfgGetName(const StrHier *node);

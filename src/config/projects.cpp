@@ -162,6 +162,20 @@ StrHier *SourceByNum(LinkList *list, ...) {
     return WalkByNumbers(list, numbers);
 }
 
+StrHier *SourceByNames(LinkList *list, const char *const *names, size_t count) {
+    std::vector<const char *> walk;
+    for (size_t i = 0; i < count && names[i]; ++i)
+        walk.push_back(names[i]);
+    return WalkByNames(list, walk);
+}
+
+StrHier *SourceByNumbers(LinkList *list, const int *numbers, size_t count) {
+    std::vector<int> walk;
+    for (size_t i = 0; i < count && numbers[i]; ++i)
+        walk.push_back(numbers[i]);
+    return WalkByNumbers(list, walk);
+}
+
 namespace {
 // The first count (at most five) names of a variadic call, ended early by a null name as the
 // walk by names is; more than five finds nothing.

@@ -112,6 +112,22 @@ TEST_F(ProjectTreeTest, FiveLevelsAtMostAndScfNamesAreLeaves) {
     // More steps than levels find nothing.
     EXPECT_EQ(SourceByStr(tree, "P", "M", "E", "I", "V", "sixth", nullptr), nullptr);
     EXPECT_EQ(SourceByNum(tree, 1, 1, 1, 1, 1, 1, 0), nullptr);
+
+    // The array forms walk the same way: a count, ended early by a null name or a 0.
+    const char *names[] = {"P", "M", "E", "I", "V", "sixth"};
+    const int numbers[] = {1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(SourceByNames(tree, names, 5), v);
+    EXPECT_EQ(SourceByNumbers(tree, numbers, 5), v);
+    EXPECT_EQ(SourceByNames(tree, names, 2), SourceByStr(tree, "P", "M", nullptr));
+    EXPECT_EQ(SourceByNames(tree, names, 6), nullptr);
+    EXPECT_EQ(SourceByNumbers(tree, numbers, 6), nullptr);
+    EXPECT_EQ(SourceByNames(tree, names, 0), nullptr);
+    const char *stopped[] = {"P", "M", nullptr, "I"};
+    const int stoppedNumbers[] = {1, 1, 0, 1};
+    EXPECT_EQ(SourceByNames(tree, stopped, 4), SourceByStr(tree, "P", "M", nullptr));
+    EXPECT_EQ(SourceByNumbers(tree, stoppedNumbers, 4), SourceByNum(tree, 1, 1, 0));
+    const char *missing[] = {"P", "X"};
+    EXPECT_EQ(SourceByNames(tree, missing, 2), nullptr);
 }
 
 TEST_F(ProjectTreeTest, NamesKeepBlanksCommasAndArrowsButPrefixesUseUnderscores) {
