@@ -171,8 +171,8 @@ ORVE_STATUS Reopen(CompanionSource *c, IDF_DATA *src, const OrveInstant &se, uin
 // One sample interval: passes over the components until every one is done. contribute(k, f,
 // holds) adds component k's value of the record held with fraction f. An indicator record read
 // without values contributes nothing; after a reopening every component reads afresh. A
-// real-time source with no complete record yet ends the interval with what it has, so nothing
-// waits; the next sample reads again.
+// real-time source with no complete record yet (3, or 6 after the values of the last record)
+// ends the interval with what it has, so nothing waits; the next sample reads again.
 template <typename Contribute>
 ORVE_STATUS Acquire(CompanionSource *c, const Interval &iv, uint8_t role, Contribute contribute) {
     const size_t n = c->sensors.size();
@@ -188,7 +188,7 @@ ORVE_STATUS Acquire(CompanionSource *c, const Interval &iv, uint8_t role, Contri
                                  k + 1 == n ? 1 : 0, 0);
                 if (read < 0)
                     return read;
-                if (read == ORVE_NO_RECORD_YET || read == ORVE_NO_RECORD_AFTER) {
+                if (read == ORVE_NO_RECORD_YET) {
                     std::fill(c->done.begin(), c->done.end(), 1);
                     return 1;
                 }
@@ -216,6 +216,11 @@ ORVE_STATUS Acquire(CompanionSource *c, const Interval &iv, uint8_t role, Contri
                 ORVE_STATUS r = contribute(k, f, holds);
                 if (r != 1)
                     return r;
+            }
+            if (read == ORVE_NO_RECORD_AFTER) {
+                // The values came, the record after them is not whole yet.
+                std::fill(c->done.begin(), c->done.end(), 1);
+                return 1;
             }
             if (indicator) {
                 bool reopened = false;

@@ -471,10 +471,19 @@ ORVE_STATUS PositionSource(const EX_INFO &main, uint32_t key, uint16_t version, 
     if (status == 1) {
         if (!undelivered)
             return 1;
-        ORVE_STATUS r = file_pos(key, main.ext, version, first, static_cast<int16_t>(d.byear),
-                                 static_cast<int16_t>(d.bday), static_cast<int32_t>(d.bsec),
-                                 d.bnsec, static_cast<int16_t>(d.eyear),
-                                 static_cast<int16_t>(d.eday), d.esec, d.ensec);
+        // Real-time files hold no sample yet at positioning: the source is positioned the way
+        // its main data set was, over the main data set's range.
+        ORVE_STATUS r;
+        if (main.btime_sec < 0)
+            r = file_pos(key, main.ext, version, first, main.byear, main.bday, main.btime_sec,
+                         static_cast<uint32_t>(main.btime_nsec), main.eyear, main.eday,
+                         static_cast<uint32_t>(main.etime_sec),
+                         static_cast<uint32_t>(main.etime_nsec));
+        else
+            r = file_pos(key, main.ext, version, first, static_cast<int16_t>(d.byear),
+                         static_cast<int16_t>(d.bday), static_cast<int32_t>(d.bsec), d.bnsec,
+                         static_cast<int16_t>(d.eyear), static_cast<int16_t>(d.eday), d.esec,
+                         d.ensec);
         return r == 1 ? 1 : failure;
     }
     if (ir_locate_ex(key, main.ext, version, 0) == 1) {

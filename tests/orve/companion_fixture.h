@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,23 +90,29 @@ inline CompanionFiles MainFiles(int first, int count) {
     return f;
 }
 
-// MAG's records j = first .. first + count - 1 with the values value(j, component), ended by the
-// given indicator record.
-inline CompanionFiles MagFiles(
-    int first, int count, const std::function<uint32_t(int, int)> &value,
-    const pallasite::testing::OrveDataRecord &end = pallasite::testing::OrveDataRecord::NextFile()) {
+// MAG's record j with the values value(j, component) under the header at `at`.
+inline pallasite::testing::OrveDataRecord MagRecord(uint32_t at, int j,
+                                                    const std::function<uint32_t(int, int)> &value) {
+    pallasite::testing::OrveDataRecord r;
+    r.Time(static_cast<uint32_t>(kMagFirstMs + kMagStepMs * j))
+        .Offsets({at})
+        .AddSet({.samples = {value(j, 0), value(j, 1), value(j, 2)}});
+    return r;
+}
+
+// MAG's records j = first .. first + count - 1, ended by the given indicator record (none:
+// the file ends with the last record).
+inline CompanionFiles MagFiles(int first, int count, const std::function<uint32_t(int, int)> &value,
+                               const std::optional<pallasite::testing::OrveDataRecord> &end =
+                                   pallasite::testing::OrveDataRecord::NextFile()) {
     CompanionFiles f;
     pallasite::testing::OrveHeader h;
     h.Year(2001).Day(10).Times(kMagStepMs, 0, 0, 0).Steps({0}).Sensors({0, 1, 2});
     const uint32_t at = f.headers.Add(h);
-    for (int j = first; j < first + count; ++j) {
-        pallasite::testing::OrveDataRecord r;
-        r.Time(static_cast<uint32_t>(kMagFirstMs + kMagStepMs * j))
-            .Offsets({at})
-            .AddSet({.samples = {value(j, 0), value(j, 1), value(j, 2)}});
-        f.data.Add(r);
-    }
-    f.data.Add(end);
+    for (int j = first; j < first + count; ++j)
+        f.data.Add(MagRecord(at, j, value));
+    if (end)
+        f.data.Add(*end);
     return f;
 }
 

@@ -14,6 +14,7 @@
 namespace {
 
 using orve_test::CompanionTest;
+using orve_test::Field;
 using orve_test::kMagNames;
 using pallasite::testing::VidfModel;
 
@@ -131,6 +132,37 @@ TEST_F(CompanionTest, ANewDescriptionSetsTheCompanionUpAgain) {
     EXPECT_EQ(ex->pa_ready, 1);
     ASSERT_EQ(ir_locate_ex(mag_->key(), "", first_version, 0), 1);
     EXPECT_EQ(ex_info_table.current->los, 1);
+}
+
+TEST_F(CompanionTest, ARealTimeSourceWithoutACompleteRecordDoesNotHoldTheReadUp) {
+    Make(orve_test::MainModel());
+    orve_test::CompanionFiles main = orve_test::MainFiles(0, 3);
+    set_->WriteRealTime(main.headers, main.data, {2001, 10, 0}, {2001, 10, 86399999});
+    // Records 0 to 3 are whole, record 4 is still being written.
+    orve_test::CompanionFiles mag = orve_test::MagFiles(0, 4, orve_test::FieldValue, std::nullopt);
+    mag.data.AddPartial(orve_test::MagRecord(0, 4, orve_test::FieldValue), 10);
+    mag_->WriteRealTime(mag.headers, mag.data, {2001, 10, 0}, {2001, 10, 86399999});
+    SetOrveRealTimePollingForTesting(1, [] {});
+
+    ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, -1, 0, 2001, 10, 86399, 0, 0), 1);
+    ASSERT_EQ(Main()->pa_info->status, 1);
+    ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, -1, 0, 2001, 10, 86399, 0), 1);
+    const double normal[3] = {0, 0, 1};
+    // The first sample lies wholly within records 0 and 1.
+    ASSERT_EQ(Read(0, 0), 1);
+    ASSERT_EQ(d_->num_pitch, 2);
+    const Field b0 = {10.5, 50, 99.5};
+    const double f0[3] = {b0.x, b0.y, b0.z};
+    EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, f0), 1e-3);
+    ASSERT_EQ(Read(1, 1), 1);
+    // The second sample needs records 3 to 5: it gets what record 3 gives at once.
+    ASSERT_EQ(Read(0, 0), 1);
+    ASSERT_EQ(d_->num_pitch, 2);
+    const Field b3 = orve_test::MagField(3);
+    const double f3[3] = {b3.x, b3.y, b3.z};
+    EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, f3), 1e-3);
+    EXPECT_EQ(Main()->pa_info->status, 1);
+    SetOrveRealTimePollingForTesting(100, {});
 }
 
 // ---- set-up and the class of the pitch-angle companion ----
