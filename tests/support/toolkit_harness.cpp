@@ -113,6 +113,7 @@ void ToolkitHarness::startServer() {
     }
     close(fds[1]);
     serverPid_ = pid;
+    ownerPid_ = getpid();
     std::string number;
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
@@ -142,7 +143,8 @@ ToolkitHarness::ToolkitHarness() {
 }
 
 ToolkitHarness::~ToolkitHarness() {
-    if (serverPid_ > 0) {
+    // A forked child (a death test) that exits must leave the server to the program.
+    if (serverPid_ > 0 && getpid() == ownerPid_) {
         kill(serverPid_, SIGTERM);
         waitpid(serverPid_, nullptr, 0);
     }

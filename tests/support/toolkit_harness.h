@@ -65,6 +65,7 @@ class ToolkitHarness {
     void startServer();
 
     int serverPid_ = -1;
+    int ownerPid_ = -1;
     std::string displayName_;
     XtAppContext app_ = nullptr;
     Display *display_ = nullptr;
