@@ -73,11 +73,12 @@ struct CompanionFiles {
     pallasite::testing::OrveDataFile data{kCompanionLayout};
 };
 
-// The main data set's records i = first .. first + count - 1: both sensors, steps {3, 5}.
-inline CompanionFiles MainFiles(int first, int count) {
+// The main data set's records i = first .. first + count - 1: both sensors, steps {3, 5}, time 1
+// (the sample, or with sen_mode 0 the step) `t1` ms.
+inline CompanionFiles MainFiles(int first, int count, int t1 = kMainSampleMs) {
     CompanionFiles f;
     pallasite::testing::OrveHeader h;
-    h.Year(2001).Day(10).Times(kMainSampleMs, 0, 0, 0).Steps({3, 5}).Sensors({0, 1});
+    h.Year(2001).Day(10).Times(t1, 0, 0, 0).Steps({3, 5}).Sensors({0, 1});
     const uint32_t at = f.headers.Add(h);
     for (int i = first; i < first + count; ++i) {
         pallasite::testing::OrveDataRecord r;
@@ -165,8 +166,8 @@ class CompanionTest : public OrveTest {
                                                                  kCompanionLayout);
     }
     // Main records 0..count-1 in one file.
-    void AddMain(int count) {
-        CompanionFiles f = MainFiles(0, count);
+    void AddMain(int count, int t1 = kMainSampleMs) {
+        CompanionFiles f = MainFiles(0, count, t1);
         set_->AddFile({2001, 10, kMainFirstMs},
                       {2001, 10, kMainFirstMs + kMainStepMs * (count - 1) + kMainSampleMs},
                       f.headers, f.data);

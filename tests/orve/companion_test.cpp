@@ -165,6 +165,60 @@ TEST_F(CompanionTest, ARealTimeSourceWithoutACompleteRecordDoesNotHoldTheReadUp)
     SetOrveRealTimePollingForTesting(100, {});
 }
 
+TEST_F(CompanionTest, AScalarDataSetGetsOnePitchAnglePerRead) {
+    // The main data set is scalar like its source and samples at the same times, so each of
+    // its samples is covered by exactly one source record.
+    VidfModel main = orve_test::MagModel();
+    main.pitch_angle = orve_test::MainModel().pitch_angle;
+    main.constants = {{6, {0, 0, 0}, {0, 1, 0}}, {7, {0, 0, 0}, {0, 0, 1}}, {8, {0, 0, 0}, {1, 0, 0}}};
+    Make(main);
+    orve_test::CompanionFiles f = orve_test::MagFiles(0, 5, orve_test::FieldValue);
+    set_->AddFile({2001, 10, orve_test::kMagFirstMs},
+                  {2001, 10, orve_test::kMagFirstMs + 5 * orve_test::kMagStepMs}, f.headers,
+                  f.data);
+    AddMag(0, 8);
+    ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, 3599, 0, 2001, 10, 3700, 0, 0), 1);
+    ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, 3599, 900000000, 2001, 10, 3700, 0), 1);
+    const double normals[3][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    for (int j = 0; j < 5; ++j) {
+        const Field b = orve_test::MagField(j);
+        const double field[3] = {b.x, b.y, b.z};
+        for (int16_t s = 0; s < 3; ++s) {
+            ASSERT_EQ(Read(s, s == 2), j == 4 && s == 2 ? ORVE_NEXT_FILE : 1);
+            ASSERT_EQ(d_->num_pitch, 1) << "record " << j;
+            EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normals[s], field), 1e-3)
+                << "record " << j << " sensor " << s;
+        }
+    }
+}
+
+TEST_F(CompanionTest, StepsSampledOneAfterAnotherEachGetTheirOwnAverage) {
+    // Every step its own half second (sen_mode 0): step s covers [t + 500 s, t + 500 (s + 1)].
+    VidfModel main = orve_test::MainModel();
+    main.sen_mode = 0;
+    Make(main);
+    AddMain(4, 500);
+    AddMag(0, 20);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Pos(), 1);
+    const double normal[3] = {0, 0, 1};
+    // The sensors are sampled one after the other: sensor 0, then 1 of each record.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(Read(0, 1), 1);
+        ASSERT_EQ(d_->num_pitch, 2) << "record " << i;
+        for (int step = 0; step < 2; ++step) {
+            const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i + 500 * step;
+            const double b[3] = {
+                orve_test::Weighted(sb, sb + 500, 0, 19, [](int j) { return orve_test::MagField(j).x; }),
+                orve_test::Weighted(sb, sb + 500, 0, 19, [](int j) { return orve_test::MagField(j).y; }),
+                orve_test::Weighted(sb, sb + 500, 0, 19, [](int j) { return orve_test::MagField(j).z; })};
+            EXPECT_NEAR(d_->pitch_angles[step], orve_test::PitchAngle(normal, b), 1e-3)
+                << "record " << i << " step " << step;
+        }
+        ASSERT_EQ(Read(1, 1), i == 3 ? ORVE_NEXT_FILE : 1);
+    }
+}
+
 // ---- set-up and the class of the pitch-angle companion ----
 
 TEST_F(CompanionTest, SourceStatusClassesOfTheSetUp) {
