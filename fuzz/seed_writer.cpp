@@ -143,6 +143,8 @@ Seeds OrveRecordSeeds() {
         .AddPartial(OrveDataRecord().Time(2000).Offsets({at}).AddSet(set), 20);
     OrveHeaderFile cut;
     cut.Raw(header.Bytes().substr(0, 20));
+    // The same with pitch angles from a second instance of the files.
+    const std::string pitch("\x01\x03\x04\x00\x00\x18\x40\x03", 8);
     // Two sets per record, each with its own header, 4-bit data.
     const std::string two_sets("\x01\x03\x03\x01\x00\x18\x00\x03", 8);
     const OrveLayout two_shape{.max_nss = 2, .data_len = 48, .width = 4};
@@ -152,7 +154,8 @@ Seeds OrveRecordSeeds() {
             {"los", OrveInput(layout, headers, los)},
             {"partial", OrveInput(layout, headers, partial)},
             {"cut-header", OrveInput(layout, cut, plain)},
-            {"two-sets", OrveInput(two_sets, headers, two)}};
+            {"two-sets", OrveInput(two_sets, headers, two)},
+            {"pitch-source", OrveInput(pitch, headers, plain)}};
 }
 
 Seeds PortFileSeeds() {

@@ -21,6 +21,8 @@ namespace {
 constexpr int64_t kDayMs = 86400000;
 constexpr int64_t kDayNs = kDayMs * 1000000;
 constexpr double kDegree = 0.017453292519943;
+// Reopenings of a source within one sample interval (each one a gap in the source's data).
+constexpr int kMaxReopens = 16;
 
 constexpr ORVE_STATUS kPitchEndBeforeStart = -292, kPitchFraction = -287;
 constexpr ORVE_STATUS kPotEndBeforeStart = -454, kPotFraction = -448;
@@ -61,8 +63,7 @@ int Compare(const Abs &a, const Abs &b) {
 
 // a - b in seconds.
 double Seconds(const Abs &a, const Abs &b) {
-    return static_cast<double>(a.day - b.day) * 86400.0 +
-           static_cast<double>(a.ns - b.ns) * 1e-9;
+    return static_cast<double>(a.day - b.day) * 86400.0 + static_cast<double>(a.ns - b.ns) * 1e-9;
 }
 
 OrveInstant Begin(const CompanionTimes &t) {
@@ -117,17 +118,16 @@ void TakeTimes(CompanionSource *c, size_t k) {
     IDF_DATA &d = *c->idf[k];
     CompanionTimes &t = c->rec;
     if (k == 0) {
-        t = {static_cast<int16_t>(d.byear), static_cast<int16_t>(d.bday), d.bmilli, d.bnano,
-             static_cast<int16_t>(d.eyear), static_cast<int16_t>(d.eday), d.emilli, d.enano};
+        t = {d.byear, d.bday, d.bmilli, d.bnano, d.eyear, d.eday, d.emilli, d.enano};
         c->saved_frac = 0.0f;
         return;
     }
-    d.byear = static_cast<uint16_t>(t.byear);
-    d.bday = static_cast<uint16_t>(t.bday);
+    d.byear = t.byear;
+    d.bday = t.bday;
     d.bmilli = t.bmilli;
     d.bnano = t.bnano;
-    d.eyear = static_cast<uint16_t>(t.eyear);
-    d.eday = static_cast<uint16_t>(t.eday);
+    d.eyear = t.eyear;
+    d.eday = t.eday;
     d.emilli = t.emilli;
     d.enano = t.enano;
 }
@@ -151,10 +151,10 @@ ORVE_STATUS Reopen(CompanionSource *c, IDF_DATA *src, const OrveInstant &se, uin
     int32_t sec = static_cast<int32_t>(ns / 1000000000);
     const uint32_t nsec = static_cast<uint32_t>(ns % 1000000000);
     adjust_time(&year, &day, &sec, 1);
-    ORVE_STATUS r = reset_experiment_info(
-        c->key, c->ext, c->version, static_cast<int16_t>(year), static_cast<int16_t>(day),
-        static_cast<uint32_t>(sec), nsec, c->eyear, c->eday, static_cast<uint32_t>(c->esec),
-        static_cast<uint32_t>(c->ensec));
+    ORVE_STATUS r = reset_experiment_info(c->key, c->ext, c->version, static_cast<int16_t>(year),
+                                          static_cast<int16_t>(day), static_cast<uint32_t>(sec),
+                                          nsec, c->eyear, c->eday, static_cast<uint32_t>(c->esec),
+                                          static_cast<uint32_t>(c->ensec));
     c->status = r;
     if (ir_locate_ex(c->key, c->ext, c->version, 0) == 1)
         ex_info_table.current->role = role;
@@ -178,6 +178,7 @@ ORVE_STATUS Acquire(CompanionSource *c, const Interval &iv, uint8_t role, Contri
     const size_t n = c->sensors.size();
     if (n == 0 || c->idf.size() < n)
         return 1;
+    int reopens = 0;
     while (!AllDone(*c)) {
         for (size_t k = 0; k < n; ++k) {
             if (c->done[k])
@@ -227,6 +228,13 @@ ORVE_STATUS Acquire(CompanionSource *c, const Interval &iv, uint8_t role, Contri
                 ORVE_STATUS r = Reopen(c, c->idf[k], iv.se, role, &reopened);
                 if (r != 1)
                     return r;
+                // A source that gives no record here (an indicator without values and nothing
+                // to reopen, or reopenings that bring no further record) ends the interval; the
+                // next sample reads again.
+                if ((!reopened && !holds) || (reopened && ++reopens > kMaxReopens)) {
+                    std::fill(c->done.begin(), c->done.end(), 1);
+                    return 1;
+                }
                 if (reopened) {
                     std::fill(c->need.begin(), c->need.end(), 1);
                     std::fill(c->done.begin(), c->done.end(), c->done[0]);
@@ -356,8 +364,8 @@ ORVE_STATUS fill_pitch_angles(uint8_t advance, int8_t full_sweep, uint16_t senso
                 return 1;
             const IDF_DATA &src = *pa->idf[k];
             const double q[5] = {src.start_az.empty() ? 0.0 : src.start_az[0],
-                                 src.stop_az.empty() ? 0.0 : src.stop_az[0], src.const4,
-                                 src.const5, v};
+                                 src.stop_az.empty() ? 0.0 : src.stop_az[0], src.const4, src.const5,
+                                 v};
             const size_t i = 3 * s + k;
             const bool first = pa->weight[i] < 0.0f;
             for (int a = 0; a < 5; ++a)
@@ -394,20 +402,21 @@ ORVE_STATUS fill_pitch_angles(uint8_t advance, int8_t full_sweep, uint16_t senso
         compute_pa(*pa, d->pitch_angles.data(), static_cast<int16_t>(sensor), n, d);
         return 1;
     };
-    return FillRecord(pa, advance, full_sweep, d, &d->num_pitch, kPitchEndBeforeStart, preset,
-                      step, copy, output);
+    return FillRecord(pa, advance, full_sweep, d, &d->num_pitch, kPitchEndBeforeStart, preset, step,
+                      copy, output);
 }
 
 void compute_pa(const PITCH_INFO &pa, float *angles, int16_t sensor, uint32_t n, IDF_DATA *d) {
     const size_t sn = static_cast<size_t>(std::max<int16_t>(sensor, 0));
-    const bool have_normal = sensor >= 0 && 3 * sn + 2 < pa.normals.size() && sn < pa.norm_len.size();
+    const bool have_normal =
+        sensor >= 0 && 3 * sn + 2 < pa.normals.size() && sn < pa.norm_len.size();
     for (uint32_t s = 0; s < n; ++s) {
         const size_t i = 3 * size_t{s};
         if (i + 2 >= pa.field.size())
             break;
         const double b[3] = {pa.field[i], pa.field[i + 1], pa.field[i + 2]};
-        const bool defined = b[0] >= kOrveUndefined && b[1] >= kOrveUndefined &&
-                             b[2] >= kOrveUndefined;
+        const bool defined =
+            b[0] >= kOrveUndefined && b[1] >= kOrveUndefined && b[2] >= kOrveUndefined;
         const double length = defined ? std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]) : 0.0;
         const double normal = have_normal ? pa.norm_len[sn] : 0.0;
         if (defined && length > 0.0 && normal > 0.0) {
@@ -438,8 +447,7 @@ ORVE_STATUS pitch_los(PITCH_INFO *pa, IDF_DATA *src, const OrveInstant &se) {
 
 // ---- spacecraft potential ----
 
-ORVE_STATUS ir_orve_potential_values(uint8_t advance, int8_t full_sweep, uint16_t,
-                                     IDF_DATA *d) {
+ORVE_STATUS ir_orve_potential_values(uint8_t advance, int8_t full_sweep, uint16_t, IDF_DATA *d) {
     EX_INFO *main = CurrentRecord();
     if (main == nullptr || !main->pot_info)
         return ORVE_LOCATE_NOT_FOUND;
@@ -541,11 +549,10 @@ ORVE_STATUS override_potential_polynomial(uint32_t data_key, const char *ext, ui
     std::vector<uint8_t> formats;
     if (!orve_detail::Allocate(&formats, ex->n_sensors))
         return kOverrideNoMemory;
-    const orve_detail::VidfReader vidf(
-        ex->data_key,
-        {ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec, ex->eyear, ex->eday, ex->etime_sec,
-         ex->etime_nsec},
-        0);
+    const orve_detail::VidfReader vidf(ex->data_key,
+                                       {ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec,
+                                        ex->eyear, ex->eday, ex->etime_sec, ex->etime_nsec},
+                                       0);
     ORVE_STATUS r = vidf.Into(63, static_cast<int>(table), 0, static_cast<int32_t>(ex->n_sensors),
                               std::span<uint8_t>(formats));
     if (r != 1)

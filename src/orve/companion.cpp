@@ -42,8 +42,7 @@ constexpr ORVE_STATUS kPotRecord = -449, kPotArrays = -451;
 constexpr ORVE_STATUS kEulerRecord = -472, kEulerArrays = -476, kEulerIdf = -481;
 constexpr ORVE_STATUS kSpinRecord = -425;
 constexpr ORVE_STATUS kNormalUndefined = -288, kPitchConstants = -327;
-constexpr ORVE_STATUS kFewerAngles = -477, kFewerAxes = -478, kMoreAngles = -479,
-                      kMoreAxes = -480;
+constexpr ORVE_STATUS kFewerAngles = -477, kFewerAxes = -478, kMoreAngles = -479, kMoreAxes = -480;
 constexpr ORVE_STATUS kStatusNotFound = -207;
 constexpr ORVE_STATUS kPosPitch = -285, kPosSpin = -433, kPosPot = -453, kPosEuler = -59;
 // Constant identifiers.
@@ -151,40 +150,20 @@ ORVE_STATUS TableList(const Kind &k, const OrvePeriod &p, CompanionSource *c) {
     const size_t n = static_cast<size_t>(count);
     if (!Allocate(&c->tbls, n) || !Allocate(&c->opers, n))
         return k.no_tables;
-    if ((r = ReadList<int16_t>(vidf, k.tbls, n, 0, INT8_MAX,
-                               static_cast<ORVE_STATUS>(k.base - 2), &c->tbls)) != 1 ||
+    if ((r = ReadList<int16_t>(vidf, k.tbls, n, 0, INT8_MAX, static_cast<ORVE_STATUS>(k.base - 2),
+                               &c->tbls)) != 1 ||
         (r = ReadList<int32_t>(vidf, k.opers, n, INT32_MIN, INT32_MAX, 0, &c->opers)) != 1)
         return r;
     c->n_tbls = static_cast<int8_t>(count);
     return 1;
 }
 
-// Calls f(id, j, values) for each VIDF constant whose identifier is in [lo, hi], j counting the
-// constants of that identifier, values holding one scaled value per sensor of the data set.
+// Calls f(id, j, values) for each VIDF constant whose identifier is in [lo, hi].
 template <typename F>
-ORVE_STATUS ForConstants(const EX_INFO &ex, const VidfReader &vidf, int lo, int hi, F f) {
-    const size_t n = ex.n_sensors;
-    std::vector<int32_t> values(n);
-    std::vector<int8_t> exponents(n);
-    std::vector<float> scaled(n);
-    int seen[256] = {};
-    for (int c = 0; c < ex.n_consts; ++c) {
-        uint8_t id = 0;
-        ORVE_STATUS r = vidf.One(67, c, 0, 1, &id);
-        if (r != 1)
-            return r;
-        if (id < lo || id > hi)
-            continue;
-        const int32_t count = static_cast<int32_t>(n);
-        if ((r = vidf.Into(71, c, 0, count, std::span<int32_t>(values))) != 1 ||
-            (r = vidf.Into(70, c, 0, count, std::span<int8_t>(exponents))) != 1)
-            return r;
-        for (size_t s = 0; s < n; ++s)
-            scaled[s] = static_cast<float>(values[s]) * power_of_ten(exponents[s]);
-        if ((r = f(id, seen[id]++, scaled)) != 1)
-            return r;
-    }
-    return 1;
+ORVE_STATUS ForConstants(const EX_INFO &ex, const VidfReader &vidf, int lo, int hi,
+                         ORVE_STATUS no_memory, F f) {
+    return orve_detail::ForConstants(
+        ex, vidf, [lo, hi](int id) { return id >= lo && id <= hi; }, no_memory, f);
 }
 
 // Takes the source's version: the slot's when a reset re-opens the data set and the slot was
@@ -305,8 +284,8 @@ ORVE_STATUS PotentialSetUp(EX_INFO *main, const OrvePeriod &p) {
     if (pot->format == 1) {
         int16_t sensor = 0;
         if ((r = vidf.One(105, &sensor)) == 1 &&
-            (r = pot_dsrc(main->data_key, p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday,
-                          p.esec, p.ensec, &pot->key)) == 1 &&
+            (r = pot_dsrc(main->data_key, p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec,
+                          p.ensec, &pot->key)) == 1 &&
             (r = ir_potential_tbl_info(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec,
                                        p.ensec)) == 1 &&
             (r = vidf.One(109, &pot->constant)) == 1) {
@@ -342,10 +321,8 @@ ORVE_STATUS EulerSetUp(EX_INFO *main, const OrvePeriod &p) {
         const size_t count = static_cast<size_t>(n);
         const ORVE_STATUS kTooMany = static_cast<ORVE_STATUS>(kEuler.base - 1);
         eu->sensors.assign(count, 0);
-        if ((r = ReadList<int16_t>(vidf, 89, count, 0, INT16_MAX, kTooMany,
-                                   &eu->sensors)) == 1 &&
-            (r = ReadList<int16_t>(vidf, 90, count, 0, INT16_MAX, kTooMany, &eu->axes)) ==
-                1 &&
+        if ((r = ReadList<int16_t>(vidf, 89, count, 0, INT16_MAX, kTooMany, &eu->sensors)) == 1 &&
+            (r = ReadList<int16_t>(vidf, 90, count, 0, INT16_MAX, kTooMany, &eu->axes)) == 1 &&
             (r = euler_dsrc(main->data_key, p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday,
                             p.esec, p.ensec, &eu->key)) == 1 &&
             (r = ir_euler_angle_tbl_info(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec,
@@ -421,7 +398,7 @@ ORVE_STATUS Renew(ORVE_STATUS (*setup)(EX_INFO *, const OrvePeriod &), Record EX
     if (main == nullptr)
         return ORVE_LOCATE_NOT_FOUND;
     const MainCurrent restore(*main);
-    const OrvePeriod p{byear, bday, bsec, bnsec, main->eyear, main->eday, main->etime_sec,
+    const OrvePeriod p{byear,           bday, bsec, bnsec, main->eyear, main->eday, main->etime_sec,
                        main->etime_nsec};
     ORVE_STATUS r = setup(main, p);
     restore.Restore();
@@ -527,12 +504,11 @@ ORVE_STATUS ir_get_euler_info(int16_t byear, int16_t bday, int32_t bsec, int32_t
     return OnMain(EulerSetUp, byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
 }
 
-#define ORVE_SOURCE_KEY(name, kind)                                                               \
-    ORVE_STATUS name(uint32_t data_key, int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec, \
-                     int16_t eyear, int16_t eday, int32_t esec, int32_t ensec,                    \
-                     uint32_t *source) {                                                          \
-        return DataSource(kind, data_key, {byear, bday, bsec, bnsec, eyear, eday, esec, ensec},   \
-                          source);                                                                \
+#define ORVE_SOURCE_KEY(name, kind)                                                                \
+    ORVE_STATUS name(uint32_t data_key, int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,  \
+                     int16_t eyear, int16_t eday, int32_t esec, int32_t ensec, uint32_t *source) { \
+        return DataSource(kind, data_key, {byear, bday, bsec, bnsec, eyear, eday, esec, ensec},    \
+                          source);                                                                 \
     }
 ORVE_SOURCE_KEY(pa_dsrc, kPitch)
 ORVE_SOURCE_KEY(pot_dsrc, kPotential)
@@ -664,7 +640,7 @@ ORVE_STATUS get_unit_normals(int16_t byear, int16_t bday, int32_t bsec, int32_t 
     std::fill(pa.normals.begin(), pa.normals.end(), double{ORVE_FILL_VALUE});
     const VidfReader vidf(ex->data_key, {byear, bday, bsec, bnsec, eyear, eday, esec, ensec},
                           kPitch.base);
-    ORVE_STATUS r = ForConstants(*ex, vidf, kNormalX, kNormalX + 2,
+    ORVE_STATUS r = ForConstants(*ex, vidf, kNormalX, kNormalX + 2, kNormals,
                                  [&](int id, int, const std::vector<float> &v) {
                                      for (size_t s = 0; s < n && 3 * s + 2 < pa.normals.size(); ++s)
                                          pa.normals[3 * s + (id - kNormalX)] = v[s];
@@ -682,8 +658,7 @@ ORVE_STATUS get_unit_normals(int16_t byear, int16_t bday, int32_t bsec, int32_t 
 }
 
 ORVE_STATUS ir_get_pitch_angle_constants(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
-                                         int16_t eyear, int16_t eday, int32_t esec,
-                                         int32_t ensec) {
+                                         int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
     EX_INFO *ex = CurrentRecord();
     if (ex == nullptr || !ex->pa_info)
         return ORVE_LOCATE_NOT_FOUND;
@@ -692,7 +667,7 @@ ORVE_STATUS ir_get_pitch_angle_constants(int16_t byear, int16_t bday, int32_t bs
     std::fill(pa.normals.begin(), pa.normals.end(), double{ORVE_FILL_VALUE});
     const VidfReader vidf(ex->data_key, {byear, bday, bsec, bnsec, eyear, eday, esec, ensec},
                           kPitch.base);
-    ORVE_STATUS r = ForConstants(*ex, vidf, kPitchConstant, kPitchConstant,
+    ORVE_STATUS r = ForConstants(*ex, vidf, kPitchConstant, kPitchConstant, kNormals,
                                  [&](int, int, const std::vector<float> &v) {
                                      std::copy_n(v.begin(), n, pa.normals.begin());
                                      return ORVE_STATUS{1};
@@ -706,8 +681,7 @@ ORVE_STATUS ir_get_pitch_angle_constants(int16_t byear, int16_t bday, int32_t bs
 }
 
 ORVE_STATUS ir_get_euler_angle_constants(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
-                                         int16_t eyear, int16_t eday, int32_t esec,
-                                         int32_t ensec) {
+                                         int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
     EX_INFO *ex = CurrentRecord();
     if (ex == nullptr || !ex->euler_info)
         return ORVE_LOCATE_NOT_FOUND;
@@ -717,20 +691,21 @@ ORVE_STATUS ir_get_euler_angle_constants(int16_t byear, int16_t bday, int32_t bs
     int angles = 0, axes = 0;
     const VidfReader vidf(ex->data_key, {byear, bday, bsec, bnsec, eyear, eday, esec, ensec},
                           kEuler.base);
-    ORVE_STATUS r = ForConstants(
-        *ex, vidf, kEulerAngle, kEulerAxis, [&](int id, int j, const std::vector<float> &v) {
-            if (j >= n)
-                return id == kEulerAngle ? kMoreAngles : kMoreAxes;
-            const size_t base = static_cast<size_t>(j) * s_count;
-            for (size_t s = 0; s < s_count && base + s < eu.axes.size(); ++s) {
-                if (id == kEulerAngle)
-                    eu.angles[base + s] = v[s];
-                else
-                    eu.axes[base + s] = static_cast<uint16_t>(std::lround(v[s]));
-            }
-            ++(id == kEulerAngle ? angles : axes);
-            return ORVE_STATUS{1};
-        });
+    ORVE_STATUS r =
+        ForConstants(*ex, vidf, kEulerAngle, kEulerAxis, kEulerArrays,
+                     [&](int id, int j, const std::vector<float> &v) {
+                         if (j >= n)
+                             return id == kEulerAngle ? kMoreAngles : kMoreAxes;
+                         const size_t base = static_cast<size_t>(j) * s_count;
+                         for (size_t s = 0; s < s_count && base + s < eu.axes.size(); ++s) {
+                             if (id == kEulerAngle)
+                                 eu.angles[base + s] = v[s];
+                             else
+                                 eu.axes[base + s] = static_cast<uint16_t>(std::lround(v[s]));
+                         }
+                         ++(id == kEulerAngle ? angles : axes);
+                         return ORVE_STATUS{1};
+                     });
     if (r != 1)
         return r;
     if (angles < n)
@@ -747,8 +722,7 @@ ORVE_STATUS new_idf_pa(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec)
 }
 
 ORVE_STATUS new_idf_pot(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec) {
-    return Renew(PotentialSetUp, &EX_INFO::pot_info, &EX_INFO::pot_ready, byear, bday, bsec,
-                 bnsec);
+    return Renew(PotentialSetUp, &EX_INFO::pot_info, &EX_INFO::pot_ready, byear, bday, bsec, bnsec);
 }
 
 ORVE_STATUS new_idf_spin_src(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec) {
@@ -757,8 +731,7 @@ ORVE_STATUS new_idf_spin_src(int16_t byear, int16_t bday, int32_t bsec, int32_t 
 }
 
 ORVE_STATUS new_idf_euler(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec) {
-    return Renew(EulerSetUp, &EX_INFO::euler_info, &EX_INFO::euler_ready, byear, bday, bsec,
-                 bnsec);
+    return Renew(EulerSetUp, &EX_INFO::euler_info, &EX_INFO::euler_ready, byear, bday, bsec, bnsec);
 }
 
 void free_pa_info(EX_INFO *ex) {
@@ -869,7 +842,8 @@ ORVE_STATUS constant_euler(int8_t full_sweep, int16_t sensor, IDF_DATA *d) {
     if (eu.status != 1 || sensor < 0 || static_cast<size_t>(sensor) >= s_count)
         return 1;
     const uint32_t steps = StepsLeft(*ex, full_sweep);
-    if (!orve_detail::GrowTo(&d->euler_angles, steps * n) || !orve_detail::GrowTo(&d->euler_axes, n))
+    if (!orve_detail::GrowTo(&d->euler_angles, steps * n) ||
+        !orve_detail::GrowTo(&d->euler_axes, n))
         return -53;
     for (uint32_t s = 0; s < steps; ++s)
         for (size_t j = 0; j < n; ++j)

@@ -241,9 +241,9 @@ inline constexpr uint16_t kOrveVersionUnset = 65535;
 
 // The begin and end of the source record last taken (year 0: none taken yet).
 struct CompanionTimes {
-    int16_t byear = 0, bday = 0;
+    uint16_t byear = 0, bday = 0;
     uint32_t bmilli = 0, bnano = 0;
-    int16_t eyear = 0, eday = 0;
+    uint16_t eyear = 0, eday = 0;
     uint32_t emilli = 0, enano = 0;
 };
 

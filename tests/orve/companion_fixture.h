@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -73,11 +74,12 @@ struct CompanionFiles {
     pallasite::testing::OrveDataFile data{kCompanionLayout};
 };
 
-// The main data set's records i = first .. first + count - 1: both sensors, steps {3, 5}.
-inline CompanionFiles MainFiles(int first, int count) {
+// The main data set's records i = first .. first + count - 1: both sensors, steps {3, 5}, time 1
+// (the sample, or with sen_mode 0 the step) `t1` ms.
+inline CompanionFiles MainFiles(int first, int count, int t1 = kMainSampleMs) {
     CompanionFiles f;
     pallasite::testing::OrveHeader h;
-    h.Year(2001).Day(10).Times(kMainSampleMs, 0, 0, 0).Steps({3, 5}).Sensors({0, 1});
+    h.Year(2001).Day(10).Times(t1, 0, 0, 0).Steps({3, 5}).Sensors({0, 1});
     const uint32_t at = f.headers.Add(h);
     for (int i = first; i < first + count; ++i) {
         pallasite::testing::OrveDataRecord r;
@@ -91,8 +93,8 @@ inline CompanionFiles MainFiles(int first, int count) {
 }
 
 // MAG's record j with the values value(j, component) under the header at `at`.
-inline pallasite::testing::OrveDataRecord MagRecord(uint32_t at, int j,
-                                                    const std::function<uint32_t(int, int)> &value) {
+inline pallasite::testing::OrveDataRecord MagRecord(
+    uint32_t at, int j, const std::function<uint32_t(int, int)> &value) {
     pallasite::testing::OrveDataRecord r;
     r.Time(static_cast<uint32_t>(kMagFirstMs + kMagStepMs * j))
         .Offsets({at})
@@ -123,7 +125,8 @@ inline uint32_t FieldValue(int j, int k) {
 
 // The time-weighted mean over [sb, se] (ms of day) of value(j) over the MAG records j in
 // [first, last] that hold one (value not NaN); NaN when none does.
-inline double Weighted(int sb, int se, int first, int last, const std::function<double(int)> &value) {
+inline double Weighted(int sb, int se, int first, int last,
+                       const std::function<double(int)> &value) {
     double sum = 0.0, weight = 0.0;
     for (int j = first; j <= last; ++j) {
         const int rb = kMagFirstMs + kMagStepMs * j, re = rb + kMagStepMs;
@@ -136,6 +139,13 @@ inline double Weighted(int sb, int se, int first, int last, const std::function<
     return weight > 0.0 ? sum / weight : std::nan("");
 }
 
+// The time-weighted mean field over [sb, se] of MAG records first..last.
+inline std::array<double, 3> MeanField(int sb, int se, int first, int last) {
+    return {Weighted(sb, se, first, last, [](int j) { return MagField(j).x; }),
+            Weighted(sb, se, first, last, [](int j) { return MagField(j).y; }),
+            Weighted(sb, se, first, last, [](int j) { return MagField(j).z; })};
+}
+
 // Pitch angle in degrees between a normal and a field (the field's direction reversed).
 inline double PitchAngle(const double n[3], const double b[3]) {
     const double dot = n[0] * b[0] + n[1] * b[1] + n[2] * b[2];
@@ -144,16 +154,11 @@ inline double PitchAngle(const double n[3], const double b[3]) {
     return std::acos(-dot / (ln * lb)) / 0.017453292519943;
 }
 
-class CompanionTest : public OrveTest {
+class CompanionTest : public OrveDiskTest {
   protected:
-    void SetUp() override {
-        OrveTest::SetUp();
-        ResetVIDFForTesting();
-        ASSERT_EQ(create_data_structure(&d_), 1);
-    }
     void TearDown() override {
-        OrveTest::TearDown();
-        ResetVIDFForTesting();
+        OrveDiskTest::TearDown();
+        SetOrveRealTimePollingForTesting(100, {});
     }
 
     // The main data set with the description and a MAG source with its own (no files yet).
@@ -165,8 +170,8 @@ class CompanionTest : public OrveTest {
                                                                  kCompanionLayout);
     }
     // Main records 0..count-1 in one file.
-    void AddMain(int count) {
-        CompanionFiles f = MainFiles(0, count);
+    void AddMain(int count, int t1 = kMainSampleMs) {
+        CompanionFiles f = MainFiles(0, count, t1);
         set_->AddFile({2001, 10, kMainFirstMs},
                       {2001, 10, kMainFirstMs + kMainStepMs * (count - 1) + kMainSampleMs},
                       f.headers, f.data);
@@ -177,8 +182,7 @@ class CompanionTest : public OrveTest {
                     pallasite::testing::OrveDataRecord::NextFile()) {
         CompanionFiles f = MagFiles(first, count, value, end);
         const int begin = kMagFirstMs + kMagStepMs * first;
-        mag_->AddFile({2001, 10, begin}, {2001, 10, begin + kMagStepMs * count}, f.headers,
-                      f.data);
+        mag_->AddFile({2001, 10, begin}, {2001, 10, begin + kMagStepMs * count}, f.headers, f.data);
     }
 
     ORVE_STATUS Open() {
@@ -204,7 +208,6 @@ class CompanionTest : public OrveTest {
     }
 
     std::unique_ptr<pallasite::testing::OrveDataSet> set_, mag_;
-    IDF_DATA *d_ = nullptr;
 };
 
 }  // namespace orve_test

@@ -45,10 +45,18 @@ TEST(OrveOverlapFraction, WeighsEachRecordByWhatItCovers) {
         {"point sample at the record end", Ms(1000), Ms(1000), Ms(500), Ms(1000), 1.0f},
         {"point sample outside", Ms(1000), Ms(1000), Ms(1100), Ms(1500), -1.0f},
         {"sample across midnight", Ms(86399000), Ms(500, 11), Ms(0, 11), Ms(1000, 11), 1.0f / 3},
-        {"record across New Year", {2000, 366, 86399500, 0}, {2001, 1, 500, 0},
-         {2000, 366, 86399000, 0}, {2001, 1, 0, 0}, 0.5f},
-        {"nanoseconds count", {2001, 10, 0, 0}, {2001, 10, 0, 1000}, {2001, 10, 0, 250},
-         {2001, 10, 1, 0}, 0.75f},
+        {"record across New Year",
+         {2000, 366, 86399500, 0},
+         {2001, 1, 500, 0},
+         {2000, 366, 86399000, 0},
+         {2001, 1, 0, 0},
+         0.5f},
+        {"nanoseconds count",
+         {2001, 10, 0, 0},
+         {2001, 10, 0, 1000},
+         {2001, 10, 0, 250},
+         {2001, 10, 1, 0},
+         0.75f},
     };
     for (const Case &c : cases)
         EXPECT_NEAR(orve_overlap_fraction(c.sb, c.se, c.rb, c.re), c.fraction, 1e-6) << c.what;
@@ -80,16 +88,13 @@ TEST_F(CompanionTest, PitchAnglesAverageTheSourceFieldOverEachSample) {
     for (int i = 0; i < 8; ++i) {
         const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i;
         const int se = sb + orve_test::kMainSampleMs;
-        const double b[3] = {
-            orve_test::Weighted(sb, se, 0, 29, [](int j) { return orve_test::MagField(j).x; }),
-            orve_test::Weighted(sb, se, 0, 29, [](int j) { return orve_test::MagField(j).y; }),
-            orve_test::Weighted(sb, se, 0, 29, [](int j) { return orve_test::MagField(j).z; })};
+        const std::array<double, 3> b = orve_test::MeanField(sb, se, 0, 29);
         const double length = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
         for (int16_t s = 0; s < 2; ++s) {
             ORVE_STATUS r = Read(s, s == 1);
             ASSERT_EQ(r, i == 7 && s == 1 ? ORVE_NEXT_FILE : 1) << "record " << i;
             ASSERT_EQ(d_->num_pitch, 2) << "record " << i;
-            const double expected = orve_test::PitchAngle(normals[s], b);
+            const double expected = orve_test::PitchAngle(normals[s], b.data());
             // All steps of a record share one sample: the same angle twice.
             EXPECT_NEAR(d_->pitch_angles[0], expected, 1e-3) << "record " << i << " sensor " << s;
             EXPECT_NEAR(d_->pitch_angles[1], expected, 1e-3) << "record " << i << " sensor " << s;
@@ -115,14 +120,12 @@ TEST_F(CompanionTest, ANewDescriptionSetsTheCompanionUpAgain) {
     for (int i = 0; i < 6; ++i) {
         const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i;
         const int se = sb + orve_test::kMainSampleMs;
-        const double b[3] = {
-            orve_test::Weighted(sb, se, 0, 29, [](int j) { return orve_test::MagField(j).x; }),
-            orve_test::Weighted(sb, se, 0, 29, [](int j) { return orve_test::MagField(j).y; }),
-            orve_test::Weighted(sb, se, 0, 29, [](int j) { return orve_test::MagField(j).z; })};
+        const std::array<double, 3> b = orve_test::MeanField(sb, se, 0, 29);
         const double normal[3] = {0, 0, sb > kSwitchMs ? -1.0 : 1.0};
         ASSERT_EQ(Read(0, 0), 1) << "record " << i;
         ASSERT_EQ(d_->num_pitch, 2) << "record " << i;
-        EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, b), 1e-3) << "record " << i;
+        EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, b.data()), 1e-3)
+            << "record " << i;
         ASSERT_EQ(Read(1, 1), i == 5 ? ORVE_NEXT_FILE : 1);
     }
     // A new source instance, positioned at the first sample of the new description.
@@ -165,6 +168,58 @@ TEST_F(CompanionTest, ARealTimeSourceWithoutACompleteRecordDoesNotHoldTheReadUp)
     SetOrveRealTimePollingForTesting(100, {});
 }
 
+TEST_F(CompanionTest, AScalarDataSetGetsOnePitchAnglePerRead) {
+    // The main data set is scalar like its source and samples at the same times, so each of
+    // its samples is covered by exactly one source record.
+    VidfModel main = orve_test::MagModel();
+    main.pitch_angle = orve_test::MainModel().pitch_angle;
+    main.constants = {
+        {6, {0, 0, 0}, {0, 1, 0}}, {7, {0, 0, 0}, {0, 0, 1}}, {8, {0, 0, 0}, {1, 0, 0}}};
+    Make(main);
+    orve_test::CompanionFiles f = orve_test::MagFiles(0, 5, orve_test::FieldValue);
+    set_->AddFile({2001, 10, orve_test::kMagFirstMs},
+                  {2001, 10, orve_test::kMagFirstMs + 5 * orve_test::kMagStepMs}, f.headers,
+                  f.data);
+    AddMag(0, 8);
+    ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, 3599, 0, 2001, 10, 3700, 0, 0), 1);
+    ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, 3599, 900000000, 2001, 10, 3700, 0), 1);
+    const double normals[3][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    for (int j = 0; j < 5; ++j) {
+        const Field b = orve_test::MagField(j);
+        const double field[3] = {b.x, b.y, b.z};
+        for (int16_t s = 0; s < 3; ++s) {
+            ASSERT_EQ(Read(s, s == 2), j == 4 && s == 2 ? ORVE_NEXT_FILE : 1);
+            ASSERT_EQ(d_->num_pitch, 1) << "record " << j;
+            EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normals[s], field), 1e-3)
+                << "record " << j << " sensor " << s;
+        }
+    }
+}
+
+TEST_F(CompanionTest, StepsSampledOneAfterAnotherEachGetTheirOwnAverage) {
+    // Every step its own half second (sen_mode 0): step s covers [t + 500 s, t + 500 (s + 1)].
+    VidfModel main = orve_test::MainModel();
+    main.sen_mode = 0;
+    Make(main);
+    AddMain(4, 500);
+    AddMag(0, 20);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Pos(), 1);
+    const double normal[3] = {0, 0, 1};
+    // The sensors are sampled one after the other: sensor 0, then 1 of each record.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(Read(0, 1), 1);
+        ASSERT_EQ(d_->num_pitch, 2) << "record " << i;
+        for (int step = 0; step < 2; ++step) {
+            const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i + 500 * step;
+            const std::array<double, 3> b = orve_test::MeanField(sb, sb + 500, 0, 19);
+            EXPECT_NEAR(d_->pitch_angles[step], orve_test::PitchAngle(normal, b.data()), 1e-3)
+                << "record " << i << " step " << step;
+        }
+        ASSERT_EQ(Read(1, 1), i == 3 ? ORVE_NEXT_FILE : 1);
+    }
+}
+
 // ---- set-up and the class of the pitch-angle companion ----
 
 TEST_F(CompanionTest, SourceStatusClassesOfTheSetUp) {
@@ -183,15 +238,19 @@ TEST_F(CompanionTest, SourceStatusClassesOfTheSetUp) {
              m->constants.clear();
          },
          true, 0, 0, false},
-        {"constants", [](VidfModel *m, VidfModel *) {
+        {"constants",
+         [](VidfModel *m, VidfModel *) {
              m->pitch_angle->format = 0;
              m->constants = {{11, {0, 0}, {45, 135}}};
          },
          false, 1, 1, false},
-        {"unknown source names", [](VidfModel *m, VidfModel *) { m->pitch_angle->vinstrument = "NONE"; },
-         true, -149, 4, false},
-        {"source without files on line", [](VidfModel *, VidfModel *) {}, false, ORVE_NO_DATA, 3, true},
-        {"source not scalar", [](VidfModel *, VidfModel *mag) { mag->smp_id = 1; }, true, -286, 4, true},
+        {"unknown source names",
+         [](VidfModel *m, VidfModel *) { m->pitch_angle->vinstrument = "NONE"; }, true, -149, 4,
+         false},
+        {"source without files on line", [](VidfModel *, VidfModel *) {}, false, ORVE_NO_DATA, 3,
+         true},
+        {"source not scalar", [](VidfModel *, VidfModel *mag) { mag->smp_id = 1; }, true, -286, 4,
+         true},
         {"an aperture normal component missing",
          [](VidfModel *m, VidfModel *) { m->constants.pop_back(); }, true, -288, 4, true},
     };

@@ -172,8 +172,10 @@ TEST_F(OverrideTest, OnlyOneFirstOrderPotentialTableIsOverridden) {
         {"no potential table", true, {}, -462},
         {"two potential tables", true, {PotentialTable({2, 2}), PotentialTable({2, 2})}, -463},
         {"a sensor of second order", true, {PotentialTable({2, 3})}, -465},
-        {"first order or unused, text tables aside", true,
-         {PotentialTable({2, 255}), PotentialTable({1, 1}, 1)}, 1},
+        {"first order or unused, text tables aside",
+         true,
+         {PotentialTable({2, 255}), PotentialTable({1, 1}, 1)},
+         1},
     };
     for (const Case &c : cases) {
         VidfModel m = c.potential ? with : Plain();
@@ -233,8 +235,8 @@ TEST_F(CompanionTest, EulerConstantCountsAgainstTheAngleCount) {
         int angles, axes, num_angles;
         ORVE_STATUS open, status;
     } cases[] = {
-        {"four angles", 4, 3, 3, 1, -479},  {"four axes", 3, 4, 3, 1, -480},
-        {"two angles", 2, 3, 3, 1, -477},   {"two axes", 3, 2, 3, 1, -478},
+        {"four angles", 4, 3, 3, 1, -479}, {"four axes", 3, 4, 3, 1, -480},
+        {"two angles", 2, 3, 3, 1, -477},  {"two axes", 3, 2, 3, 1, -478},
         {"no angle", 0, 0, 0, -475, 0},
     };
     for (const auto &c : cases) {
@@ -274,9 +276,7 @@ TEST_F(CompanionTest, EulerAnglesAverageTheSourceWhileOn) {
     for (int i = 0; i < 4; ++i) {
         const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i;
         const int se = sb + orve_test::kMainSampleMs;
-        const double x = orve_test::Weighted(sb, se, 0, 19, [](int j) { return orve_test::MagField(j).x; });
-        const double y = orve_test::Weighted(sb, se, 0, 19, [](int j) { return orve_test::MagField(j).y; });
-        const double z = orve_test::Weighted(sb, se, 0, 19, [](int j) { return orve_test::MagField(j).z; });
+        const auto [x, y, z] = orve_test::MeanField(sb, se, 0, 19);
         for (int16_t s = i == 0 ? 1 : 0; s < 2; ++s) {
             ASSERT_EQ(Read(s, s == 1), i == 3 && s == 1 ? ORVE_NEXT_FILE : 1);
             ASSERT_EQ(d_->num_euler, 3) << "record " << i;
