@@ -63,7 +63,8 @@ void batch_setup(ArgInfo *args, Pallasitedata *document) {
     const int read = document->read(stream.get(), name.c_str());
     stream.reset();
     if (read != 1)
-        BatchSetupFailure(document->readError());
+        BatchSetupFailure(document->readError().empty() ? "Can't read the file " + name
+                                                        : document->readError());
     if (answerFile)
         unlink(name.c_str());
 

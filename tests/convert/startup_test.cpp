@@ -267,6 +267,18 @@ TEST(BatchSetupTest, FillsTheDocumentAndAppliesTheOverrides) {
     EXPECT_STREQ(time.slots[kTimeStop].text, "2007046 06 30 15");
 }
 
+// Without a file name there is nothing to set up (main only calls it with one).
+TEST(BatchSetupTest, NoFileNameEndsTheProcess) {
+    const pallasite::testing::ChildOutput child = pallasite::testing::RunInChild([] {
+        ArgInfo args;
+        Pallasitedata document;
+        batch_setup(&args, &document);
+        return 0;
+    });
+    EXPECT_EQ(child.exitStatus, 255);
+    EXPECT_EQ(child.out, "The filename must be specified using the -FName tag.\n");
+}
+
 struct TimeOrder {
     int startYear, startDay, startSecond, startUnit, startResidual;
     int stopYear, stopDay, stopSecond, stopUnit, stopResidual;
