@@ -1,0 +1,142 @@
+#include "convert/startup.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <tuple>
+
+#include "catalogue/catalogue.h"
+#include "config/config.h"
+#include "convert/orve_source.h"
+#include "convert/pallasitedata.h"
+
+char programPath[kProgramPathSize] = "";
+
+namespace {
+
+struct ArgInfoDeleter {
+    void operator()(ArgInfo *info) const { ArgInfoFree(info); }
+};
+
+bool EndsWith(const std::string &text, const char *suffix) {
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// Batch set-up failures print their message on standard output and end the process with -1.
+[[noreturn]] void BatchSetupFailure(const std::string &message) {
+    std::printf("%s\n", message.c_str());
+    std::fflush(stdout);
+    std::exit(-1);
+}
+
+// The window of an interactive run. This build has none: the program says so and ends.
+int RunWindow() {
+    std::printf("\n The window is not available in this build.  Start the program with"
+                " -FName <document> for a batch run.\n");
+    std::fflush(stdout);
+    return kExitUnavailable;
+}
+
+// The conversion of a batch run, once its document is set up; returns the process status.
+// The conversion run joins this program later: until then a batch run ends here.
+int RunBatchConversion(Pallasitedata & /*document*/) {
+    std::printf("\n The conversion is not available in this build.  Nothing was written.\n");
+    std::fflush(stdout);
+    return kExitUnavailable;
+}
+
+}  // namespace
+
+void batch_setup(ArgInfo *args, Pallasitedata *document) {
+    if (!args || !args->fileName)
+        BatchSetupFailure("The filename must be specified using the -FName tag.");
+    bool answerFile = false;
+    const std::string name = BatchFileName(*args->fileName, &answerFile);
+    std::unique_ptr<FILE, int (*)(FILE *)> stream(std::fopen(name.c_str(), "r"), &std::fclose);
+    if (!stream)
+        BatchSetupFailure("Can't open the file " + name);
+    document->setPath(name.c_str());
+    const int read = document->read(stream.get(), name.c_str());
+    stream.reset();
+    if (read != 1)
+        BatchSetupFailure(document->readError().empty() ? "Can't read the file " + name
+                                                        : document->readError());
+    if (answerFile)
+        unlink(name.c_str());
+
+    PrintUnusedOptionNotices(*args);
+    if (!args->beginText && !args->endText)
+        return;
+    ApplyTimeOverrides(*args, document->timeRecord());
+    if (chk_new_times(document->timeRecord()))
+        BatchSetupFailure("The modification to the time parameters results in a start time >= "
+                          "stop time error condition.");
+}
+
+void ApplyTimeOverrides(const ArgInfo &args, OrveTime *time) {
+    if (args.beginText) {
+        OrveTimeSetStart(time, args.begin.year, args.begin.day,
+                         static_cast<int>(args.begin.second));
+        OrveTimeSetStartResidual(time, kResidualNanoseconds,
+                                 static_cast<int32_t>(args.begin.nanoseconds));
+    }
+    if (args.endText) {
+        OrveTimeSetStop(time, args.end.year, args.end.day, static_cast<int>(args.end.second));
+        OrveTimeSetStopResidual(time, kResidualNanoseconds,
+                                static_cast<int32_t>(args.end.nanoseconds));
+    }
+}
+
+int chk_new_times(OrveTime *time) {
+    const auto start = std::make_tuple(time->startYear, time->startDay,
+                                       time->slots[kTimeStart].value, OrveTimeStartResidual(time));
+    const auto stop = std::make_tuple(time->stopYear, time->stopDay, time->slots[kTimeStop].value,
+                                      OrveTimeStopResidual(time));
+    return start >= stop ? 1 : 0;
+}
+
+void SetProgramPath(const char *path) {
+    if (!path || std::strlen(path) >= kProgramPathSize) {
+        programPath[0] = '\0';
+        return;
+    }
+    std::strcpy(programPath, path);
+}
+
+std::string BatchFileName(const std::string &given, bool *answerFile) {
+    const bool answer = EndsWith(given, ".ans");
+    if (answerFile)
+        *answerFile = answer;
+    return answer ? given : given + ".PLX";
+}
+
+void PrintUnusedOptionNotices(const ArgInfo &args) {
+    if (args.colourTable)
+        std::printf("-CTbl argument is unused by this application.\n");
+    if (args.group != -1)
+        std::printf("-G argument is unused by this application.\n");
+    if (args.width != -1)
+        std::printf("-W argument is unused by this application.\n");
+    if (args.height != -1)
+        std::printf("-H argument is unused by this application.\n");
+    if (args.outputName)
+        std::printf("-OName argument is unused by this application.\n");
+}
+
+int PallasiteMain(int argc, char **argv) {
+    CfgInit();
+    dbInitialize();
+    SetProgramPath(argc > 0 ? argv[0] : nullptr);
+    std::unique_ptr<ArgInfo, ArgInfoDeleter> args(ArgInfoParse(&argc, argv));
+    if (!args->fileName)
+        return RunWindow();
+    auto document = std::make_unique<Pallasitedata>();
+    batch_setup(args.get(), document.get());
+    const int status = RunBatchConversion(*document);
+    document.reset();
+    return status;
+}
