@@ -128,7 +128,7 @@ const char *OrveHierLevelLabel(int level) {
 
 SdvData *OrveSensorSourceSlot(OrveSensorSource *record, OrveSensorSlot slot) {
     if (slot >= OSS_PROJECT && slot <= OSS_VIRTUAL_INSTRUMENT)
-        return OrveSourceSlot(&record->source, slot);
+        return &record->source.slots[slot];
     if (slot >= OSS_DATA_TYPE && slot <= OSS_SCF)
         return &record->sensor[kPartOfSlot[slot - OSS_DATA_TYPE]];
     return nullptr;
@@ -291,9 +291,7 @@ const FieldDesc *OrveSensorSourceKeywords() {
 void OrveSensorSourceWrite(FILE *stream, OrveSensorSource *record, int depth) {
     OrveSourceWrite(&record->source, stream, depth);
     std::fprintf(stream, "%*sOrveSensor\n", depth, "");
-    char format[64];
-    std::snprintf(format, sizeof format, "%*s%%s %%s %%d\n", depth + 3, "");
-    SdvDataWriteTable(record->sensor, OrveSensorSourceKeywords(), stream, format);
+    SdvDataWriteTable(record->sensor, OrveSensorSourceKeywords(), stream, depth + 3);
     std::fprintf(stream, "%*sEND\n", depth, "");
 }
 
