@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string_view>
 
 #include "config/config.h"
@@ -70,11 +69,6 @@ void SetText(SdvData *slot, std::string_view text) {
     const size_t n = std::min(text.size(), sizeof slot->text - 1);
     std::memcpy(slot->text, text.data(), n);
     slot->text[n] = '\0';
-}
-
-void Unset(SdvData *slot) {
-    slot->value = -1;
-    slot->text[0] = '\0';
 }
 
 SdvData &Part(OrveSensorSource *r, int part) {
@@ -165,6 +159,8 @@ SdvData *OrveHierNextSlot(OrveSensorSource *record, const SdvData *slot) {
 // ---- nodes ----
 
 int OrveHierDataType(const StrHier *node) {
+    if (!node)
+        return -1;
     while (node->parent && StrHierDepth(node) >= 6)
         node = node->parent;
     return node->number;
@@ -256,8 +252,7 @@ OrveSensorSource *OrveHierToSensorSource(const StrHier *node) {
 
 OrveSensorSource *OrveSensorSourceCreate() {
     auto *record = new OrveSensorSource{};
-    for (int i = OSS_PROJECT; i <= OSS_VIRTUAL_INSTRUMENT; ++i)
-        Unset(OrveSensorSourceSlot(record, static_cast<OrveSensorSlot>(i)));
+    SdvDataInit(record->source.slots, kSourceSlotCount);
     SdvDataInit(record->sensor, SENSOR_PART_COUNT);
     record->sensorVidfNumber = 0;
     record->calSetVidfNumber = 0;

@@ -90,6 +90,8 @@ const SdvData *OrveSensorSourceSlot(const OrveSensorSource *record, OrveSensorSl
 
 // ---- nodes ----
 int OrveHierNodeLevel(const StrHier *node);  // -1 for null
+// The number of the node's data-type node (depth 5) for a node at depth 5 or deeper; the node's
+// own number above; -1 for null.
 int OrveHierDataType(const StrHier *node);
 // The child of the parent (the project, for a null parent) with that name, expanded; null when
 // there is none.
