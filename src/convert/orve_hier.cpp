@@ -60,7 +60,7 @@ bool IsLevel(int level) {
 }
 
 // The sensor part's slot of a record slot index 5 to 11.
-constexpr int kPartOfSlot[] = {SENSOR_PART_DATA_TYPE,   SENSOR_PART_CAL_SET,
+constexpr int kPartOfSlot[] = {SENSOR_PART_DATA_TYPE,    SENSOR_PART_CAL_SET,
                                SENSOR_PART_SENSOR_GROUP, SENSOR_PART_SENSOR_COMPONENT,
                                SENSOR_PART_ELEM_NUM,     SENSOR_PART_SENSOR,
                                SENSOR_PART_SCF};
@@ -332,9 +332,8 @@ void OrveSensorSourceRead(FILE *stream, OrveSensorSource *record) {
     if (sensor.value != -1 && dt != PIDF_MODE) {
         ChoiceList list;
         record->sensorVidfNumber =
-            PidfGet(record, PIDF_LIST_SENSOR_VIDF, list.names, list.numbers) >= 1
-                ? list.numbers[0]
-                : sensor.value;
+            PidfGet(record, PIDF_LIST_SENSOR_VIDF, list.names, list.numbers) >= 1 ? list.numbers[0]
+                                                                                  : sensor.value;
     }
 }
 
@@ -401,9 +400,8 @@ int OrveHierFillRecord(OrveSensorSource *record) {
     const SdvData &cal = Part(record, SENSOR_PART_CAL_SET);
     if (dt == PIDF_CAL_SET || dt == PIDF_MODE) {
         int32_t vidf = 0;
-        const int s =
-            PidfReadInt(record->source.dataKey, static_cast<uint32_t>(dt), cal.value, -1,
-                        PIDF_VIDF_NUM, &vidf);
+        const int s = PidfReadInt(record->source.dataKey, static_cast<uint32_t>(dt), cal.value, -1,
+                                  PIDF_VIDF_NUM, &vidf);
         record->calSetVidfNumber = s == 1 ? vidf : -1;
         if (s != 1)
             r = s;

@@ -85,10 +85,14 @@ class Lists {
             const char *name;
         };
         static constexpr Bit kTypes[] = {
-            {0x10, 1, "Sensor"},      {0x08, 2, "Sweep"},
-            {0x04, 3, "Calibration"}, {0x02, 4, "Mode"},
-            {0x01, 5, "Quality"},     {0x20, 6, "Pitch Angle"},
-            {0x40, 7, "Start Spin Angle"}, {0x80, 8, "Stop Spin Angle"},
+            {0x10, 1, "Sensor"},
+            {0x08, 2, "Sweep"},
+            {0x04, 3, "Calibration"},
+            {0x02, 4, "Mode"},
+            {0x01, 5, "Quality"},
+            {0x20, 6, "Pitch Angle"},
+            {0x40, 7, "Start Spin Angle"},
+            {0x80, 8, "Stop Spin Angle"},
             {0x100, 9, "Spacecraft Potential"},
         };
         const auto mask = static_cast<uint32_t>(Int(PIDF_TOP_LEVEL, -1, -1, PIDF_DATA_TYPE_MASK));

@@ -23,25 +23,25 @@ inline constexpr size_t kChoiceNameSize = 100;
 
 // The list codes of PidfGet.
 enum PidfListCode : unsigned {
-    PIDF_LIST_PLOT_AVAIL = 0,         // 2 when the plot flag has bit 0x2, else 0
-    PIDF_LIST_DATA_TYPES = 1,         // data types present: name, type code 1 to 9
-    PIDF_LIST_GROUP_SENSORS = 2,      // sensors of the group: sensor name, PIDF sensor number
-    PIDF_LIST_SENSOR_VIDF = 3,        // number 0: the sensor's VIDF number; result 1
-    PIDF_LIST_SENSOR_SCF = 4,         // number 0: 1 and name 0 the SCF file, or -1; result 1
-    PIDF_LIST_UNITS = 5,              // units of one section entry (PidfGetUnits)
-    PIDF_LIST_DEPENDENCIES = 6,       // the five dependency dimensions; result 5
-    PIDF_LIST_CAL_SETS = 8,           // calibration sets: name, PIDF calibration number
-    PIDF_LIST_CAL_GROUPS = 11,        // groups of the calibration set's sensors: name, group
-    PIDF_LIST_CAL_GROUP_SENSORS = 12, // the group's sensors in the set: component, position
-    PIDF_LIST_SENSOR_GROUPS = 13,     // all groups: name, 0-based index
-    PIDF_LIST_GROUP_COMPONENTS = 14,  // the group's sensors: component, 0-based position
-    PIDF_LIST_CHARGE_RANGE = 15,      // names 0 and 1: minimum and maximum ("%g"); result 2
+    PIDF_LIST_PLOT_AVAIL = 0,          // 2 when the plot flag has bit 0x2, else 0
+    PIDF_LIST_DATA_TYPES = 1,          // data types present: name, type code 1 to 9
+    PIDF_LIST_GROUP_SENSORS = 2,       // sensors of the group: sensor name, PIDF sensor number
+    PIDF_LIST_SENSOR_VIDF = 3,         // number 0: the sensor's VIDF number; result 1
+    PIDF_LIST_SENSOR_SCF = 4,          // number 0: 1 and name 0 the SCF file, or -1; result 1
+    PIDF_LIST_UNITS = 5,               // units of one section entry (PidfGetUnits)
+    PIDF_LIST_DEPENDENCIES = 6,        // the five dependency dimensions; result 5
+    PIDF_LIST_CAL_SETS = 8,            // calibration sets: name, PIDF calibration number
+    PIDF_LIST_CAL_GROUPS = 11,         // groups of the calibration set's sensors: name, group
+    PIDF_LIST_CAL_GROUP_SENSORS = 12,  // the group's sensors in the set: component, position
+    PIDF_LIST_SENSOR_GROUPS = 13,      // all groups: name, 0-based index
+    PIDF_LIST_GROUP_COMPONENTS = 14,   // the group's sensors: component, 0-based position
+    PIDF_LIST_CHARGE_RANGE = 15,       // names 0 and 1: minimum and maximum ("%g"); result 2
     PIDF_LIST_SCAN_RANGE = 16,
     PIDF_LIST_THETA_RANGE = 17,
     PIDF_LIST_PHI_RANGE = 18,
     PIDF_LIST_MASS_RANGE = 19,
-    PIDF_LIST_DISPLAY_SENSORS = 24,   // displayable sensors: component, sensor index
-    PIDF_LIST_MODE_NAMES = 32,        // modes: name, 0-based index
+    PIDF_LIST_DISPLAY_SENSORS = 24,  // displayable sensors: component, sensor index
+    PIDF_LIST_MODE_NAMES = 32,       // modes: name, 0-based index
 };
 
 // What the lists read of a sensor-source record.
@@ -74,8 +74,7 @@ int PidfGetList(const PidfChoiceSource &source, unsigned what, char **names, int
 // List 5: the units of entry `entry` of section `section` (for the scan section 2, the sensor
 // whose scan is meant): unit number and "long description (label)", with " (Var. banded)" for a
 // variably banded scan unit.
-int PidfGetUnits(uint32_t data_key, int32_t section, int32_t entry, char **names,
-                 int32_t *numbers);
+int PidfGetUnits(uint32_t data_key, int32_t section, int32_t entry, char **names, int32_t *numbers);
 
 // Prints the status's text (message, " --> " and the PIDF path) and a newline on standard
 // output; returns the status, or -999 for 0.

@@ -55,11 +55,10 @@ TEST(OrveHierLevels, NextLevelTable) {
     struct Case {
         int level, data_type, next;
     } cases[] = {
-        {5, 3, 12}, {5, 4, 19}, {5, 2, 16}, {5, 6, 16}, {5, 7, 16}, {5, 8, 16},
-        {5, 9, 16}, {5, 1, 10}, {5, 5, 10}, {5, 0, 10}, {-3, 1, 0}, {25, 1, 20},
-        {18, 1, 20}, {0, 3, 1}, {4, 3, 5},  {6, 3, 7},  {7, 1, 8},  {8, 1, 20},
-        {9, 1, 20}, {10, 1, 11}, {11, 1, 20}, {12, 3, 13}, {13, 3, 14}, {14, 3, 15},
-        {15, 3, 20}, {16, 2, 17}, {17, 2, 18}, {19, 4, 20},
+        {5, 3, 12},  {5, 4, 19},  {5, 2, 16},  {5, 6, 16},  {5, 7, 16},  {5, 8, 16},  {5, 9, 16},
+        {5, 1, 10},  {5, 5, 10},  {5, 0, 10},  {-3, 1, 0},  {25, 1, 20}, {18, 1, 20}, {0, 3, 1},
+        {4, 3, 5},   {6, 3, 7},   {7, 1, 8},   {8, 1, 20},  {9, 1, 20},  {10, 1, 11}, {11, 1, 20},
+        {12, 3, 13}, {13, 3, 14}, {14, 3, 15}, {15, 3, 20}, {16, 2, 17}, {17, 2, 18}, {19, 4, 20},
     };
     for (const Case &c : cases)
         EXPECT_EQ(OrveHierNextLevel(c.level, c.data_type), c.next)
@@ -72,15 +71,22 @@ TEST(OrveHierLevels, SlotsOfLevelsAndLevelsOfSlots) {
     const struct {
         int level;
         int slot;  // -1: null
-    } levels[] = {{0, OSS_PROJECT},        {4, OSS_VIRTUAL_INSTRUMENT},
-                  {5, OSS_DATA_TYPE},      {6, OSS_CAL_SET},
-                  {9, OSS_ELEM_NUM},       {10, OSS_SENSOR_GROUP},
-                  {11, OSS_SENSOR_COMPONENT}, {14, OSS_SENSOR_COMPONENT},
-                  {18, OSS_ELEM_NUM},      {19, OSS_CAL_SET},
-                  {20, -1},                {-1, -1}};
+    } levels[] = {{0, OSS_PROJECT},
+                  {4, OSS_VIRTUAL_INSTRUMENT},
+                  {5, OSS_DATA_TYPE},
+                  {6, OSS_CAL_SET},
+                  {9, OSS_ELEM_NUM},
+                  {10, OSS_SENSOR_GROUP},
+                  {11, OSS_SENSOR_COMPONENT},
+                  {14, OSS_SENSOR_COMPONENT},
+                  {18, OSS_ELEM_NUM},
+                  {19, OSS_CAL_SET},
+                  {20, -1},
+                  {-1, -1}};
     for (const auto &c : levels) {
-        SdvData *expect =
-            c.slot < 0 ? nullptr : OrveSensorSourceSlot(r.get(), static_cast<OrveSensorSlot>(c.slot));
+        SdvData *expect = c.slot < 0
+                              ? nullptr
+                              : OrveSensorSourceSlot(r.get(), static_cast<OrveSensorSlot>(c.slot));
         EXPECT_EQ(OrveHierSlot(r.get(), c.level), expect) << "level " << c.level;
     }
     // Slot -> level, and the next slot by the record's data type (-1: null).
@@ -108,8 +114,9 @@ TEST(OrveHierLevels, SlotsOfLevelsAndLevelsOfSlots) {
         Set(r, OSS_DATA_TYPE, c.data_type);
         const SdvData *slot = OrveSensorSourceSlot(r.get(), c.slot);
         EXPECT_EQ(OrveHierSlotLevel(r.get(), slot), c.level);
-        SdvData *expect =
-            c.next < 0 ? nullptr : OrveSensorSourceSlot(r.get(), static_cast<OrveSensorSlot>(c.next));
+        SdvData *expect = c.next < 0
+                              ? nullptr
+                              : OrveSensorSourceSlot(r.get(), static_cast<OrveSensorSlot>(c.next));
         EXPECT_EQ(OrveHierNextSlot(r.get(), slot), expect);
     }
     SdvData stranger{};
@@ -188,8 +195,8 @@ TEST_F(OrveHierTest, ExpansionFillsEachLevelFromItsList) {
         std::vector<int> numbers;
     } cases[] = {
         {{},
-         {"Sensor", "Sweep", "Calibration", "Mode", "Quality", "Pitch Angle",
-          "Start Spin Angle", "Stop Spin Angle", "Spacecraft Potential"},
+         {"Sensor", "Sweep", "Calibration", "Mode", "Quality", "Pitch Angle", "Start Spin Angle",
+          "Stop Spin Angle", "Spacecraft Potential"},
          {1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {{"Sensor"}, {"ions", "electrons", "neutrals"}, {0, 1, 2}},
         {{"Sensor", "neutrals"}, {"Ax", "Gx"}, {0, 1}},
@@ -260,10 +267,14 @@ TEST_F(OrveHierTest, RecordOfANode) {
         int32_t value;
         const char *text;
     } expect[] = {
-        {OSS_PROJECT, 1, "P"},         {OSS_VIRTUAL_INSTRUMENT, 1, "ABC"},
-        {OSS_DATA_TYPE, 3, "Calibration"}, {OSS_CAL_SET, 0, "gain"},
-        {OSS_SENSOR_GROUP, 2, "neutrals"}, {OSS_SENSOR_COMPONENT, 0, "Ax"},
-        {OSS_SENSOR, -1, ""},          {OSS_SCF, -1, ""},
+        {OSS_PROJECT, 1, "P"},
+        {OSS_VIRTUAL_INSTRUMENT, 1, "ABC"},
+        {OSS_DATA_TYPE, 3, "Calibration"},
+        {OSS_CAL_SET, 0, "gain"},
+        {OSS_SENSOR_GROUP, 2, "neutrals"},
+        {OSS_SENSOR_COMPONENT, 0, "Ax"},
+        {OSS_SENSOR, -1, ""},
+        {OSS_SCF, -1, ""},
         {OSS_ELEM_NUM, -1, ""},
     };
     for (const auto &e : expect) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/pidf_get.h"
 #include "choice_pidf.h"
+#include "convert/pidf_get.h"
 #include "pidf_fixture.h"
 #include "stdout_capture.h"
 
@@ -47,33 +47,65 @@ struct ListCase {
 };
 
 TEST_F(PidfGetTest, ListsByCode) {
-    const Texts kTypes = {"Sensor",      "Sweep",          "Calibration",
-                          "Mode",        "Quality",        "Pitch Angle",
-                          "Start Spin Angle", "Stop Spin Angle", "Spacecraft Potential"};
+    const Texts kTypes = {"Sensor",
+                          "Sweep",
+                          "Calibration",
+                          "Mode",
+                          "Quality",
+                          "Pitch Angle",
+                          "Start Spin Angle",
+                          "Stop Spin Angle",
+                          "Spacecraft Potential"};
     const ListCase cases[] = {
         {"plot flag 3", 0, {}, 2, {}, {}},
         {"plot flag 1", 0, {}, 0, {}, {}, {.plot_avail_flag = 1}},
         {"every data type", 1, {}, 9, kTypes, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-        {"sensor and calibration", 1, {}, 2, {"Sensor", "Calibration"}, {1, 3},
+        {"sensor and calibration",
+         1,
+         {},
+         2,
+         {"Sensor", "Calibration"},
+         {1, 3},
          {.data_type_mask = 0x14}},
         {"sensors of group 2", 2, {.group = 2}, 2, {"Alpha", "Gamma"}, {0, 2}},
         {"VIDF number of sensor 3", 3, {.sensor = 3}, 1, {}, {43}},
         {"sensor of ORVE data", 4, {.sensor = 0}, 1, {""}, {-1}},
         {"sensor of SCF data", 4, {.sensor = 1}, 1, {"beta.scf"}, {1}},
-        {"units of a sensor", 5, {.dataType = 1, .sensor = 0}, 2,
-         {"Energy (eV)", "counts (c/s)"}, {3, 5}},
-        {"units of a scan", 5, {.dataType = 2, .sensor = 0}, 2,
-         {"Energy (eV) (Var. banded)", "counts (c/s)"}, {3, 5}},
-        {"units of a calibration set", 5, {.dataType = 3, .sensor = 2, .calSet = 0}, 1,
-         {"counts (c/s)"}, {5}},
+        {"units of a sensor",
+         5,
+         {.dataType = 1, .sensor = 0},
+         2,
+         {"Energy (eV)", "counts (c/s)"},
+         {3, 5}},
+        {"units of a scan",
+         5,
+         {.dataType = 2, .sensor = 0},
+         2,
+         {"Energy (eV) (Var. banded)", "counts (c/s)"},
+         {3, 5}},
+        {"units of a calibration set",
+         5,
+         {.dataType = 3, .sensor = 2, .calSet = 0},
+         1,
+         {"counts (c/s)"},
+         {5}},
         {"dependencies", 6, {}, 5, {"", "MASS", "", "", "SCAN"}, {0, 1, 0, 0, 1}},
-        {"calibration sets", 8, {}, 3, {"gain", "offset", "narrow"}, {7, 1, 2},
+        {"calibration sets",
+         8,
+         {},
+         3,
+         {"gain", "offset", "narrow"},
+         {7, 1, 2},
          {.gain_pidf_num = 7}},
         {"groups of a set (2, 0, 2)", 11, {.calSet = 0}, 2, {"neutrals", "ions"}, {2, 0}},
         {"groups of a set without sensors", 11, {.calSet = 1}, 0, {}, {}},
         {"group 2 within a set", 12, {.group = 2, .calSet = 2}, 1, {"Gx"}, {1}},
-        {"group 2 within a set without sensors", 12, {.group = 2, .calSet = 1}, 2,
-         {"Ax", "Gx"}, {0, 1}},
+        {"group 2 within a set without sensors",
+         12,
+         {.group = 2, .calSet = 1},
+         2,
+         {"Ax", "Gx"},
+         {0, 1}},
         {"all groups", 13, {}, 3, {"ions", "electrons", "neutrals"}, {0, 1, 2}},
         {"components of group 2", 14, {.group = 2}, 2, {"Ax", "Gx"}, {0, 1}},
         {"charge range", 15, {}, 2, {"-1", "1e+06"}, {}},
@@ -150,7 +182,8 @@ TEST_F(PidfGetTest, LongListsAreCutAt255) {
         second.push_back(300 + i);
     }
     for (int i = 0; i < 600; ++i)
-        w.AddSensor({.name = "s" + std::to_string(i), .component = "c" + std::to_string(i),
+        w.AddSensor({.name = "s" + std::to_string(i),
+                     .component = "c" + std::to_string(i),
                      .group = i < 300 ? 0 : i - 300});
     w.AddCalSet({.name = "spread", .sensors = second});
     w.AddCalSet({.name = "group0", .sensors = first});

@@ -35,15 +35,34 @@ inline PidfWriter ChoicePidf(const ChoicePidfOptions &o = {}) {
         .Int("instrument_dep", 0x09);
     w.AddUnit(3, {.long_description = o.energy, .label = o.energy_label});
     w.AddUnit(5, {.long_description = "counts", .label = "c/s"});
-    w.AddSensor({.vidf_num = 40, .name = "Alpha", .component = "Ax", .group = o.alpha_group,
-                 .units = {3, 5}, .scan_block = 0, .source = 'V'});
-    w.AddSensor({.vidf_num = 41, .name = "Beta", .component = "Bx", .group = o.beta_group, .display = 0,
-                 .units = {5}, .source = 's', .scf_filename = "beta.scf"});
+    w.AddSensor({.vidf_num = 40,
+                 .name = "Alpha",
+                 .component = "Ax",
+                 .group = o.alpha_group,
+                 .units = {3, 5},
+                 .scan_block = 0,
+                 .source = 'V'});
+    w.AddSensor({.vidf_num = 41,
+                 .name = "Beta",
+                 .component = "Bx",
+                 .group = o.beta_group,
+                 .display = 0,
+                 .units = {5},
+                 .source = 's',
+                 .scf_filename = "beta.scf"});
     w.AddSensor({.vidf_num = 42, .name = "Gamma", .component = "Gx", .group = 2, .units = {3}});
-    w.AddSensor({.vidf_num = 43, .name = "Delta", .component = "Dx", .group = 1, .units = {3},
+    w.AddSensor({.vidf_num = 43,
+                 .name = "Delta",
+                 .component = "Dx",
+                 .group = 1,
+                 .units = {3},
                  .source = 'V'});
     w.AddScan({{.units_index = 3, .spacing = 'V'}, {.units_index = 5, .spacing = 'F'}});
-    w.AddCalSet({.pidf_num = o.gain_pidf_num, .vidf_num = 17, .name = "gain", .sensors = {0, 1, 2}, .units = {5}});
+    w.AddCalSet({.pidf_num = o.gain_pidf_num,
+                 .vidf_num = 17,
+                 .name = "gain",
+                 .sensors = {0, 1, 2},
+                 .units = {5}});
     w.AddCalSet({.name = "offset"});
     w.AddCalSet({.name = "narrow", .sensors = {2}});
     w.AddMode({.vidf_num = 30, .name = "m0"});
