@@ -90,6 +90,25 @@ Seeds PidfSeeds() {
     return {{"sample.pidf.v2", PidfWriter::Sample().Text()}, {"small.pidf.v2", small.Text()}};
 }
 
+// Sensor-source blocks as the writer lays them out: a sensor of a calibration set, a mode, an
+// unknown source with texts that hold blanks and colons, and one cut short.
+Seeds SensorSourceSeeds() {
+    const std::string source =
+        "OrveSource\n   PROJECT P 1\n   SATELLITE M 1\n   EXPERIMENT E 1\n"
+        "   INSTRUMENT I 1\n   VIRTUAL_INSTRUMENT ABC 1\nEND\n";
+    return {{"calibration.txt", source +
+                                    "OrveSensor\n   DATA_TYPE Calibration 3\n"
+                                    "   SENSOR_GROUP neutrals 2\n   SENSOR_COMPONENT Ax 0\n"
+                                    "   SENSOR Alpha 0\n   SCF beta.scf 1\n   CAL_SET gain 0\n"
+                                    "   ELEM_NUM nostring 4\nEND\n"},
+            {"mode.txt", source + "OrveSensor\n   DATA_TYPE Mode 4\n   CAL_SET m1 1\nEND\n"},
+            {"unknown.txt",
+             "OrveSource\n   PROJECT two: words 3\n   VIRTUAL_INSTRUMENT X Y 9\nEND\n"
+             "OrveSensor\n# comment\n   SENSOR_GROUP g -7\n   SENSOR_COMPONENT\n"
+             "   SENSOR 99999999999\nEND\n"},
+            {"cut.txt", source + "OrveSensor\n   DATA_TYPE Sensor 1\n   SENSOR_GR"}};
+}
+
 Seeds DescLanguageSeeds() {
     Seeds seeds = VidfTextSeeds();
     seeds.merge(PidfSeeds());
@@ -241,6 +260,7 @@ const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"dbase", DbaseSeeds},
     {"orve_records", OrveRecordSeeds},
     {"command_line", CommandLineSeeds},
+    {"sensor_source", SensorSourceSeeds},
 };
 
 }  // namespace
