@@ -245,6 +245,16 @@ Seeds DocumentSeeds() {
     return {{"golden.PLX", golden}, {"oldest.PLX", old}, {"crlf.PLX", crlf}};
 }
 
+// Resource and typed texts, a help page URL, and two valid times as raw ints.
+Seeds ToolkitTextSeeds() {
+    const int times[14] = {2004, 10, 1, 0, 0, 5, 2, 2004, 10, 1, 0, 0, 7000, 1};
+    return {{"table", "a,b\nc"},
+            {"quoted", "\"x,y\",z\\,w"},
+            {"number", "-2147483648"},
+            {"url", "file:/abs/x.html#a"},
+            {"times", std::string(reinterpret_cast<const char *>(times), sizeof times)}};
+}
+
 const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"quarn_cfg", QuarnCfg},
     {"projects_cfg", ProjectsCfg},
@@ -261,6 +271,7 @@ const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"orve_records", OrveRecordSeeds},
     {"command_line", CommandLineSeeds},
     {"sensor_source", SensorSourceSeeds},
+    {"toolkit_text", ToolkitTextSeeds},
 };
 
 }  // namespace

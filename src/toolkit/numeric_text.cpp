@@ -67,12 +67,14 @@ void NumericText::create(Widget parent) {
     // Widgets destroyed before the object: no repeat may fire on them.
     XtAddCallback(form_, XmNdestroyCallback, &NumericText::formDestroyedCB, this);
 
-    down_ = XtVaCreateManagedWidget("downArrow", xmArrowButtonWidgetClass, form_,
+    // The children are managed together once their attachments are set, so that the form sizes
+    // itself from the finished layout.
+    down_ = XtVaCreateWidget("downArrow", xmArrowButtonWidgetClass, form_,
                                     XmNarrowDirection, XmARROW_DOWN, XmNtraversalOn, False,
                                     nullptr);
-    up_ = XtVaCreateManagedWidget("upArrow", xmArrowButtonWidgetClass, form_, XmNarrowDirection,
+    up_ = XtVaCreateWidget("upArrow", xmArrowButtonWidgetClass, form_, XmNarrowDirection,
                                   XmARROW_UP, XmNtraversalOn, False, nullptr);
-    text_ = XtVaCreateManagedWidget("textfield", xmTextFieldWidgetClass, form_, XmNcolumns, 3,
+    text_ = XtVaCreateWidget("textfield", xmTextFieldWidgetClass, form_, XmNcolumns, 3,
                                     XmNvalue, "0", nullptr);
 
     UICallbackData *record = callbacks_.get();
@@ -96,6 +98,14 @@ void NumericText::create(Widget parent) {
                   3, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, text_, nullptr);
     XtVaSetValues(down_, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, up_, XmNleftOffset,
                   0, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, up_, nullptr);
+    Widget children[] = {down_, up_, text_};
+    XtManageChildren(children, 3);
+    // An unmanaged form does not size itself from its children, and a parent form takes a
+    // child's size as it stands: give the field the size its layout asks for.
+    XtWidgetGeometry preferred{};
+    XtQueryGeometry(form_, nullptr, &preferred);
+    if (preferred.width > 0 && preferred.height > 0)
+        XtVaSetValues(form_, XmNwidth, preferred.width, XmNheight, preferred.height, nullptr);
     showValue();
 }
 

@@ -12,6 +12,11 @@ bool isValid(const TimeEntry &t, int currentYear) {
            TimeRules::residualInRange(t.residual, t.unit);
 }
 
+// The second of day in 64 bits, so that hours or minutes out of range cannot overflow.
+int64_t wideSecondOfDay(const TimeEntry &t) {
+    return static_cast<int64_t>(t.hour) * 3600 + static_cast<int64_t>(t.minute) * 60 + t.second;
+}
+
 }  // namespace
 
 int TimeRules::isLeapYear(int year) {
@@ -22,7 +27,9 @@ int TimeRules::isLeapYear(int year) {
 
 void TimeRules::monthDayToDoy(int year, int month, int day, int *dayOfYear) {
     if (month < 0 || month > 11) return;
-    *dayOfYear = day + kDaysBefore[month] + (month >= 2 ? isLeapYear(year) : 0);
+    // Wide sum: a day far out of any month must not overflow (the result wraps as int does).
+    *dayOfYear = static_cast<int>(static_cast<int64_t>(day) + kDaysBefore[month] +
+                                  (month >= 2 ? isLeapYear(year) : 0));
 }
 
 void TimeRules::doyToMonthDay(int year, int dayOfYear, int *month, int *day) {
@@ -95,8 +102,8 @@ int TimeRules::validate(const TimeEntry &start, const TimeEntry &stop, int curre
     if (start.year == stop.year) {
         if (start.dayOfYear > stop.dayOfYear) return kDayOrder;
         if (start.dayOfYear == stop.dayOfYear) {
-            const int startSecond = secondOfDay(start);
-            const int stopSecond = secondOfDay(stop);
+            const int64_t startSecond = wideSecondOfDay(start);
+            const int64_t stopSecond = wideSecondOfDay(stop);
             if (startSecond > stopSecond) return kSecondOrder;
             if (startSecond == stopSecond) {
                 // Both residuals in nanoseconds: the range must be at least a millisecond.

@@ -55,6 +55,5 @@ class TimeRules {
     // The largest residual of a unit: one second less one unit.
     static int residualMaximum(int unit);
     static bool residualInRange(int residual, int unit);
-    static int secondOfDay(const TimeEntry &t) { return t.hour * 3600 + t.minute * 60 + t.second; }
     static int currentYear();
 };

@@ -211,29 +211,6 @@ void freeTable(XmStringTable table) {
     XtFree(reinterpret_cast<char *>(table));
 }
 
-// Splits text into items at each ',' or newline outside double quotes and not escaped by a
-// backslash. The quotes and the escaping backslashes are not part of the items.
-std::vector<std::string> splitItems(const char *text) {
-    std::vector<std::string> items;
-    if (!text || !*text) return items;
-    std::string item;
-    bool quoted = false;
-    for (const char *p = text; *p; ++p) {
-        if (*p == '\\' && p[1]) {
-            item += *++p;
-        } else if (*p == '"') {
-            quoted = !quoted;
-        } else if (!quoted && (*p == ',' || *p == '\n')) {
-            items.push_back(item);
-            item.clear();
-        } else {
-            item += *p;
-        }
-    }
-    items.push_back(item);
-    return items;
-}
-
 Boolean cvtStringToXmString(Display *display, XrmValue *, Cardinal *numArgs, XrmValue *from,
                             XrmValue *to, XtPointer *) {
     warnArguments(display, numArgs, "cvtStringToXmString",
@@ -246,7 +223,7 @@ Boolean cvtStringToXmStringTable(Display *display, XrmValue *, Cardinal *numArgs
                                  XrmValue *from, XrmValue *to, XtPointer *) {
     warnArguments(display, numArgs, "cvtStringToXmStringTable",
                   "String to XmStringTable converter needs no extra arguments");
-    std::vector<std::string> items = splitItems(from->addr);
+    std::vector<std::string> items = splitStringTableItems(from->addr);
     auto table = reinterpret_cast<XmStringTable>(
         XtMalloc(static_cast<Cardinal>((items.size() + 1) * sizeof(XmString))));
     for (size_t i = 0; i < items.size(); ++i) table[i] = makeCompound(items[i].c_str());
@@ -267,6 +244,27 @@ void destroyXmStringTable(XtAppContext, XrmValue *to, XtPointer, XrmValue *, Car
 }
 
 }  // namespace
+
+std::vector<std::string> splitStringTableItems(const char *text) {
+    std::vector<std::string> items;
+    if (!text || !*text) return items;
+    std::string item;
+    bool quoted = false;
+    for (const char *p = text; *p; ++p) {
+        if (*p == '\\' && p[1]) {
+            item += *++p;
+        } else if (*p == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (*p == ',' || *p == '\n')) {
+            items.push_back(item);
+            item.clear();
+        } else {
+            item += *p;
+        }
+    }
+    items.push_back(item);
+    return items;
+}
 
 void registerStringConverters(XtAppContext app) {
     XtAppSetTypeConverter(app, XmRString, XmRXmString, &cvtStringToXmString, nullptr, 0,

@@ -6,6 +6,9 @@
 
 #include <Xm/Xm.h>
 
+#include <string>
+#include <vector>
+
 class UIComponent;
 
 // Client data of one XtAddCallback registration: the component and a value that tells apart
@@ -72,6 +75,11 @@ class UIComponent {
 // made here belongs to the caller (XmStringFree), since the converters do not cache.
 XtArgVal convertResourceString(Widget w, const char *text, const char *toType, int size,
                                Boolean *ok);
+
+// The items of a compound-string table text: split at each ',' or newline outside double quotes
+// and not escaped by a backslash; the quotes and escaping backslashes are dropped. A null or empty
+// text has no items.
+std::vector<std::string> splitStringTableItems(const char *text);
 
 // Registers the String-to-XmString and String-to-XmStringTable converters on app (again on
 // every call: a later registration replaces the earlier one).

@@ -2,6 +2,7 @@
 
 #include "toolkit/dialogs.h"
 
+#include "test_env.h"
 #include "toolkit_harness.h"
 #include "util/linklist.h"
 
@@ -16,6 +17,8 @@
 
 namespace {
 
+using pallasite::testing::ReadFile;
+using pallasite::testing::TempDirectory;
 using pallasite::testing::ToolkitHarness;
 
 TEST(AskUserTest, YesNoAndCloseOnTheFirstWidgetAsked) {
@@ -74,6 +77,11 @@ TEST(PostDialogTest, OnlyOkAndOneDialogPerCall) {
     EXPECT_TRUE(XtIsManaged(XmMessageBoxGetChild(first, XmDIALOG_OK_BUTTON)));
     EXPECT_FALSE(XtIsManaged(XmMessageBoxGetChild(first, XmDIALOG_CANCEL_BUTTON)));
     EXPECT_FALSE(XtIsManaged(XmMessageBoxGetChild(first, XmDIALOG_HELP_BUTTON)));
+    // What the user sees: both dialogs on the screen.
+    TempDirectory dir;
+    ASSERT_TRUE(h.screenshot(dir.file("dialogs.png")));
+    EXPECT_EQ(ReadFile(dir.file("dialogs.png")).substr(0, 4), "\x89PNG");
+
     // OK dismisses the dialog; the other stays.
     ToolkitHarness::activate(XmMessageBoxGetChild(first, XmDIALOG_OK_BUTTON));
     h.drain();

@@ -31,6 +31,16 @@ TEST(NumericTextTest, OwnUpdatesAreNotFilteredUserEditsAre) {
     ToolkitHarness &h = ToolkitHarness::get();
     NumericText field("hour", h.area());
     field.manage();
+    h.drain();
+    // In a parent form the field has the size of its layout: text, then both arrows.
+    Dimension width = 0, height = 0, textWidth = 0;
+    Position downX = 0;
+    XtVaGetValues(field.baseWidget(), XmNwidth, &width, XmNheight, &height, nullptr);
+    XtVaGetValues(field.textField(), XmNwidth, &textWidth, nullptr);
+    XtVaGetValues(field.downArrow(), XmNx, &downX, nullptr);
+    EXPECT_GT(downX, textWidth);
+    EXPECT_GT(width, downX);
+    EXPECT_GT(height, 1);
     EXPECT_EQ(textOf(field), "0");
     field.setValue(-1);
     EXPECT_EQ(textOf(field), "-1");
