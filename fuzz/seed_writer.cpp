@@ -194,6 +194,12 @@ Seeds DbaseSeeds() {
             {"damaged-entry", DbasePair(rows, badEntry)}};
 }
 
+Seeds CommandLineSeeds() {
+    return {{"batch.txt",
+             "-FName\nrun\n-BTime\n2005/100:10:20:30.5\n-ETime\n2005/101:00:00:00\n-G\n3\n"},
+            {"unused.txt", "-W\n0\n-H\n480\n-OName\nout\n-CTbl\nrainbow\n-x\n-FName\n"}};
+}
+
 const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"quarn_cfg", QuarnCfg},
     {"projects_cfg", ProjectsCfg},
@@ -207,6 +213,7 @@ const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"port_file", PortFileSeeds},
     {"dbase", DbaseSeeds},
     {"orve_records", OrveRecordSeeds},
+    {"command_line", CommandLineSeeds},
 };
 
 }  // namespace
