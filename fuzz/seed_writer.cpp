@@ -195,6 +195,12 @@ Seeds DbaseSeeds() {
             {"damaged-entry", DbasePair(rows, badEntry)}};
 }
 
+Seeds CommandLineSeeds() {
+    return {{"batch.txt",
+             "-FName\nrun\n-BTime\n2005/100:10:20:30.5\n-ETime\n2005/101:00:00:00\n-G\n3\n"},
+            {"unused.txt", "-W\n0\n-H\n480\n-OName\nout\n-CTbl\nrainbow\n-x\n-FName\n"}};
+}
+
 // DATA_FORMAT texts on the first line, NOTE texts after it.
 Seeds LabelTextSeeds() {
     return {{"default", "E13.6\nNote Section"},
@@ -241,6 +247,7 @@ const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"port_file", PortFileSeeds},
     {"dbase", DbaseSeeds},
     {"orve_records", OrveRecordSeeds},
+    {"command_line", CommandLineSeeds},
     {"label_text", LabelTextSeeds},
 };
 

@@ -1,9 +1,11 @@
 // Test support: runs a function in a forked child with its standard output (and optionally its
-// standard error) caught through a pipe, for checking texts that go to stdout.
+// standard error) caught through a pipe, for checking texts that go to stdout; runs a program
+// with its two output streams caught apart.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pallasite::testing {
 
@@ -14,5 +16,17 @@ struct ChildOutput {
 
 // Runs body in a child process; the child ends with body's result as its exit status.
 ChildOutput RunInChild(const std::function<int()> &body, bool mergeStderr = false);
+
+struct ProgramOutput {
+    int exitStatus = -1;  // the program's exit status; -1 when it did not exit normally
+    std::string out;      // standard output
+    std::string err;      // standard error
+};
+
+// Runs the program at `path` with the arguments `args` (args[0] is the name it is started
+// under) in the working directory `workDir` (the current one when empty), with the environment
+// of the calling process; waits for it. A program that cannot be started gives status 127.
+ProgramOutput RunProgram(const std::string &path, const std::vector<std::string> &args,
+                         const std::string &workDir = "");
 
 }  // namespace pallasite::testing

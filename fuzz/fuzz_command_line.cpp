@@ -1,0 +1,38 @@
+// The command line: the input's lines are the words after the program name, parsed as the
+// program parses them, and each word is also read as a "-BTime" time.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/arginfo.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::string_view text = pallasite::fuzz::InputText(data, size);
+    std::vector<std::string> words{"pallasite"};
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        words.emplace_back(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    // An invalid time after "-BTime" or "-ETime" ends the process by design: such a vector is
+    // only read word by word.
+    bool parseable = true;
+    for (size_t i = 0; i < words.size(); ++i) {
+        ArgTime time;
+        const bool valid = ArgTimeFromText(words[i].c_str(), &time);
+        if (i > 0 && (words[i - 1] == "-BTime" || words[i - 1] == "-ETime") && !valid)
+            parseable = false;
+    }
+    if (!parseable)
+        return 0;
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(words.size());
+    ArgInfoFree(ArgInfoParse(&argc, argv.data()));
+    std::fflush(stdout);
+    return 0;
+}

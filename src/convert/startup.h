@@ -1,0 +1,38 @@
+// Start-up of the converter: the order in which main sets up the configuration, the catalogue
+// and the command line, and the batch run started with "-FName".
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "convert/arginfo.h"
+
+// Size of programPath, terminator included.
+constexpr size_t kProgramPathSize = 4096;
+
+// The name the program was started under (its first argument), kept for the continuation run,
+// which starts the program again. Empty until PallasiteMain has run, and when that name does not
+// fit (a cut name could start some other program).
+extern char programPath[kProgramPathSize];
+
+// Copies path into programPath; a path of kProgramPathSize characters or more leaves it empty.
+void SetProgramPath(const char *path);
+
+// Exit statuses of start-up besides 0 (success), 1 (invalid "-BTime"/"-ETime"), 2 and 3
+// (configuration missing or unreadable) and -1 (batch set-up or conversion failure).
+// A part of the program this build does not hold was asked for.
+constexpr int kExitUnavailable = 4;
+
+// Name of the file a batch run reads for the "-FName" word: a name that ends in ".ans" is an
+// answer file (written by a continuation run, deleted once read) and is taken as it is; any other
+// name is given without its extension and gets ".PLX" appended.
+std::string BatchFileName(const std::string &given, bool *answerFile);
+
+// The notices of the options a batch run accepts but does not use, in the order "-CTbl", "-G",
+// "-W", "-H", "-OName", each on its own line on standard output.
+void PrintUnusedOptionNotices(const ArgInfo &args);
+
+// The program: loads the configuration (status 2 or 3 when it is missing or unreadable), chooses
+// the catalogue, keeps argv[0] in programPath, parses the command line, then runs one batch
+// conversion when "-FName" names a file, else the window. Returns the process status.
+int PallasiteMain(int argc, char **argv);
