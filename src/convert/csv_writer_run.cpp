@@ -182,7 +182,7 @@ void PLX_create_PDS_format_ORVE_data_file(Pallasitedata *doc, Time_Block *sample
         DataFormat format;
         if (!ParseDataFormat(pds->dataFormat(), &format))
             RaiseRunError(doc, plx_code::kBadDataFormat, 1);
-        Output().emplace(stream, format, doc->returnDataQuality() != 0,
+        Output().emplace(stream, format, doc->dataQualityOn(),
                          ex->tab_data_array[0].start_samples);
     }
     ORVE_data_dfile(doc, sample_span, set_span);

@@ -80,7 +80,7 @@ void PLX_create_PDS_label_file(Pallasitedata *doc, Time_Block *sample_span, int3
 
     LabelContent c;
     c.rows = ORVE_count_drows(doc, chunks);
-    c.quality = doc->returnDataQuality() != 0;
+    c.quality = doc->dataQualityOn();
     c.data_set_id = pds->dataSetId();
     c.file_name_prefix = pds->fileNamePrefix();
     c.short_name = first.short_name;

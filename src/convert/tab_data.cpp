@@ -158,7 +158,7 @@ void PLX_allocate_data_orve(Pallasitedata *doc, int16_t stop_year, int16_t stop_
     const char *ext = Ext(doc);
     const uint16_t version = doc->versionNumber();
     Check(doc, ir_locate_ex(key, ext, version, 0));
-    const uint8_t quality = doc->returnDataQuality() != 0 ? 1 : 0;
+    const uint8_t quality = doc->dataQualityOn() ? 1 : 0;
 
     EX_INFO *ex = ex_info_table.current;
     int scope_sum = 0;

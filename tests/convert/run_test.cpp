@@ -17,6 +17,7 @@
 #include "convert/run.h"
 #include "convert/run_codes.h"
 #include "orve/orve.h"
+#include "convert/tab_data.h"
 #include "test_env.h"
 
 namespace {
@@ -35,6 +36,7 @@ using pallasite::testing::ReadFile;
 using pallasite::testing::ScopedEnv;
 using pallasite::testing::TempDirectory;
 using pallasite::testing::VidfModel;
+using pallasite::testing::VidfCalSet;
 using pallasite::testing::VidfStatus;
 using pallasite::testing::WriteFile;
 
@@ -455,4 +457,91 @@ TEST_F(RunTest, AllSensorsConvertsEveryGroupMemberOnce) {
     EXPECT_NE(rows[0].find("\"Alpha\""), std::string::npos);
     EXPECT_NE(rows[1].find("\"Beta\""), std::string::npos);
     EXPECT_EQ(LinkCount(*f.doc().sourceList()), 1);
+}
+
+// The entries a run builds from its items: a sensor entry per item, then its azimuthal and
+// pitch-angle entries, the calibration sets whose PIDF source letter is 'V', and no scan entry
+// for an item without a scan unit.
+TEST_F(RunTest, EntriesFollowTheItemsKinds) {
+    VidfModel m = Model();
+    m.cal_sets = {VidfCalSet{"gain", 1, 8, 1, 1, {}}, VidfCalSet{"offset", 1, 8, 1, 0, {}}};
+    ConversionFixture f(m, kLayout);
+    OneFile(f, 2);
+    Pidf(f);
+    f.pidf().AddCalSet({.name = "c0", .units = {3}, .source = 'V'});
+    f.pidf().AddCalSet({.name = "c1", .units = {3}, .source = 'S'});
+    f.pidf().AddCalSet({.name = "c2", .units = {3}, .source = 'V'});
+    f.AddItem(0, 0x08 | 0x20, 1, -1);
+    f.AddItem(1, 0x01 | 0x02 | 0x04);
+    f.Period(kYear, kDay, 3600, 3700);
+    f.WritePidf();
+    init_orve();
+    uint8_t kinds = 0;
+    cnt_src(&f.doc(), &kinds);
+    EXPECT_EQ(kinds, 0x08 | 0x01 | 0x02 | 0x04);
+    ASSERT_EQ(ir_locate_ex(f.set().key(), "", f.doc().versionNumber(), 0), 1);
+    const EX_INFO *ex = ex_info_table.current;
+    std::vector<std::pair<int, int>> entries;
+    for (int32_t i = 0; i < ex->tab_data_count; ++i)
+        entries.emplace_back(ex->tab_data_array[i].type, ex->tab_data_array[i].index);
+    // Types stay negative until the units are set up.
+    EXPECT_EQ(entries, (std::vector<std::pair<int, int>>{
+                           {-1, 0}, {-3, 0}, {-3, 2}, {-1, 1}, {-7, 0}, {-8, 0}, {-6, 0}}));
+    EXPECT_EQ(ex->tab_data_array[0].advance, 0);
+    EXPECT_EQ(ex->tab_data_array[3].advance, 1);
+    EXPECT_EQ(ex->tab_data_array[2].vidf_num, 2);
+    free_exp();
+}
+
+// A loss-of-signal indicator in the middle of the period: the chunk that met it is written;
+// positioning after it meets the indicator again, so the product ends with that chunk.
+TEST_F(RunTest, LossOfSignalInTheMiddle) {
+    ConversionFixture f(Model(), kLayout);
+    OrveHeaderFile headers;
+    OrveDataFile data(kLayout);
+    const uint32_t hi = headers.Add(Header());
+    data.Add(Record(kFirstMs, hi, 0));
+    data.Add(Record(kFirstMs + 2000, hi, 1));
+    data.Add(OrveDataRecord::Los());
+    data.Add(Record(kFirstMs + 40000, hi, 2));
+    data.Add(OrveDataRecord::NextFile());
+    f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 41000}, headers, data);
+    Pidf(f);
+    f.AddItem(0);
+    f.doc().setReturnDataQuality(0);
+    f.Period(kYear, kDay, 3600, 3700);
+    ASSERT_EQ(f.Run(), 0) << f.error();
+    ExpectConsistentProduct(f, 2);
+    EXPECT_EQ(CsvRows(f.Product(".CSV")).back().substr(0, 22), "2001-010T01:00:02.000,");
+}
+
+// In the window an existing product is overwritten only when the user says so; a refusal leaves
+// every file as it was and tells nothing.
+TEST_F(RunTest, RefusingToOverwriteTouchesNoFile) {
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite);
+        ConversionFixture f(Model(), kLayout);
+        OneFile(f, 2);
+        Pidf(f);
+        f.AddItem(0);
+        f.Period(kYear, kDay, 3600, 3700);
+        const std::string csv = f.work() + "/20010100100CNTS01.CSV";
+        WriteFile(csv, "old");
+        std::vector<std::string> questions;
+        SetRunDialogs({[](int, const std::string &, const std::string &) {},
+                       [&](const std::string &question) {
+                           questions.push_back(question);
+                           return overwrite;
+                       }});
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        EXPECT_EQ(questions,
+                  std::vector<std::string>{"Overwrite the file 20010100100CNTS01.CSV? "});
+        if (overwrite) {
+            ExpectConsistentProduct(f, 2);
+        } else {
+            EXPECT_EQ(ReadFile(csv), "old");
+            EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{"20010100100CNTS01.CSV"});
+            EXPECT_EQ(f.doc().fileCreated(), 0);
+        }
+    }
 }

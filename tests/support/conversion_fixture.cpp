@@ -86,8 +86,10 @@ void ConversionFixture::Period(int year, int day, int start_second, int stop_sec
     OrveTimeSetStopResidual(t, kResidualNanoseconds, stop_ns);
 }
 
+void ConversionFixture::WritePidf() { pidf_.Write(home_.path() + "/SCF/ABC.pidf.v2"); }
+
 int ConversionFixture::Run() {
-    pidf_.Write(home_.path() + "/SCF/ABC.pidf.v2");
+    WritePidf();
     error_.clear();
     try {
         create_PDS_data(doc_.get());

@@ -47,6 +47,8 @@ class ConversionFixture {
     void Period(int year, int day, int start_second, int stop_second, int32_t start_ns = 0,
                 int32_t stop_ns = 0);
 
+    // Writes the PIDF where the run looks for it (Run does it too).
+    void WritePidf();
     // Writes the PIDF and runs create_PDS_data. Returns 0, or the code of the fatal error
     // thrown (its message in error()).
     int Run();
