@@ -289,7 +289,7 @@ VidfTextWriter VidfModel::ToText() const {
         w.String("PitchAngle.instrument", pa.instrument);
         w.String("PitchAngle.vinstrument", pa.vinstrument);
         w.Int("PitchAngle.bx", pa.bx).Int("PitchAngle.by", pa.by).Int("PitchAngle.bz", pa.bz);
-        w.Int("PitchAngle.num_tbls", static_cast<int32_t>(pa.tbls.size()));
+        w.Int("PitchAngle.num_tbls", pa.num_tbls.value_or(static_cast<int>(pa.tbls.size())));
         if (!pa.tbls.empty())
             w.Ints("PitchAngle.tbls", ints(pa.tbls));
         if (!pa.opers.empty())
@@ -319,11 +319,26 @@ VidfTextWriter VidfModel::ToText() const {
             w.Int(p + "format", c.format);
         w.String(p + "project", c.project).String(p + "mission", c.mission);
         w.String(p + "experiment", c.experiment).String(p + "instrument", c.instrument);
-        w.String(p + "vinstrument", c.vinstrument).Int(p + sensor_key, c.sensor);
-        if (!c.tbls.empty()) {
+        w.String(p + "vinstrument", c.vinstrument);
+        if (c.sensors.empty())
+            w.Int(p + sensor_key, c.sensor);
+        else
+            w.Ints(p + sensor_key, ints(c.sensors));
+        if (c.num_angles)
+            w.Int(p + "num_angles", *c.num_angles);
+        if (!c.rot_axis.empty())
+            w.Ints(p + "rot_axis", ints(c.rot_axis));
+        if (c.constant_value)
+            w.Float(p + "constant_value", *c.constant_value);
+        if (c.msec_adj)
+            w.Int(p + "msec_adj", *c.msec_adj);
+        if (c.nsec_adj)
+            w.Int(p + "nsec_adj", *c.nsec_adj);
+        // The blocks with a format have a table list, empty or not.
+        if (format)
             w.Int(p + "num_tbls", static_cast<int32_t>(c.tbls.size()));
+        if (!c.tbls.empty())
             w.Ints(p + "tbls", ints(c.tbls));
-        }
         if (!c.opers.empty())
             w.Ints(p + "opers", ints(c.opers));
     };
@@ -428,7 +443,7 @@ VidfBinaryBuilder VidfModel::ToBinary() const {
         b.General(39, B::Records({pa.instrument}, 21));
         b.General(40, B::Records({pa.vinstrument}, 21));
         b.General(41, B::I16({pa.bx, pa.by, pa.bz}));
-        b.General(42, B::I16({static_cast<int>(pa.tbls.size())}));
+        b.General(42, B::I16({pa.num_tbls.value_or(static_cast<int>(pa.tbls.size()))}));
         b.General(43, B::I16(pa.tbls)).General(44, B::I16(pa.opers));
     }
     for (size_t i = 0; i < tables.size(); ++i) {

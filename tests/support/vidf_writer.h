@@ -121,6 +121,7 @@ struct VidfPitchAngle {
     int bx = 0, by = 0, bz = 0;
     std::vector<int> tbls;
     std::vector<int> opers;
+    std::optional<int> num_tbls;  // as written (default: the number of tables)
 };
 
 // A companion-source block of the text format: "PMI" (Euler angles), "PotentialSource" or
@@ -130,6 +131,12 @@ struct VidfCompanion {
     std::string project = "P", mission = "M", experiment = "E", instrument = "I", vinstrument = "V";
     int sensor = 0;
     std::vector<int> tbls, opers;
+    // "PMI.sensors" as a list (else the one sensor), "PMI.num_angles" and "PMI.rot_axis".
+    std::vector<int> sensors;
+    std::optional<int> num_angles;
+    std::vector<int> rot_axis;
+    std::optional<float> constant_value;      // "PotentialSource.constant_value"
+    std::optional<int> msec_adj, nsec_adj;  // "StartOfSpin.msec_adj", ".nsec_adj"
 };
 
 struct VidfTensor {
