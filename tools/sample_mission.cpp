@@ -32,6 +32,7 @@ constexpr int kDay = 45;
 constexpr int kFirstFileMsec = 10 * 3600000;  // 10:00
 constexpr int kFileMsec = 3600000;            // one hour per file
 constexpr int kSteps = 8;
+constexpr int kRecordMs = 1000;  // the span of one record (its sweep through the eight steps)
 constexpr int kSensors = 2;
 
 OrveLayout Layout(const SampleOptions &options) {
@@ -226,7 +227,7 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         uint32_t header[2];
         for (int noisy = 0; noisy < 2; ++noisy) {
             OrveHeader h;
-            h.Year(kYear).Day(kDay).Times(1000, 0, 0, 0).Steps(stepValues).Sensors({0, 1});
+            h.Year(kYear).Day(kDay).Times(kRecordMs, 0, 0, 0).Steps(stepValues).Sensors({0, 1});
             h.Quality({static_cast<uint8_t>(noisy), static_cast<uint8_t>(noisy)});
             h.Modes({static_cast<uint8_t>(file)});
             header[noisy] = headers.Add(h);
@@ -263,11 +264,15 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         described.e_msec = first + kFileMsec;
         described.ToText().Write(stem + "V.v3");
         mission.files.insert(mission.files.end(), {stem + "H", stem + "D", stem + "V.v3"});
-        catalogue.AddHdEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, first + kFileMsec});
-        catalogue.AddVEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, first + kFileMsec});
+        // The catalogue gives the period the records cover: from the first record's begin to the
+        // last record's end, so that the next file's start (just after that end) finds the next
+        // file.
+        const int last = first + (options.recordsPerFile - 1) * options.recordSpacingMs + kRecordMs;
+        catalogue.AddHdEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, last});
+        catalogue.AddVEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, last});
+        mission.end = {kYear, kDay, last};
     }
     mission.begin = {kYear, kDay, kFirstFileMsec};
-    mission.end = {kYear, kDay, kFirstFileMsec + 2 * kFileMsec};
 
     mission.pidf = pidfDir + "/" + kNames[4] + ".pidf.v2";
     PlotDescription(options).Write(mission.pidf);

@@ -2,6 +2,7 @@
 // on line where the promotion list looks, and records that read and convert through the
 // description files to the values the generator wrote.
 #include "sample_mission.h"
+#include "sample_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,34 @@ TEST_F(SampleMissionTest, RecordsReadAndConvertToTheWrittenValues) {
             EXPECT_EQ(out[0], 0.0f);  // good quality in the first file
         }
     }
+}
+
+TEST_F(SampleMissionTest, BothFilesReadInTimeOrderWithModeAndQuality) {
+    constexpr int kRecords = 120;
+    int record = 0;
+    int16_t expectSensor = 0;
+    uint32_t lastSecond = 0;
+    const int64_t values = pallasite::sample::ReadSampleMission(
+        mission_, pallasite::sample::kSampleUnitFlux,
+        [&](const IDF_DATA &d, int16_t s, const float *v, size_t n) {
+            SCOPED_TRACE(::testing::Message() << "record " << record << " sensor " << s);
+            ASSERT_EQ(s, expectSensor);
+            ASSERT_EQ(n, 8u);
+            for (size_t j = 0; j < n; ++j)
+                ASSERT_FLOAT_EQ(v[j], 2.5f * SampleCounts(record, s, static_cast<int>(j)));
+            const int file = record / kRecords, i = record % kRecords;
+            EXPECT_EQ(d.bsec, static_cast<uint32_t>(36000 + 3600 * file + 30 * i));
+            EXPECT_GE(d.bsec, lastSecond);
+            lastSecond = d.bsec;
+            ASSERT_EQ(d.num_modes, 1);
+            EXPECT_EQ(d.mode_data[0], static_cast<uint32_t>(file));
+            EXPECT_EQ(d.d_qual, file == 1 && i % 10 == 7 ? 1 : 0);
+            expectSensor = static_cast<int16_t>(1 - s);
+            if (s == 1)
+                ++record;
+        });
+    EXPECT_EQ(values, 2 * kRecords * 2 * 8);
+    EXPECT_EQ(record, 2 * kRecords);
 }
 
 }  // namespace
