@@ -9,6 +9,7 @@
 
 #include "config_fixture.h"
 #include "dbase_writer.h"
+#include "golden_document.h"
 #include "orve_writer.h"
 #include "pidf_writer.h"
 #include "samples.h"
@@ -210,12 +211,35 @@ Seeds LabelTextSeeds() {
             {"refused", "Es\n%s%n"}};
 }
 
+// The golden document, its oldest form (unversioned blocks, no data-quality line) and a CR LF
+// copy.
+Seeds DocumentSeeds() {
+    const std::string golden = GoldenDocumentText();
+    std::string old = golden;
+    const auto replace = [&old](const std::string &from, const std::string &to) {
+        old.replace(old.find(from), from.size(), to);
+    };
+    replace("PDS_ATTRIBUTES_V1", "PDS_ATTRIBUTES");
+    replace("   FILE_NAME_PREFIX ABCPFX\n   DATA_FORMAT F10.3\n", "");
+    replace("DATA_ATTRIBUTES_V3", "DATA_ATTRIBUTES");
+    replace("   OVERRIDE_POTENTIAL 1\n   SLOPE 2.50e+00\n   INTERCEPT -1.25e-01\n", "");
+    replace("RETURN_DATA_QUALITY 0\n", "");
+    std::string crlf;
+    for (char c : golden) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    return {{"golden.PLX", golden}, {"oldest.PLX", old}, {"crlf.PLX", crlf}};
+}
+
 const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"quarn_cfg", QuarnCfg},
     {"projects_cfg", ProjectsCfg},
     {"db_cfg", DbCfg},
     {"strhier", StrHierSeeds},
     {"parse_fields", ParseFieldsSeeds},
+    {"document", DocumentSeeds},
     {"desc_language", DescLanguageSeeds},
     {"vidf_text", VidfTextSeeds},
     {"vidf_binary", VidfBinarySeeds},

@@ -84,18 +84,33 @@ int ParseFields(FILE *stream, void *base, const FieldDesc *table) {
     return ParseFieldsUntil(stream, base, table, gEndKeyword);
 }
 
-int ParseFieldsUntil(FILE *stream, void *base, const FieldDesc *table, const char *endKeyword) {
+namespace {
+
+int ParseFieldsCore(FILE *stream, void *base, const FieldDesc *table, const char *endKeyword,
+                    ParseFieldsCount *count) {
+    if (count) {
+        *count = ParseFieldsCount{};
+        int rows = 0;
+        while (table && table[rows].keyword)
+            ++rows;
+        count->rowLines.assign(static_cast<size_t>(rows), 0);
+    }
     if (!stream)
         return 0;
     // Text, its terminator and a second zero byte for untok.
     std::vector<char> line(kMaxFieldLine + 2);
     while (ReadFieldLine(stream, line)) {
+        if (count)
+            ++count->lines;
         char *save = nullptr;
         char *keyword = strtok_r(line.data(), kFieldSeparators, &save);
         if (!keyword || keyword[0] == '#')
             continue;
-        if (endKeyword && std::strcmp(keyword, endKeyword) == 0)
+        if (endKeyword && std::strcmp(keyword, endKeyword) == 0) {
+            if (count)
+                count->endMet = true;
             return 0;
+        }
         const FieldDesc *row = table;
         while (row && row->keyword && std::strcmp(row->keyword, keyword) != 0)
             ++row;
@@ -103,8 +118,20 @@ int ParseFieldsUntil(FILE *stream, void *base, const FieldDesc *table, const cha
             continue;
         char *value = strtok_r(nullptr, kFieldSeparators, &save);
         row->setter(stream, value, base, row->offset);
+        if (count)
+            count->rowLines[static_cast<size_t>(row - table)] = count->lines;
     }
     return 0;
+}
+
+}  // namespace
+
+int ParseFieldsUntil(FILE *stream, void *base, const FieldDesc *table, const char *endKeyword) {
+    return ParseFieldsCore(stream, base, table, endKeyword, nullptr);
+}
+
+int ParseFieldsCounted(FILE *stream, void *base, const FieldDesc *table, ParseFieldsCount *count) {
+    return ParseFieldsCore(stream, base, table, gEndKeyword, count);
 }
 
 void *ParseFieldChar(FILE *, char *value, void *base, int offset) {

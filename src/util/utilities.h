@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // -1 when the first (year, day of year, millisecond) triple is earlier, 1 when later, 0 equal.
 int cmpTime(int year1, int day1, int msec1, int year2, int day2, int msec2);
@@ -28,6 +29,17 @@ constexpr size_t kParseFieldTextSize = 256;
 // Returns 0.
 int ParseFields(FILE *stream, void *base, const FieldDesc *table);
 int ParseFieldsUntil(FILE *stream, void *base, const FieldDesc *table, const char *endKeyword);
+// What a counted read saw: whether its end line was met (false: the stream ended first), the
+// lines it consumed (the end line included; a line cut at 1023 characters counts once), and per
+// table row the line (1-based, counted from the read's first line) that last called the row's
+// setter, 0 when none did.
+struct ParseFieldsCount {
+    bool endMet = false;
+    int lines = 0;
+    std::vector<int> rowLines;
+};
+// As ParseFields, reporting what it saw into `count` (which may be null).
+int ParseFieldsCounted(FILE *stream, void *base, const FieldDesc *table, ParseFieldsCount *count);
 // Address of the process-wide end keyword ("END").
 const char *const *ParseFieldsEndKeyword();
 

@@ -82,6 +82,8 @@ std::string PromoteStandins::WriteDataPromote(const DataPromoteBehaviour &b) {
         "    *) exit 5;;\n"
         "esac\n"
         "mkdir -p \"$(dirname \"$f\")\" && printf 'promoted from %s\\n' \"$1\" > \"$f\"\n";
+    if (!b.vidfFrom.empty())
+        text += "case \"$2\" in V|V.v3) cp " + ShellQuote(b.vidfFrom) + " \"$f\";; esac\n";
     WriteScript(path, text);
     return path;
 }

@@ -39,6 +39,9 @@ struct DataPromoteBehaviour {
     std::set<std::string> failServers;
     // When false the program ends with status 0 but makes no file.
     bool createFiles = true;
+    // When set, a fetched VIDF (type "V" or "V.v3") is a copy of this file rather than a line
+    // of text.
+    std::string vidfFrom;
 };
 
 // What a stand-in meta-data promotion program does when run with its eight arguments (server,

@@ -128,6 +128,43 @@ TEST_F(ParseFieldsTest, LineShapes) {
     }
 }
 
+TEST_F(ParseFieldsTest, CountedReportsEndLinesAndRows) {
+    const FieldDesc table[] = {{"A", 1, RecordingSetter},
+                               {"B", 2, RecordingSetter},
+                               {"SKIP", 3, nullptr},
+                               {nullptr, 0, nullptr}};
+    struct Case {
+        std::string text;
+        bool endMet;
+        int lines;
+        std::vector<int> rowLines;
+        const char *rest;
+    };
+    const Case cases[] = {
+        {"A 1\n\n# c\nB 2\nA 3\nEND\nA 4\n", true, 6, {5, 4, 0}, "A 4\n"},
+        {"A 1\nB 2", false, 2, {1, 2, 0}, ""},  // the stream ends first
+        {"", false, 0, {0, 0, 0}, ""},
+        {"SKIP 1\nEND\n", true, 2, {0, 0, 0}, ""},  // a row without setter sets nothing
+        {std::string(2000, 'x') + "\nB 1\r\nEND\r\n", true, 3, {0, 2, 0}, ""},  // long line
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        CallLog log;
+        ParseFieldsCount count;
+        count.lines = 99;  // reset by the call
+        FILE *f = Open(c.text);
+        EXPECT_EQ(ParseFieldsCounted(f, &log, table, &count), 0);
+        EXPECT_EQ(count.endMet, c.endMet);
+        EXPECT_EQ(count.lines, c.lines);
+        EXPECT_EQ(count.rowLines, c.rowLines);
+        EXPECT_EQ(Rest(f), c.rest);
+    }
+    // Without a count it reads as ParseFields does.
+    CallLog log;
+    ParseFieldsCounted(Open("A 1\nEND\n"), &log, table, nullptr);
+    EXPECT_EQ(log.calls.size(), 1u);
+}
+
 TEST_F(ParseFieldsTest, UntilTakesItsOwnEndKeyword) {
     FILE *f = Open("A 1\nEND\nA 2\nSTOP\nA 3\n");
     const FieldDesc table[] = {{"A", 1, RecordingSetter}, {nullptr, 0, nullptr}};
