@@ -1,17 +1,24 @@
-// Stand-in error routine of a conversion until the run's own error reporting lands: prints the
-// code and ends a batch run with -1, or throws the code to the window.
-#include <cstdio>
-#include <cstdlib>
-#include <stdexcept>
-#include <string>
-
+// The error routine of a conversion: the document's side of HandlePallasiteError.
+#include "convert/pallasite_error.h"
 #include "convert/pallasitedata.h"
+#include "convert/pds_data.h"
+#include "orve/orve.h"
 
-void Pallasitedata::handleError(int code, int /*freeBuffers*/) {
-    freeExtraSources();
-    if (_interactive)
-        throw std::runtime_error("conversion error " + std::to_string(code));
-    std::printf("%s  conversion error %d\n\n", path(), code);
-    std::fflush(stdout);
-    std::exit(-1);
+int Pallasitedata::handleError(int16_t code, uint8_t freeBuffers) {
+    PallasiteErrorSite site;
+    site.documentPath = path();
+    site.dataFileName = dataFileName();
+    site.interactive = _interactive != 0;
+    site.closeProducts = [this] {
+        if (_pds)
+            _pds->closeProductFiles();
+    };
+    // The data library's records with everything hung from them.
+    site.freeBuffers = [] { free_ex(); };
+    site.releaseRun = [this] {
+        deletePromote();
+        if (_allSensors)
+            freeExtraSources();
+    };
+    return HandlePallasiteError(site, code, freeBuffers);
 }

@@ -13,6 +13,7 @@
 #include "catalogue/catalogue_testing.h"
 #include "config/config.h"
 #include "config/config_testing.h"
+#include "convert/pallasitedata.h"
 #include "describe/pidf.h"
 #include "describe/pidf_testing.h"
 #include "describe/vidf_testing.h"
@@ -130,6 +131,15 @@ TEST_F(SampleMissionTest, RecordsReadAndConvertToTheWrittenValues) {
             EXPECT_EQ(out[0], 0.0f);  // good quality in the first file
         }
     }
+}
+
+TEST_F(SampleMissionTest, DocumentOpensOnTheSampleSource) {
+    Pallasitedata doc;
+    ASSERT_EQ(doc.open(mission_.document.c_str()), 1) << doc.readError();
+    EXPECT_EQ(doc.source()->dataKey, mission_.key);
+    EXPECT_EQ(doc.itemCount(), 2);
+    EXPECT_TRUE(doc.dataQualityOn());
+    EXPECT_EQ(doc.timeRecord()->slots[kTimeStart].value, 36000);
 }
 
 TEST_F(SampleMissionTest, BothFilesReadInTimeOrderWithModeAndQuality) {
