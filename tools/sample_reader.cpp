@@ -38,7 +38,7 @@ int64_t ReadSampleMission(const SampleMission &mission, int32_t unit,
         ORVE_STATUS read = 1;
         for (int16_t s = 0; s < 2 && read == 1; ++s) {
             read = read_drec(key, "", version, d, s, s == 1, 0);
-            if (read != 1 && read != ORVE_NEXT_FILE)
+            if (read != 1 && read != ORVE_NEXT_FILE && read != ORVE_LOS)
                 break;
             if (!d->filled_data)
                 break;

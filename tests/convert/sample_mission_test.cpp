@@ -170,4 +170,35 @@ TEST_F(SampleMissionTest, BothFilesReadInTimeOrderWithModeAndQuality) {
     EXPECT_EQ(record, 2 * kRecords);
 }
 
+// The variants that the batch tests run on: a loss of signal after a record of the first file,
+// fewer energy steps in the second file, record times with nanoseconds.
+TEST_F(SampleMissionTest, VariantsReadAsWritten) {
+    struct Case {
+        const char *name;
+        pallasite::sample::SampleOptions options;
+        int64_t values;      // read before the reader stops
+        uint32_t lastNanos;  // of the last record read
+    };
+    const Case cases[] = {
+        {"loss of signal", {.losAfterRecord = 40}, 41 * 16, 0},
+        {"four steps in the second file", {.secondFileSteps = 4}, 120 * 16 + 120 * 8, 0},
+        {"nanoseconds", {.nanoseconds = 250}, 240 * 16, 250},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        const SampleMission variant =
+            WriteSampleMission(dir_.file(std::string("variant-") + c.name), c.options);
+        env_.emplace_back(std::make_unique<ScopedEnv>("QUARN_HOME", variant.quarnHome));
+        CfgInit();
+        dbInitialize();
+        uint32_t nanos = 1;
+        EXPECT_EQ(pallasite::sample::ReadSampleMission(
+                      variant, pallasite::sample::kSampleUnitCounts,
+                      [&](const IDF_DATA &d, int16_t, const float *, size_t) { nanos = d.bnsec; }),
+                  c.values);
+        EXPECT_EQ(nanos, c.lastNanos);
+    }
+}
+
 }  // namespace
