@@ -1,24 +1,25 @@
-// The error routine of a conversion: the document's side of HandlePallasiteError.
+// The error routine of a conversion run: the document hands its path, data-file name, mode and
+// the run's release steps to HandlePallasiteError.
+#include "convert/csv_writer.h"
 #include "convert/pallasite_error.h"
 #include "convert/pallasitedata.h"
 #include "convert/pds_data.h"
-#include "orve/orve.h"
+#include "convert/run.h"
 
 int Pallasitedata::handleError(int16_t code, uint8_t freeBuffers) {
     PallasiteErrorSite site;
     site.documentPath = path();
     site.dataFileName = dataFileName();
-    site.interactive = _interactive != 0;
+    site.interactive = interactive() != 0;
     site.closeProducts = [this] {
+        ResetCsvOutput();
         if (_pds)
             _pds->closeProductFiles();
     };
-    // The data library's records with everything hung from them.
-    site.freeBuffers = [] { free_ex(); };
+    site.freeBuffers = [] { free_exp(); };
     site.releaseRun = [this] {
         deletePromote();
-        if (_allSensors)
-            freeExtraSources();
+        freeExtraSources();  // only with ALL_SENSOR set
     };
     return HandlePallasiteError(site, code, freeBuffers);
 }
