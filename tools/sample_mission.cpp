@@ -153,7 +153,14 @@ PidfWriter PlotDescription(const SampleOptions &options) {
     w.AddScan({{.units_index = kSampleUnitEnergy, .spacing = 'F'}});
     w.AddMode({.pidf_num = 0, .vidf_num = 0, .name = "MODE", .units = {kSampleUnitMode}});
     w.AddGroup("IONS");
-    w.String("DataQual.name", "QUALITY");
+    w.AddUnit(kSampleUnitQuality, {.min = 0.0f,
+                                   .max = 1.0f,
+                                   .short_description = "quality",
+                                   .long_description = "Data quality",
+                                   .label = "quality"});
+    w.String("DataQual.name", "QUALITY")
+        .Int("DataQual.num_units", 1)
+        .Ints("DataQual.unit_number", {kSampleUnitQuality});
     return w;
 }
 

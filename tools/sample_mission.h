@@ -59,6 +59,7 @@ constexpr int32_t kSampleUnitCounts = 1;  // sensors: raw counts
 constexpr int32_t kSampleUnitFlux = 2;    // sensors: counts x 2.5
 constexpr int32_t kSampleUnitEnergy = 3;  // scan: energy of the step in eV
 constexpr int32_t kSampleUnitMode = 4;    // mode: the mode byte
+constexpr int32_t kSampleUnitQuality = 5;  // data quality: the quality byte
 
 // The raw counts of sensor s at energy step j of record r (of the whole period).
 uint32_t SampleCounts(int r, int s, int j);
