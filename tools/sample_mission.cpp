@@ -279,7 +279,8 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         std::vector<uint16_t> stepValues;
         for (int j = 0; j < steps; ++j)
             stepValues.push_back(static_cast<uint16_t>(j));
-        // Headers: the mode is 0 in the first file and 1 in the second; some records are noisy.
+        // Headers: the mode is 0 in the first file and 1 in the second, where every third record
+        // is noisy.
         OrveHeaderFile headers;
         uint32_t header[2];
         for (int noisy = 0; noisy < 2; ++noisy) {
@@ -295,7 +296,7 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
             OrveDataRecord rec;
             rec.Time(static_cast<uint32_t>(first + i * options.recordSpacingMs))
                 .SpinPeriod(6000)
-                .Offsets({header[file == 1 && i % 10 == 7 ? 1 : 0]});
+                .Offsets({header[file == 1 && i % 3 == 1 ? 1 : 0]});
             if (layout.nano)
                 rec.Nano(options.nanoseconds);
             testing::OrveSensorSet set;

@@ -12,8 +12,8 @@
 //
 // The instrument: an ion spectrometer with two anodes (sensors 0 and 1) stepping through eight
 // energies (the scan), one mode byte and a data-quality byte per record. The data cover two
-// consecutive files of one hour each, one record every 30 seconds; the mode changes and a few
-// records are flagged noisy in the second file.
+// consecutive files of one hour each, one record every 30 seconds; in the second file the mode
+// is 1 and every third record (the second, fifth, ...) is flagged noisy.
 #pragma once
 
 #include <cstdint>

@@ -161,7 +161,7 @@ TEST_F(SampleMissionTest, BothFilesReadInTimeOrderWithModeAndQuality) {
             lastSecond = d.bsec;
             ASSERT_EQ(d.num_modes, 1);
             EXPECT_EQ(d.mode_data[0], static_cast<uint32_t>(file));
-            EXPECT_EQ(d.d_qual, file == 1 && i % 10 == 7 ? 1 : 0);
+            EXPECT_EQ(d.d_qual, file == 1 && i % 3 == 1 ? 1 : 0);
             expectSensor = static_cast<int16_t>(1 - s);
             if (s == 1)
                 ++record;
