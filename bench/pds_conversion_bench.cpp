@@ -1,9 +1,12 @@
-// A product's conversion over 1,000,000 values of the generated sample mission: every record read
-// (read_drec), converted to the flux unit through the PIDF's table chain (convert_to_units) and
-// written as CSV rows in "E13.6" (CsvWriter, to /dev/null), against formatting the same values
-// with std::to_chars alone. The ratio of the two is the cost of the conversion around the
-// formatting.
+// A product's conversion over 1,000,000 values of the generated sample mission, against
+// formatting the same values with std::to_chars alone (the ratio is the cost of the conversion
+// around the formatting): BM_ConvertToCsv reads every record (read_drec), converts it to the flux
+// unit through the PIDF's table chain (convert_to_units) and writes the CSV rows in "E13.6"
+// (CsvWriter, to /dev/null); BM_CreatePdsData runs the whole conversion of the sample's document
+// (create_PDS_data: the same values with their scan and mode rows, the product and its label).
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -18,6 +21,8 @@
 #include "config/config_testing.h"
 #include "convert/csv_writer.h"
 #include "convert/data_format.h"
+#include "convert/pallasitedata.h"
+#include "convert/run.h"
 #include "describe/pidf.h"
 #include "describe/pidf_testing.h"
 #include "describe/vidf_testing.h"
@@ -113,7 +118,37 @@ void BM_ToCharsAlone(benchmark::State &state) {
     state.counters["values"] = static_cast<double>(converted.size());
 }
 
+// The whole run of the sample's document (create_PDS_data): the same values read and converted,
+// with the scan and mode rows and the label, written into a scratch directory.
+void BM_CreatePdsData(benchmark::State &state) {
+    Mission &m = TheMission();
+    const std::string work = m.root + "/products";
+    std::filesystem::create_directories(work);
+    char previous[4096];
+    if (!getcwd(previous, sizeof previous) || chdir(work.c_str()) != 0) {
+        state.SkipWithError("no scratch directory");
+        return;
+    }
+    Pallasitedata doc;
+    if (doc.open(m.written.document.c_str()) != 1) {
+        state.SkipWithError("the sample document does not open");
+        return;
+    }
+    for (auto _ : state) {
+        create_PDS_data(&doc);
+        state.PauseTiming();
+        for (const auto &entry : std::filesystem::directory_iterator(work))
+            std::filesystem::remove(entry.path());
+        state.ResumeTiming();
+    }
+    if (chdir(previous) != 0)
+        state.SkipWithError("cannot return to the working directory");
+    state.SetItemsProcessed(state.iterations() * kValues);
+    state.counters["values"] = static_cast<double>(kValues);
+}
+
 BENCHMARK(BM_ConvertToCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreatePdsData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToCharsAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
