@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CTEST = ctest --output-on-failure --timeout 300 -j$(JOBS)
 
-.PHONY: all deps build build-asan build-fuzz test test-normal test-asan fuzz clean sample
+.PHONY: all deps build build-asan build-fuzz test test-normal test-asan fuzz clean sample run-sample
 # `make sample` writes the sample mission (configuration, catalogue, description files, two hours
 # of data) into SAMPLE_DIR.
 SAMPLE_DIR ?= build/sample
@@ -34,6 +34,10 @@ test: test-normal test-asan
 
 sample: build
 	build/tools/pallasite_sample $(SAMPLE_DIR)
+
+# Converts the sample: the product's .CSV and .LBL land in SAMPLE_DIR.
+run-sample: sample
+	cd $(SAMPLE_DIR) && QUARN_HOME=$$PWD/quarn $(CURDIR)/build/app/pallasite -FName SAMPLE
 
 build-fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -6,11 +6,14 @@
 //   <root>/quarn/data/orve.db3                         the catalogue (hierarchy, hd_entries, v_entries)
 //   <root>/quarn/data/post/<virt><yyyy><ddd><hh><mm>H, D, V.v3   header, data and description files
 //   <root>/quarn/pidf/<virt>.pidf.v2                   the plot description ("PidfPath")
+//   <root>/SAMPLE.PLX                                  the conversion document: both anodes in
+//                                                      flux with their energy scan and the mode,
+//                                                      the data-quality column on, the whole period
 //
 // The instrument: an ion spectrometer with two anodes (sensors 0 and 1) stepping through eight
 // energies (the scan), one mode byte and a data-quality byte per record. The data cover two
-// consecutive files of one hour each, one record every 30 seconds; the mode changes and a few
-// records are flagged noisy in the second file.
+// consecutive files of one hour each, one record every 30 seconds; in the second file the mode
+// is 1 and every third record (the second, fifth, ...) is flagged noisy.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,7 @@ struct SampleMission {
     SampleTime begin{}, end{};             // the whole period of the data
     std::vector<std::string> files;        // every data-set file written (H, D, V.v3), in order
     std::string pidf;                      // the PIDF path
+    std::string document;                  // the document's path (root + "/SAMPLE.PLX")
 };
 
 // The unit numbers of the sample's PIDF.
@@ -55,11 +59,15 @@ constexpr int32_t kSampleUnitCounts = 1;  // sensors: raw counts
 constexpr int32_t kSampleUnitFlux = 2;    // sensors: counts x 2.5
 constexpr int32_t kSampleUnitEnergy = 3;  // scan: energy of the step in eV
 constexpr int32_t kSampleUnitMode = 4;    // mode: the mode byte
+constexpr int32_t kSampleUnitQuality = 5;  // data quality: the quality byte
 
 // The raw counts of sensor s at energy step j of record r (of the whole period).
 uint32_t SampleCounts(int r, int s, int j);
 // The energies of the eight steps, in eV.
 const std::vector<int32_t> &SampleEnergies();
+
+// The name of the sample's document without ".PLX", as "-FName" takes it.
+inline constexpr const char *kSampleDocumentName = "SAMPLE";
 
 // Writes the sample mission under root (made absolute; created when missing). Throws
 // std::runtime_error when a file cannot be written.

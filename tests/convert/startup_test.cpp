@@ -31,8 +31,13 @@ const char kNoWindow[] =
     "\n The window is not available in this build.  Start the program with -FName <document> for "
     "a batch run.\n";
 
-const char kNoConversion[] =
-    "\n The conversion is not available in this build.  Nothing was written.\n";
+// What the conversion of the golden document says once the set-up handed it over: its source has
+// no PIDF, so the run ends at its first check with -1.
+std::string ConversionRefused(const std::string &document) {
+    return "pidf/P/M/E/I/ABC.pidf.v2 : Is off-line, and can't be promoted.\n" + document +
+           "  create_PDS_data(): Error returned from PIDF for SOURCE flag.\n\n";
+}
+const std::string kNoConversion = ConversionRefused("doc.PLX");
 const char kStartAfterStop[] =
     "The modification to the time parameters results in a start time >= stop time error "
     "condition.\n";
@@ -118,18 +123,18 @@ TEST_F(StartupTest, BatchRunReadsTheDocumentThenTellsTheUnusedOptions) {
     WriteFile(work_.file("doc.PLX"), GoldenDocumentText());
     const CommandCase cases[] = {
         // Nothing unused, no override: the document is read and handed to the conversion.
-        {{"-FName", "doc"}, 4, kNoConversion},
+        {{"-FName", "doc"}, 255, kNoConversion},
         // A width below 1 is reported while parsing and then counts as not given; a group of 0
         // is given.
         {{"-FName", "doc", "-G", "0", "-W", "0", "-H", "5", "-OName", "o"},
-         4,
+         255,
          "\n Width of 0 is invalid.  Width argument ignored.\n"
          "-G argument is unused by this application.\n"
          "-H argument is unused by this application.\n"
          "-OName argument is unused by this application.\n" +
              std::string(kNoConversion)},
         {{"-OName", "o", "-W", "640", "-FName", "doc"},
-         4,
+         255,
          "-W argument is unused by this application.\n"
          "-OName argument is unused by this application.\n" +
              std::string(kNoConversion)},
@@ -143,7 +148,7 @@ TEST_F(StartupTest, BatchRunReadsTheDocumentThenTellsTheUnusedOptions) {
     }
     ScopedEnv ghome("Nalo_GHOME", work_.path());
     const ProgramOutput run = Run({"-CTbl", "rainbow", "-G", "2", "-FName", "doc"});
-    EXPECT_EQ(run.exitStatus, 4);
+    EXPECT_EQ(run.exitStatus, 255);
     EXPECT_EQ(run.out,
               "-CTbl argument is unused by this application.\n"
               "-G argument is unused by this application.\n" +
@@ -157,12 +162,12 @@ TEST_F(StartupTest, TimeOverridesAreCheckedAgainstTheDocument) {
         {{"-FName", "doc", "-ETime", "2007/045:04:00:00"}, 255, kStartAfterStop},
         // Equal start and stop count as start >= stop.
         {{"-FName", "doc", "-BTime", "2007/046:06:30:15"}, 255, kStartAfterStop},
-        {{"-FName", "doc", "-BTime", "2007/046:06:30:14.999"}, 4, kNoConversion},
+        {{"-FName", "doc", "-BTime", "2007/046:06:30:14.999"}, 255, kNoConversion},
         // The residuals decide at the same second: the start's 250 us against the stop's.
         {{"-FName", "doc", "-ETime", "2007/045:05:00:00"}, 255, kStartAfterStop},
-        {{"-FName", "doc", "-ETime", "2007/045:05:00:00.001"}, 4, kNoConversion},
+        {{"-FName", "doc", "-ETime", "2007/045:05:00:00.001"}, 255, kNoConversion},
         {{"-FName", "doc", "-BTime", "2006/001:00:00:00", "-ETime", "2006/001:00:00:00.5"},
-         4,
+         255,
          kNoConversion},
     };
     for (const CommandCase &c : cases) {
@@ -177,9 +182,10 @@ TEST_F(StartupTest, TimeOverridesAreCheckedAgainstTheDocument) {
     // Without an override the document's times are not checked at all.
     WriteFile(work_.file("late.PLX"),
               GoldenWith("START_TIME 2007045 05 00 00 18000", "START_TIME 2007050 05 00 00 18000"));
-    EXPECT_EQ(Run({"-FName", "late"}).exitStatus, 4);
-    EXPECT_EQ(Run({"-FName", "late", "-G", "1"}).exitStatus, 4);
-    EXPECT_EQ(Run({"-FName", "late", "-BTime", "2007/044:00:00:00"}).exitStatus, 4);
+    EXPECT_EQ(Run({"-FName", "late"}).out, ConversionRefused("late.PLX"));
+    EXPECT_EQ(Run({"-FName", "late", "-G", "1"}).exitStatus, 255);
+    EXPECT_EQ(Run({"-FName", "late", "-BTime", "2007/044:00:00:00"}).out,
+              ConversionRefused("late.PLX"));
 }
 
 // An answer file is read and deleted; one that cannot be read ends the run like a file that
@@ -188,8 +194,8 @@ TEST_F(StartupTest, AnswerFileIsDeletedOnceReadWhole) {
     const std::string answer = work_.file("PLX_12.ans");
     WriteFile(answer, GoldenDocumentText());
     ProgramOutput run = Run({"-FName", answer});
-    EXPECT_EQ(run.exitStatus, 4);
-    EXPECT_EQ(run.out, kNoConversion);
+    EXPECT_EQ(run.exitStatus, 255);
+    EXPECT_EQ(run.out, ConversionRefused("PLX_12.ans"));
     EXPECT_FALSE(PathExists(answer));
 
     const std::string damaged = GoldenWith("NUM_SOURCES_DEFINED 1\n", "");

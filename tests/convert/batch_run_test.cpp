@@ -1,0 +1,290 @@
+// Batch runs of the real pallasite program on generated sample missions, as child processes:
+// the products, their consistency with their labels, the messages and the exit statuses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_output.h"
+#include "convert/pallasitedata.h"
+#include "sample_mission.h"
+#include "test_env.h"
+
+namespace pallasite::testing {
+namespace {
+
+using sample::SampleMission;
+using sample::SampleOptions;
+
+// The lines of a file, each without its line end (CR LF in the products).
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The fields of a CSV row: commas inside double quotes do not separate.
+size_t FieldCount(const std::string &row) {
+    size_t fields = 1;
+    bool quoted = false;
+    for (char c : row) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            ++fields;
+    }
+    return fields;
+}
+
+// The number after "<key> = " on the label's first line with that key (-1 when none).
+long LabelNumber(const std::string &label, const std::string &key) {
+    std::smatch m;
+    const std::regex line("(^|\n)[ ]*" + key + "[ ]*= ([0-9]+)");
+    return std::regex_search(label, m, line) ? std::stol(m[2]) : -1;
+}
+
+class BatchRunTest : public ::testing::Test {
+  protected:
+    // Writes a sample mission and points the configuration at it.
+    void Write(const SampleOptions &options = {}) {
+        env_.resize(kBaseEnv);
+        mission_ = sample::WriteSampleMission(dir_.file("mission" + std::to_string(++missions_)),
+                                              options);
+        env_.push_back(std::make_unique<ScopedEnv>("QUARN_HOME", mission_.quarnHome));
+    }
+
+    // Runs "pallasite -FName SAMPLE" and the extra arguments in the mission's directory.
+    ProgramOutput Run(const std::vector<std::string> &extra = {}) {
+        // Started under its full path, as the continuation run starts it again.
+        std::vector<std::string> args = {PALLASITE_PROGRAM, "-FName", sample::kSampleDocumentName};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunProgram(PALLASITE_PROGRAM, args, mission_.root);
+    }
+
+    // The product that a run announces ("The file X.CSV has been generated."), as its path in
+    // the mission's directory without ".CSV"; "" when none is announced.
+    std::vector<std::string> Products(const ProgramOutput &run) const {
+        std::vector<std::string> products;
+        const std::regex generated("The file (.*)\\.CSV has been generated\\.");
+        for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), generated);
+             it != std::sregex_iterator(); ++it)
+            products.push_back(mission_.root + "/" + (*it)[1].str());
+        return products;
+    }
+
+    // Every row has the label's field count; FILE_RECORDS and ROWS equal the rows written.
+    // Returns the rows.
+    std::vector<std::string> CheckProduct(const std::string &product) {
+        const std::string csv = ReadFile(product + ".CSV");
+        const std::string label = ReadFile(product + ".LBL");
+        EXPECT_FALSE(csv.empty()) << product;
+        EXPECT_FALSE(label.empty()) << product;
+        const std::vector<std::string> rows = Lines(csv);
+        const long fields = LabelNumber(label, "FIELDS");
+        const long items = LabelNumber(label, "ITEMS");
+        const long perRow = fields - 1 + (items > 0 ? items : 1);
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(static_cast<long>(FieldCount(rows[i])), perRow) << "row " << i + 1;
+        EXPECT_EQ(LabelNumber(label, "FILE_RECORDS"), static_cast<long>(rows.size()));
+        EXPECT_EQ(LabelNumber(label, "ROWS"), static_cast<long>(rows.size()));
+        return rows;
+    }
+
+    static constexpr size_t kBaseEnv = 6;  // the variables set for every run
+    TempDirectory dir_;
+    TempDirectory home_;
+    SampleMission mission_;
+    int missions_ = 0;
+    std::vector<std::unique_ptr<ScopedEnv>> env_ = [this] {
+        std::vector<std::unique_ptr<ScopedEnv>> env;
+        for (const char *name : {"QUARN_CONFIG", "QUARN_DB_TYPE", "QUARN_DATA", "QUARN_DB_NAME"})
+            env.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+        env.push_back(std::make_unique<ScopedEnv>("HOME", home_.path()));
+        env.push_back(std::make_unique<ScopedEnv>("TEMP", home_.path()));
+        return env;
+    }();
+};
+
+TEST_F(BatchRunTest, SampleMissionGivesOneConsistentProductOverBothFiles) {
+    Write();
+    const ProgramOutput run = Run();
+    ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+    const std::vector<std::string> products = Products(run);
+    ASSERT_EQ(products.size(), 1u) << run.out;
+    const std::vector<std::string> rows = CheckProduct(products[0]);
+    // Both files: rows of the first and of the second hour.
+    std::string all;
+    for (const std::string &row : rows)
+        all += row + "\n";
+    EXPECT_NE(all.find("2026-045T10:00:00.000"), std::string::npos);
+    EXPECT_NE(all.find("2026-045T11:59:30.000"), std::string::npos);
+}
+
+// The golden product of a small sample (three records per file): the CSV byte for byte, the
+// label line for line but for its creation time.
+TEST_F(BatchRunTest, SmallSampleMatchesItsGoldenProduct) {
+    Write({.recordsPerFile = 3});
+    const ProgramOutput run = Run();
+    ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+    ASSERT_EQ(run.out, "The file 20260451000FLUXS01.CSV has been generated.\n");
+    const std::string product = mission_.root + "/20260451000FLUXS01";
+    CheckProduct(product);
+    const std::string golden = std::string(PALLASITE_GOLDEN_DIR) + "/sample_product";
+    EXPECT_EQ(ReadFile(product + ".CSV"), ReadFile(golden + ".CSV"));
+    const std::vector<std::string> label = Lines(ReadFile(product + ".LBL"));
+    const std::vector<std::string> expected = Lines(ReadFile(golden + ".LBL"));
+    ASSERT_EQ(label.size(), expected.size());
+    const std::regex created("PRODUCT_CREATION_TIME        = [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}");
+    for (size_t i = 0; i < label.size(); ++i) {
+        if (expected[i].starts_with("PRODUCT_CREATION_TIME"))
+            EXPECT_TRUE(std::regex_match(label[i], created)) << label[i];
+        else
+            EXPECT_EQ(label[i], expected[i]) << "label line " << i + 1;
+    }
+}
+
+TEST_F(BatchRunTest, RunFailuresPrintTheirMessageAndEndWithMinusOne) {
+    struct Case {
+        std::string name;
+        SampleOptions options;
+        std::function<void(std::string &)> change;  // of the document's text, before the run
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no items",
+         {},
+         [](std::string &text) {
+             const size_t items = text.find("NUM_SOURCES_DEFINED");
+             const size_t flags = text.find("ALL_SENSOR_FLAG");
+             text.replace(items, flags - items, "NUM_SOURCES_DEFINED 0\n");
+         },
+         {},
+         "SAMPLE.PLX  create_PDS_data(): No data items to process.\n\n"},
+        {"mixed source kinds",
+         {.scfSensor = true},
+         [](std::string &text) {
+             const size_t second = text.rfind("DATA_ATTRIBUTES_V3");
+             std::string block = text.substr(second, text.find("ALL_SENSOR_FLAG") - second);
+             block.replace(block.find("PIDF_SENSOR 1"), 13, "PIDF_SENSOR 2");
+             text.insert(text.find("ALL_SENSOR_FLAG"), block);
+             text.replace(text.find("NUM_SOURCES_DEFINED 2"), 21, "NUM_SOURCES_DEFINED 3");
+         },
+         {},
+         "SAMPLE.PLX  create_PDS_data(): Mixture of SCF and ORVE data not allowed.\n\n"},
+        {"a period without data",
+         {},
+         nullptr,
+         {"-BTime", "2026/046:10:00:00", "-ETime", "2026/046:11:00:00"},
+         "SAMPLE.PLX  Database code : No data found in database.\n\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.options);
+        if (c.change) {
+            std::string text = ReadFile(mission_.document);
+            c.change(text);
+            WriteFile(mission_.document, text);
+        }
+        const ProgramOutput run = Run(c.args);
+        EXPECT_EQ(run.exitStatus, 255) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+        EXPECT_TRUE(Products(run).empty()) << run.out;
+        EXPECT_EQ(std::filesystem::exists(mission_.root + "/SAMPLE.PLX"), true);
+    }
+}
+
+// Records begin 250 ns into their millisecond; the stop time reaches the record at 10:05:00 to
+// the nanosecond or stops one nanosecond short of it.
+TEST_F(BatchRunTest, RecordAtTheStopTimeToTheNanosecond) {
+    struct Case {
+        int residual;
+        std::string lastRecord;
+    };
+    for (const Case &c : {Case{250, "2026-045T10:05:00.000"}, Case{249, "2026-045T10:04:30.000"}}) {
+        SCOPED_TRACE(c.residual);
+        Write({.nanoseconds = 250});
+        std::string text = ReadFile(mission_.document);
+        const size_t stop = text.find("    STOP_TIME ");
+        const size_t end = text.find("END\n", stop);
+        text.replace(stop, end - stop,
+                     "    STOP_TIME 2026045 10 05 00 36300\n"
+                     "    STOP_TIME_SECONDS_RESIDUAL Nanoseconds " +
+                         std::to_string(c.residual) +
+                         "\n"
+                         "    STOP_TIME_RESIDUAL_UNIT Nanoseconds 0\n");
+        WriteFile(mission_.document, text);
+        const ProgramOutput run = Run();
+        ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+        ASSERT_EQ(Products(run).size(), 1u) << run.out;
+        const std::vector<std::string> rows = CheckProduct(Products(run)[0]);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.back().substr(0, c.lastRecord.size()), c.lastRecord);
+    }
+}
+
+// A loss of signal moves the run on to the next data file; the next file's start lies inside
+// the file that holds the indicator, so the search from there meets the indicator again and the
+// product ends with the record before it, complete and consistent.
+TEST_F(BatchRunTest, LossOfSignalInTheMiddleEndsTheProductThere) {
+    Write({.losAfterRecord = 40});
+    const ProgramOutput run = Run();
+    ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+    ASSERT_EQ(Products(run).size(), 1u) << run.out;
+    const std::vector<std::string> rows = CheckProduct(Products(run)[0]);
+    ASSERT_EQ(rows.size(), 41u * 4);  // sensor rows of both anodes, scan and mode per record
+    EXPECT_EQ(rows.back().substr(0, 21), "2026-045T10:20:00.000");
+}
+
+TEST_F(BatchRunTest, FailedWriteRemovesTheProductAndEndsWithMinusOne) {
+    Write();
+    const ProgramOutput first = Run();
+    ASSERT_EQ(first.exitStatus, 0) << first.out << first.err;
+    ASSERT_EQ(Products(first).size(), 1u);
+    const std::string product = Products(first)[0];
+    std::filesystem::remove(product + ".CSV");
+    std::filesystem::remove(product + ".LBL");
+    ASSERT_EQ(::symlink("/dev/full", (product + ".CSV").c_str()), 0);
+
+    const ProgramOutput full = Run();
+    EXPECT_EQ(full.exitStatus, 255) << full.out << full.err;
+    EXPECT_NE(full.out.find("SAMPLE.PLX  PLX_create_PDS_format_ORVE_data_file (): Error writing "
+                            "PDS compliant CSV format file.\n\n"),
+              std::string::npos)
+        << full.out;
+    EXPECT_TRUE(Products(full).empty());
+    EXPECT_FALSE(PathExists(product + ".CSV"));
+    EXPECT_FALSE(PathExists(product + ".LBL"));
+}
+
+TEST_F(BatchRunTest, ChangeOfSamplesContinuesInASecondProduct) {
+    Write({.secondFileSteps = 4});
+    const ProgramOutput run = Run();
+    ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+    // The continuation run announces its product before the first run ends.
+    std::vector<std::string> products = Products(run);
+    ASSERT_EQ(products.size(), 2u) << run.out;
+    std::sort(products.begin(), products.end());
+    EXPECT_NE(products[0], products[1]);
+    for (const std::string &product : products)
+        CheckProduct(product);
+    EXPECT_EQ(LabelNumber(ReadFile(products[0] + ".LBL"), "ITEMS"), 8) << run.out;
+    EXPECT_EQ(LabelNumber(ReadFile(products[1] + ".LBL"), "ITEMS"), 4) << run.out;
+}
+
+}  // namespace
+}  // namespace pallasite::testing
