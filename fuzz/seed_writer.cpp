@@ -90,6 +90,25 @@ Seeds PidfSeeds() {
     return {{"sample.pidf.v2", PidfWriter::Sample().Text()}, {"small.pidf.v2", small.Text()}};
 }
 
+// Sensor-source blocks as the writer lays them out: a sensor of a calibration set, a mode, an
+// unknown source with texts that hold blanks and colons, and one cut short.
+Seeds SensorSourceSeeds() {
+    const std::string source =
+        "OrveSource\n   PROJECT P 1\n   SATELLITE M 1\n   EXPERIMENT E 1\n"
+        "   INSTRUMENT I 1\n   VIRTUAL_INSTRUMENT ABC 1\nEND\n";
+    return {{"calibration.txt", source +
+                                    "OrveSensor\n   DATA_TYPE Calibration 3\n"
+                                    "   SENSOR_GROUP neutrals 2\n   SENSOR_COMPONENT Ax 0\n"
+                                    "   SENSOR Alpha 0\n   SCF beta.scf 1\n   CAL_SET gain 0\n"
+                                    "   ELEM_NUM nostring 4\nEND\n"},
+            {"mode.txt", source + "OrveSensor\n   DATA_TYPE Mode 4\n   CAL_SET m1 1\nEND\n"},
+            {"unknown.txt",
+             "OrveSource\n   PROJECT two: words 3\n   VIRTUAL_INSTRUMENT X Y 9\nEND\n"
+             "OrveSensor\n# comment\n   SENSOR_GROUP g -7\n   SENSOR_COMPONENT\n"
+             "   SENSOR 99999999999\nEND\n"},
+            {"cut.txt", source + "OrveSensor\n   DATA_TYPE Sensor 1\n   SENSOR_GR"}};
+}
+
 Seeds DescLanguageSeeds() {
     Seeds seeds = VidfTextSeeds();
     seeds.merge(PidfSeeds());
@@ -143,6 +162,8 @@ Seeds OrveRecordSeeds() {
         .AddPartial(OrveDataRecord().Time(2000).Offsets({at}).AddSet(set), 20);
     OrveHeaderFile cut;
     cut.Raw(header.Bytes().substr(0, 20));
+    // The same with pitch angles from a second instance of the files.
+    const std::string pitch("\x01\x03\x04\x00\x00\x18\x40\x03", 8);
     // Two sets per record, each with its own header, 4-bit data.
     const std::string two_sets("\x01\x03\x03\x01\x00\x18\x00\x03", 8);
     const OrveLayout two_shape{.max_nss = 2, .data_len = 48, .width = 4};
@@ -152,7 +173,8 @@ Seeds OrveRecordSeeds() {
             {"los", OrveInput(layout, headers, los)},
             {"partial", OrveInput(layout, headers, partial)},
             {"cut-header", OrveInput(layout, cut, plain)},
-            {"two-sets", OrveInput(two_sets, headers, two)}};
+            {"two-sets", OrveInput(two_sets, headers, two)},
+            {"pitch-source", OrveInput(pitch, headers, plain)}};
 }
 
 Seeds PortFileSeeds() {
@@ -233,6 +255,16 @@ Seeds DocumentSeeds() {
     return {{"golden.PLX", golden}, {"oldest.PLX", old}, {"crlf.PLX", crlf}};
 }
 
+// Resource and typed texts, a help page URL, and two valid times as raw ints.
+Seeds ToolkitTextSeeds() {
+    const int times[14] = {2004, 10, 1, 0, 0, 5, 2, 2004, 10, 1, 0, 0, 7000, 1};
+    return {{"table", "a,b\nc"},
+            {"quoted", "\"x,y\",z\\,w"},
+            {"number", "-2147483648"},
+            {"url", "file:/abs/x.html#a"},
+            {"times", std::string(reinterpret_cast<const char *>(times), sizeof times)}};
+}
+
 const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"quarn_cfg", QuarnCfg},
     {"projects_cfg", ProjectsCfg},
@@ -249,6 +281,8 @@ const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"orve_records", OrveRecordSeeds},
     {"command_line", CommandLineSeeds},
     {"label_text", LabelTextSeeds},
+    {"sensor_source", SensorSourceSeeds},
+    {"toolkit_text", ToolkitTextSeeds},
 };
 
 }  // namespace

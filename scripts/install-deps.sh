@@ -5,7 +5,8 @@
 set -e
 PACKAGES="cmake ninja-build g++ make pkg-config googletest libgtest-dev libgmock-dev \
 libbenchmark-dev libsqlite3-dev sqlite3 clang libclang-rt-dev \
-mariadb-server libmariadb-dev"
+mariadb-server libmariadb-dev \
+libmotif-dev xvfb xdotool imagemagick"
 
 missing=""
 for p in $PACKAGES; do

@@ -46,7 +46,9 @@ struct TimeSlotCheck {
     const char *keyword;
 };
 
-// The time block's slots as read: complete texts, seconds of day, units and residuals.
+// The time block's slots as read: complete texts, seconds of day, units and residuals. Only the
+// slots that the block set are checked (the others keep the document's values); the rows of the
+// time's keyword table are its slots in order, so a slot's row line is the line that set it.
 bool CheckTime(PlxReader &in, const OrveTime &time, const ParseFieldsCount &count, int blockEnd) {
     const auto lineOf = [&](int row) { return blockEnd - count.lines + count.rowLines[row]; };
     for (const TimeSlotCheck &c :

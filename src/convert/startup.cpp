@@ -1,12 +1,17 @@
 #include "convert/startup.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
+#include "convert/orve_source.h"
+#include "convert/pallasitedata.h"
 
 char programPath[kProgramPathSize] = "";
 
@@ -28,19 +33,6 @@ bool EndsWith(const std::string &text, const char *suffix) {
     std::exit(-1);
 }
 
-// Fills the batch run's document from the file named by "-FName".
-void BatchSetup(const ArgInfo &args) {
-    if (!args.fileName)
-        BatchSetupFailure("The filename must be specified using the -FName tag.");
-    bool answerFile = false;
-    const std::string name = BatchFileName(*args.fileName, &answerFile);
-    std::unique_ptr<FILE, int (*)(FILE *)> stream(std::fopen(name.c_str(), "r"), &std::fclose);
-    if (!stream)
-        BatchSetupFailure("Can't open the file " + name);
-    stream.reset();
-    PrintUnusedOptionNotices(args);
-}
-
 // The window of an interactive run. This build has none: the program says so and ends.
 int RunWindow() {
     std::printf("\n The window is not available in this build.  Start the program with"
@@ -51,13 +43,61 @@ int RunWindow() {
 
 // The conversion of a batch run, once its document is set up; returns the process status.
 // The conversion run joins this program later: until then a batch run ends here.
-int RunBatchConversion() {
+int RunBatchConversion(Pallasitedata & /*document*/) {
     std::printf("\n The conversion is not available in this build.  Nothing was written.\n");
     std::fflush(stdout);
     return kExitUnavailable;
 }
 
 }  // namespace
+
+void batch_setup(ArgInfo *args, Pallasitedata *document) {
+    if (!args || !args->fileName)
+        BatchSetupFailure("The filename must be specified using the -FName tag.");
+    bool answerFile = false;
+    const std::string name = BatchFileName(*args->fileName, &answerFile);
+    std::unique_ptr<FILE, int (*)(FILE *)> stream(std::fopen(name.c_str(), "r"), &std::fclose);
+    if (!stream)
+        BatchSetupFailure("Can't open the file " + name);
+    document->setPath(name.c_str());
+    const int read = document->read(stream.get(), name.c_str());
+    stream.reset();
+    if (read != 1)
+        BatchSetupFailure(document->readError().empty() ? "Can't read the file " + name
+                                                        : document->readError());
+    if (answerFile)
+        unlink(name.c_str());
+
+    PrintUnusedOptionNotices(*args);
+    if (!args->beginText && !args->endText)
+        return;
+    ApplyTimeOverrides(*args, document->timeRecord());
+    if (chk_new_times(document->timeRecord()))
+        BatchSetupFailure("The modification to the time parameters results in a start time >= "
+                          "stop time error condition.");
+}
+
+void ApplyTimeOverrides(const ArgInfo &args, OrveTime *time) {
+    if (args.beginText) {
+        OrveTimeSetStart(time, args.begin.year, args.begin.day,
+                         static_cast<int>(args.begin.second));
+        OrveTimeSetStartResidual(time, kResidualNanoseconds,
+                                 static_cast<int32_t>(args.begin.nanoseconds));
+    }
+    if (args.endText) {
+        OrveTimeSetStop(time, args.end.year, args.end.day, static_cast<int>(args.end.second));
+        OrveTimeSetStopResidual(time, kResidualNanoseconds,
+                                static_cast<int32_t>(args.end.nanoseconds));
+    }
+}
+
+int chk_new_times(OrveTime *time) {
+    const auto start = std::make_tuple(time->startYear, time->startDay,
+                                       time->slots[kTimeStart].value, OrveTimeStartResidual(time));
+    const auto stop = std::make_tuple(time->stopYear, time->stopDay, time->slots[kTimeStop].value,
+                                      OrveTimeStopResidual(time));
+    return start >= stop ? 1 : 0;
+}
 
 void SetProgramPath(const char *path) {
     if (!path || std::strlen(path) >= kProgramPathSize) {
@@ -94,6 +134,9 @@ int PallasiteMain(int argc, char **argv) {
     std::unique_ptr<ArgInfo, ArgInfoDeleter> args(ArgInfoParse(&argc, argv));
     if (!args->fileName)
         return RunWindow();
-    BatchSetup(*args);
-    return RunBatchConversion();
+    auto document = std::make_unique<Pallasitedata>();
+    batch_setup(args.get(), document.get());
+    const int status = RunBatchConversion(*document);
+    document.reset();
+    return status;
 }

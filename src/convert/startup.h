@@ -7,6 +7,9 @@
 
 #include "convert/arginfo.h"
 
+class Pallasitedata;
+struct OrveTime;
+
 // Size of programPath, terminator included.
 constexpr size_t kProgramPathSize = 4096;
 
@@ -31,6 +34,20 @@ std::string BatchFileName(const std::string &given, bool *answerFile);
 // The notices of the options a batch run accepts but does not use, in the order "-CTbl", "-G",
 // "-W", "-H", "-OName", each on its own line on standard output.
 void PrintUnusedOptionNotices(const ArgInfo &args);
+
+// Fills a batch run's document from the file named by "-FName" (see BatchFileName), prints the
+// notices of the unused options and applies the "-BTime"/"-ETime" overrides. Ends the process
+// with -1 after printing why on standard output when no file is named, the file cannot be opened
+// or read (the reader's "file:line: what"), or the overrides put the start at or after the stop.
+// An answer file is deleted once it was read whole; one that cannot be read is kept.
+void batch_setup(ArgInfo *args, Pallasitedata *document);
+
+// Sets the start (stop) of the time record from "-BTime" ("-ETime") when it was given: year,
+// day, second of day and its text, and the residual in nanoseconds.
+void ApplyTimeOverrides(const ArgInfo &args, OrveTime *time);
+
+// 1 when the start (year, day, second of day, residual) is at or after the stop, else 0.
+int chk_new_times(OrveTime *time);
 
 // The program: loads the configuration (status 2 or 3 when it is missing or unreadable), chooses
 // the catalogue, keeps argv[0] in programPath, parses the command line, then runs one batch

@@ -97,12 +97,6 @@ bool PollNewer(const std::string &name, int32_t *fd, uint64_t *inode) {
     return false;
 }
 
-// Where the companion sources (pitch angle, potential, start of spin, Euler angles) are set up
-// for a data set just opened; none exists yet, so nothing is set up.
-ORVE_STATUS SetUpCompanions(uint32_t, const char *, uint16_t, const OrvePeriod &) {
-    return 1;
-}
-
 }  // namespace
 
 void SetOrveRealTimePollingForTesting(int attempts, std::function<void()> pause) {
@@ -140,11 +134,9 @@ ORVE_STATUS file_open(uint32_t data_key, const char *ext, uint16_t version, int1
     }
     if (no_data)
         return ORVE_NO_DATA;
-    r = SetUpCompanions(data_key, ext, version,
-                        OrvePeriod{byear, bday, bsec, bnsec, eyear, eday, esec, end_nsec});
-    if (r != 1)
-        return r;
-    return 1;
+    // The companion sources (pitch angle, potential, start of spin, Euler angles).
+    return orve_detail::SetUpCompanions(
+        OrvePeriod{byear, bday, bsec, bnsec, eyear, eday, esec, end_nsec});
 }
 
 ORVE_STATUS ir_file_setup(uint32_t data_key, const char *ext, uint16_t version, int16_t byear,

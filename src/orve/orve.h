@@ -90,6 +90,7 @@ int sample_width(int data_width);
 
 // ---- records ----
 struct tab_data;  // the converter's data item; the library never touches one
+struct IDF_DATA;
 struct TENSOR_DATA;
 
 // Where the fields of the current header and data records lie (byte offsets from the record
@@ -230,6 +231,84 @@ struct ORVE_TIMING {
     uint32_t esec = 0, ensec = 0;
 };
 
+// ---- companion sources ----
+// A data set may take pitch angles, the spacecraft potential and Euler angles from companion
+// data sets (or from VIDF constants), and names a start-of-spin source. Each wanted kind has one
+// record hung from the main EX_INFO; a source is itself an ordinary data set of the table.
+
+// A version slot that no set-up has filled yet.
+inline constexpr uint16_t kOrveVersionUnset = 65535;
+
+// The begin and end of the source record last taken (year 0: none taken yet).
+struct CompanionTimes {
+    uint16_t byear = 0, bday = 0;
+    uint32_t bmilli = 0, bnano = 0;
+    uint16_t eyear = 0, eday = 0;
+    uint32_t emilli = 0, enano = 0;
+};
+
+// What the pitch-angle, potential and Euler-angle records share: the source, its tables, the
+// per-component reading state of the time-weighted average and the end of the main range.
+struct CompanionSource {
+    CompanionTimes rec;
+    uint32_t key = 0;  // source data key
+    char ext[3] = {};
+    uint16_t version = 0;
+    int16_t format = 0;  // 0 constants, 1 source
+    int16_t status = 0;  // 1 usable, else the failure
+    std::vector<int16_t> sensors;  // one per component
+    int8_t n_tbls = 0;
+    std::vector<int8_t> tbls;     // table numbers
+    std::vector<int32_t> opers;   // operator codes
+    std::vector<IDF_DATA *> idf;  // one per component (owned by the table's list)
+    uint8_t fresh = 1;            // the next record's samples are new intervals
+    // End of the main data set's requested range, for reopening after a loss of signal.
+    int16_t eyear = 0, eday = 0;
+    int32_t esec = 0, ensec = 0;
+    // Per component: a new source record is needed, the sample interval is done.
+    std::vector<uint8_t> need, done;
+    float saved_frac = 0.0f;  // component 0's fraction of the current pass
+    std::vector<float> work;  // one conversion's results (the source's value limit)
+};
+
+struct PITCH_INFO : CompanionSource {
+    // Per sensor of the main data set: the aperture normal (3) and its length; with format 0 the
+    // first array holds one constant pitch angle per sensor instead.
+    std::vector<double> normals, norm_len;
+    // Per sample step s and component k (index 3s + k): first start and stop spin angles, the
+    // constants of identifiers 4 and 5, the field component; and the weight.
+    std::vector<double> start_az, stop_az, const4, const5, field;
+    std::vector<float> weight;
+};
+
+struct POT_INFO : CompanionSource {
+    float constant = ORVE_FILL_VALUE;  // the VIDF constant, also the placeholder
+    // Per sample step: value, weight and state (0 ordinary, 1 overlapped by fill values only,
+    // 2 holding the constant as a placeholder).
+    std::vector<double> value;
+    std::vector<float> weight;
+    std::vector<uint8_t> state;
+};
+
+struct EULER_INFO : CompanionSource {
+    int16_t n_angles = 0;
+    std::vector<float> value, weight;  // source: per step s and angle j, index s x n + j
+    std::vector<uint16_t> axes;        // source: per angle; constants: angle-major per sensor
+    std::vector<float> angles;         // constants: angle-major per sensor
+};
+
+struct SPIN_SRC_INFO {
+    uint32_t key = 0;
+    uint32_t msec_adj = 0, nsec_adj = 0;
+    uint16_t version = 0;
+    int16_t sensor = 0;
+    int16_t status = 0;
+    uint8_t unpositioned = 1;  // set at allocation
+    uint8_t second_flag = 0;
+    char ext[3] = {};
+    IDF_DATA *idf = nullptr;
+};
+
 struct EX_INFO {
     // record buffers
     std::vector<uint8_t> header;    // the current header record, L bytes including the length
@@ -238,10 +317,17 @@ struct EX_INFO {
     // the converter's data items (never read, written or freed by the library)
     tab_data *tab_data_array = nullptr;
     tab_data *tab_data_current = nullptr;
-    // companion sources: wanted flags, version slots and ready flags
+    // companion sources: records, wanted flags, version slots (reused by a reset) and ready
+    // flags; the pitch and Euler computations-on words
+    std::unique_ptr<PITCH_INFO> pa_info;
+    std::unique_ptr<EULER_INFO> euler_info;
+    std::unique_ptr<SPIN_SRC_INFO> spin_info;
+    std::unique_ptr<POT_INFO> pot_info;
     uint8_t pa_wanted = 0, spin_wanted = 0, pot_wanted = 0, euler_wanted = 0;
-    uint16_t pa_version = 0, spin_version = 0, pot_version = 0, euler_version = 0;
+    uint16_t pa_version = kOrveVersionUnset, spin_version = kOrveVersionUnset,
+             pot_version = kOrveVersionUnset, euler_version = kOrveVersionUnset;
     uint8_t pa_ready = 1, pot_ready = 0, euler_ready = 0;  // pitch angles usable, Euler not
+    uint32_t pitch_on = 1, euler_on = 0;
     uint16_t spin_source = 2;
     uint8_t pot_override = 0;
     float pot_coef[2] = {};
@@ -346,7 +432,8 @@ struct IDF_DATA {
     uint32_t t_ms[4] = {}, t_ns[4] = {};
     std::vector<float> start_az, stop_az;  // spin angles of each step
     float const4 = 0.0f, const5 = 0.0f;
-    std::vector<float> pitch_angles, potential, euler_angles, euler_axes;
+    std::vector<float> pitch_angles, potential, euler_angles;
+    std::vector<uint16_t> euler_axes;
     // counts
     uint16_t num_swp = 0, num_sample = 0;
     uint32_t num_cal = 0;
@@ -361,6 +448,9 @@ struct IDF_DATA {
     uint8_t filled_data = 0;
     uint16_t version = 0;
     std::vector<uint16_t> cal_size;  // element count per calibration set
+    // Pitch-angle work record: per step three floats each of the unit field vector and of the
+    // four side quantities (first start and stop spin angles, constants 4 and 5).
+    std::vector<float> pa_unit, pa_start_az, pa_stop_az, pa_const4, pa_const5;
 };
 
 // Tensor values (kind tag 2).
@@ -703,3 +793,91 @@ void free_pa_data(EX_INFO *ex);
 void free_pot_data(EX_INFO *ex);
 void free_spin_src_data(EX_INFO *ex);
 void free_euler_data(EX_INFO *ex);
+
+// ---- companion sources (current record = the main data set) ----
+// Each takes the begin and end of the range; 1 or a failure. The set-ups return 1 when the
+// companion itself failed (its status holds why) and a code only for an allocation failure, an
+// invalid format and (Euler) a failed read of the angle count or format.
+ORVE_STATUS ir_get_pitch_info(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                              int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+ORVE_STATUS ir_get_potential_info(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                                  int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+ORVE_STATUS ir_get_spin_src_info(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                                 int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+ORVE_STATUS ir_get_euler_info(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                              int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+// The source's data key (0 when the VIDF names no source): 1, -149 or a translated VIDF code.
+ORVE_STATUS pa_dsrc(uint32_t data_key, int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                    int16_t eyear, int16_t eday, int32_t esec, int32_t ensec, uint32_t *source);
+ORVE_STATUS pot_dsrc(uint32_t data_key, int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                     int16_t eyear, int16_t eday, int32_t esec, int32_t ensec, uint32_t *source);
+ORVE_STATUS euler_dsrc(uint32_t data_key, int16_t byear, int16_t bday, int32_t bsec,
+                       int32_t bnsec, int16_t eyear, int16_t eday, int32_t esec, int32_t ensec,
+                       uint32_t *source);
+ORVE_STATUS spin_dsrc(uint32_t data_key, int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                      int16_t eyear, int16_t eday, int32_t esec, int32_t ensec, uint32_t *source);
+// The table lists of the three averaged kinds.
+ORVE_STATUS pitch_angle_tbl_info(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                                 int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+ORVE_STATUS ir_potential_tbl_info(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                                  int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+ORVE_STATUS ir_euler_angle_tbl_info(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                                    int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+ORVE_STATUS ir_alloc_pitch_info(int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+ORVE_STATUS ir_alloc_potential_info(int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+ORVE_STATUS ir_alloc_euler_info(int16_t eyear, int16_t eday, int32_t esec, int32_t ensec,
+                                int16_t n_angles, int16_t format);
+ORVE_STATUS ir_alloc_spin_src_info();
+// VIDF constants: the aperture normals (identifiers 6, 7, 8), the constant pitch angles
+// (identifier 11), the Euler angles and rotation axes (identifiers 12 and 13).
+ORVE_STATUS get_unit_normals(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                             int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+ORVE_STATUS ir_get_pitch_angle_constants(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                                         int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+ORVE_STATUS ir_get_euler_angle_constants(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
+                                         int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
+// After new_idf freed the companions: set up again from the given begin to the main data set's
+// end and position the source.
+ORVE_STATUS new_idf_pa(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec);
+ORVE_STATUS new_idf_pot(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec);
+ORVE_STATUS new_idf_spin_src(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec);
+ORVE_STATUS new_idf_euler(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec);
+// Release of a companion: its source's files and tables, then the record.
+void free_pa_info(EX_INFO *ex);
+void free_pot_info(EX_INFO *ex);
+void free_spin_src_info(EX_INFO *ex);
+void free_euler_info(EX_INFO *ex);
+// Class of the pitch-angle companion: 0 none, 1 usable (or constants), 2 catalogue error, 3 no
+// data on line (the caller promotes the source's files), 4 any other failure. 1 or -207.
+ORVE_STATUS pitch_angle_source_status(uint32_t data_key, const char *ext, uint16_t version,
+                                      uint16_t *status_class, uint32_t *source);
+// The VIDF constants of a record in place of a source (count 0 when the companion is unusable).
+ORVE_STATUS constant_pa(int8_t full_sweep, int16_t sensor, IDF_DATA *d);
+ORVE_STATUS constant_pot(int8_t full_sweep, int16_t sensor, IDF_DATA *d);
+ORVE_STATUS constant_euler(int8_t full_sweep, int16_t sensor, IDF_DATA *d);
+// Positions every companion source that is usable and has delivered nothing yet at d's sample.
+ORVE_STATUS ir_position_companions(const IDF_DATA &d);
+
+// ---- time-weighted averages of the sources over each sample ----
+// Sample times (year, day, millisecond of day, nanosecond).
+struct OrveInstant {
+    int32_t year = 0, day = 0;
+    int64_t milli = 0, nano = 0;
+};
+// The part of [sb, se] that [rb, re] covers, as a fraction of the sample (a point sample: 1.0
+// inside the record); -1.0 when they do not overlap.
+float orve_overlap_fraction(const OrveInstant &sb, const OrveInstant &se, const OrveInstant &rb,
+                            const OrveInstant &re);
+ORVE_STATUS fill_pitch_angles(uint8_t advance, int8_t full_sweep, uint16_t sensor, IDF_DATA *d);
+ORVE_STATUS ir_orve_potential_values(uint8_t advance, int8_t full_sweep, uint16_t sensor,
+                                     IDF_DATA *d);
+ORVE_STATUS ir_orve_euler_angles(uint8_t advance, int8_t full_sweep, uint16_t sensor,
+                                 IDF_DATA *d);
+// The pitch angle of each of n steps for the sensor from the averaged field, into angles, with
+// the unit field vector and the side quantities into d's work record. A field or normal of
+// length 0 and an undefined field component give ORVE_FILL_VALUE.
+void compute_pa(const PITCH_INFO &pa, float *angles, int16_t sensor, uint32_t n, IDF_DATA *d);
+// Reopens a source after its loss-of-signal or next-file record ended before the sample end.
+ORVE_STATUS pitch_los(PITCH_INFO *pa, IDF_DATA *src, const OrveInstant &se);
+ORVE_STATUS override_potential_polynomial(uint32_t data_key, const char *ext, uint16_t version,
+                                          float slope, float intercept);

@@ -187,4 +187,49 @@ inline EX_INFO *CurrentRecord() {
     return ex != nullptr && ex->info ? ex : nullptr;
 }
 
+// Calls f(id, j, scaled) for each VIDF constant of the data set whose identifier `wanted(id)`
+// accepts, j counting the constants of that identifier and scaled holding one value per sensor
+// (values x 10^scale); a constant whose values cannot be read ends the walk with the reader's
+// code, work arrays that cannot be allocated with `no_memory`.
+template <typename Wanted, typename F>
+ORVE_STATUS ForConstants(const EX_INFO &ex, const VidfReader &vidf, Wanted wanted,
+                         ORVE_STATUS no_memory, F f) {
+    if (ex.n_consts == 0)
+        return 1;
+    const size_t n = ex.n_sensors;
+    std::vector<int32_t> values;
+    std::vector<int8_t> exponents;
+    std::vector<float> scaled;
+    if (!Allocate(&values, n) || !Allocate(&exponents, n) || !Allocate(&scaled, n))
+        return no_memory;
+    int seen[256] = {};
+    for (int c = 0; c < ex.n_consts; ++c) {
+        uint8_t id = 0;
+        ORVE_STATUS r = vidf.One(67, c, 0, 1, &id);
+        if (r != 1)
+            return r;
+        if (!wanted(id))
+            continue;
+        const int32_t count = static_cast<int32_t>(n);
+        if ((r = vidf.Into(71, c, 0, count, std::span<int32_t>(values))) != 1 ||
+            (r = vidf.Into(70, c, 0, count, std::span<int8_t>(exponents))) != 1)
+            return r;
+        for (size_t s = 0; s < n; ++s)
+            scaled[s] = static_cast<float>(values[s]) * power_of_ten(exponents[s]);
+        if ((r = f(id, seen[id]++, scaled)) != 1)
+            return r;
+    }
+    return 1;
+}
+
+// Companion sources of the current record (the main data set): set up those wanted and not yet
+// set up (after a successful open), released before a new VIDF is read, set up again after it,
+// and their values for one read sample.
+ORVE_STATUS SetUpCompanions(const OrvePeriod &p);
+void FreeCompanions(EX_INFO *ex);
+ORVE_STATUS RenewCompanions(const EX_INFO &ex, int16_t byear, int16_t bday, int32_t bsec,
+                            int32_t bnsec);
+ORVE_STATUS CompanionValues(EX_INFO *ex, IDF_DATA *d, int16_t sensor, int8_t advance,
+                            int8_t full_sweep);
+
 }  // namespace orve_detail

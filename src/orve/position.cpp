@@ -176,8 +176,8 @@ ORVE_STATUS file_pos(uint32_t data_key, const char *ext, uint16_t version, IDF_D
         if (ir_locate_ex(data_key, ext, version, 0) != 1)
             return kNotFound;
     }
-    // The companion sources are positioned here, at d's first sample, once they exist.
-    return 1;
+    // The companion sources, at d's first sample.
+    return ir_position_companions(*d);
 }
 
 ORVE_STATUS pos_pback(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,

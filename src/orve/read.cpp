@@ -44,22 +44,6 @@ void SampleTimes(IDF_DATA *d, int8_t full_sweep, int16_t sensor, uint16_t index)
     sen_set_time(d);
 }
 
-// Where the companion values of a sample come from; no companion source exists yet, so none
-// is returned.
-void CompanionValues(EX_INFO *ex, IDF_DATA *d, int16_t sensor, int8_t advance) {
-    const bool wanted = ex->pa_wanted || ex->pot_wanted || ex->euler_wanted;
-    const bool ready = ex->pa_ready || ex->pot_ready || ex->euler_ready;
-    if (wanted && ready && ex->swp_times_needed) {
-        ex->swp_times_needed = 0;
-        ir_compute_sweep_times(sensor, d->num_sample);
-    }
-    d->num_pitch = 0;
-    d->num_pot = 0;
-    d->num_euler = 0;
-    if (advance)
-        ex->swp_times_needed = 1;
-}
-
 // Header time components beyond about three days (2^28 ms) are refused: sample and set times
 // multiply them by sensor and step counts, and every such product must stay inside 64 bits.
 constexpr int64_t kMaxHeaderTimeMs = int64_t{1} << 28;
@@ -301,8 +285,23 @@ ORVE_STATUS ir_check_dependent_on_header(IDF_DATA *d) {
         return -57;
     if (!GrowTo(&d->start_az, m) || !GrowTo(&d->stop_az, m))
         return -58;
-    // The companion arrays (pitch angles, potential, Euler angles) grow here once their sources
-    // exist.
+    // The companion arrays of usable companions.
+    const size_t steps = m;
+    if (ex->pa_wanted && ex->pa_ready && ex->pa_info) {
+        if (!GrowTo(&d->pitch_angles, steps))
+            return d->pitch_angles.empty() ? -275 : -276;
+        for (std::vector<float> *v :
+             {&d->pa_unit, &d->pa_start_az, &d->pa_stop_az, &d->pa_const4, &d->pa_const5})
+            if (!GrowTo(v, 3 * steps))
+                return v->empty() ? -319 : -320;
+    }
+    if (ex->pot_wanted && ex->pot_info && !GrowTo(&d->potential, steps))
+        return -455;
+    if (ex->euler_wanted && ex->euler_info) {
+        const size_t n = static_cast<size_t>(std::max<int16_t>(ex->euler_info->n_angles, 0));
+        if (!GrowTo(&d->euler_angles, n * steps) || !GrowTo(&d->euler_axes, n))
+            return -53;
+    }
     if (!GrowTo(&d->mode_data, p.n_modes))
         return -54;
     d->num_modes = p.n_modes;
@@ -353,8 +352,7 @@ ORVE_STATUS read_drec_data(IDF_DATA *d, int16_t sensor, int8_t advance, int8_t f
         return r;
     d->const4 = ex->SensorConstant(sensor, 2);
     d->const5 = ex->SensorConstant(sensor, 3);
-    CompanionValues(ex, d, sensor, advance);
-    return 1;
+    return orve_detail::CompanionValues(ex, d, sensor, advance, full_sweep);
 }
 
 ORVE_STATUS read_drec_adv(IDF_DATA *d, int16_t, int8_t full_sweep, uint8_t returned) {
@@ -517,7 +515,7 @@ ORVE_STATUS new_idf(uint16_t year, uint16_t day, uint32_t sec, uint32_t nsec) {
     const uint8_t located = ex_info_table.located;
     free_sen_tbls(ex);
     free_mode_tbls(ex);
-    // Companion sources are released and set up again here once they exist.
+    orve_detail::FreeCompanions(ex);
     const int16_t by = static_cast<int16_t>(year), bd = static_cast<int16_t>(day);
     const int32_t bs = static_cast<int32_t>(sec), bn = static_cast<int32_t>(nsec);
     ORVE_STATUS r =
@@ -526,6 +524,8 @@ ORVE_STATUS new_idf(uint16_t year, uint16_t day, uint32_t sec, uint32_t nsec) {
         r = ir_sensor_combo(by, bd, bs, bn, ex->eyear, ex->eday, ex->etime_sec, ex->etime_nsec);
     if (r == 1)
         r = get_mode_info(by, bd, bs, bn, ex->eyear, ex->eday, ex->etime_sec, ex->etime_nsec);
+    if (r == 1)
+        r = orve_detail::RenewCompanions(*ex, by, bd, bs, bn);
     if (r == 1)
         r = ir_check_critical_status(by, bd, bs, bn, ex->eyear, ex->eday, ex->etime_sec,
                                      ex->etime_nsec);

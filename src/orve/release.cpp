@@ -120,12 +120,23 @@ void free_mode_tbls(EX_INFO *ex) {
     Release(&ex->mode_tbl_info);
 }
 
-// The companion sources hold nothing yet; each free releases its source's buffers and record
-// once they exist.
-void free_pa_data(EX_INFO *) {}
-void free_pot_data(EX_INFO *) {}
-void free_spin_src_data(EX_INFO *) {}
-void free_euler_data(EX_INFO *) {}
+// The companion records with their arrays (the source data sets stay in the table).
+void free_pa_data(EX_INFO *ex) {
+    if (ex != nullptr)
+        ex->pa_info.reset();
+}
+void free_pot_data(EX_INFO *ex) {
+    if (ex != nullptr)
+        ex->pot_info.reset();
+}
+void free_spin_src_data(EX_INFO *ex) {
+    if (ex != nullptr)
+        ex->spin_info.reset();
+}
+void free_euler_data(EX_INFO *ex) {
+    if (ex != nullptr)
+        ex->euler_info.reset();
+}
 
 void free_ex_str(EX_INFO *ex) {
     if (ex == nullptr)
@@ -170,6 +181,9 @@ void free_idf(IDF_DATA *d) {
     Release(&d->cal_data);
     Release(&d->cal_size);
     Release(&d->potential);
+    for (std::vector<float> *v :
+         {&d->pa_unit, &d->pa_start_az, &d->pa_stop_az, &d->pa_const4, &d->pa_const5})
+        Release(v);
     d->num_sample = d->num_swp = d->num_angle = d->num_pitch = d->num_pot = d->num_euler = 0;
     d->num_cal = 0;
     d->num_modes = 0;

@@ -303,31 +303,22 @@ ORVE_STATUS ReadConstants(EX_INFO *ex, const OrvePeriod &p) {
         return kNoConstants;
     for (size_t s = 0; s < n; ++s)
         ex->constants[s * slots] = 0.0f;
-    std::vector<int32_t> values;
-    std::vector<int8_t> exponents;
-    if (ex->n_consts > 0 && (!Allocate(&values, n) || !Allocate(&exponents, n)))
-        return kNoConstantWork;
-    for (int k = 0; k < ex->n_consts; ++k) {
-        uint8_t id = 0;
-        ORVE_STATUS r = vidf.One(67, k, 0, 1, &id);
-        if (r != 1)
-            return r;
-        int slot = -1;
+    // Identifiers 2 to 5 fill slots 0 to 3; with phi method 1, 9 and 10 fill slots 4 and 5.
+    auto slot_of = [slots](int id) {
         if (id >= 2 && id <= 5)
-            slot = id - 2;
-        else if (slots == 6 && (id == 9 || id == 10))
-            slot = id - 5;
-        if (slot < 0)
-            continue;
-        const int32_t count = static_cast<int32_t>(n);
-        if ((r = vidf.Into(71, k, 0, count, std::span<int32_t>(values))) != 1 ||
-            (r = vidf.Into(70, k, 0, count, std::span<int8_t>(exponents))) != 1)
-            return r;
-        for (size_t s = 0; s < n; ++s)
-            ex->constants[s * slots + slot] =
-                static_cast<float>(values[s]) * power_of_ten(exponents[s]);
-    }
-    return 1;
+            return id - 2;
+        if (slots == 6 && (id == 9 || id == 10))
+            return id - 5;
+        return -1;
+    };
+    return orve_detail::ForConstants(
+        *ex, vidf, [&](int id) { return slot_of(id) >= 0; }, kNoConstantWork,
+        [&](int id, int, const std::vector<float> &scaled) {
+            const int slot = slot_of(id);
+            for (size_t s = 0; s < n; ++s)
+                ex->constants[s * slots + slot] = scaled[s];
+            return ORVE_STATUS{1};
+        });
 }
 
 }  // namespace

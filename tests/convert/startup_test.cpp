@@ -2,35 +2,56 @@
 // messages on standard output and standard error, and its exit status.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "child_output.h"
-#include "convert/startup.h"
 #include "config_fixture.h"
+#include "convert/orve_source.h"
+#include "convert/pallasitedata.h"
+#include "convert/startup.h"
+#include "golden_document.h"
 #include "test_env.h"
 
 namespace {
 
 using pallasite::testing::ConfigFixture;
+using pallasite::testing::GoldenDocumentText;
 using pallasite::testing::PathExists;
 using pallasite::testing::ProgramOutput;
 using pallasite::testing::RunProgram;
 using pallasite::testing::ScopedEnv;
 using pallasite::testing::TempDirectory;
+using pallasite::testing::ReadFile;
 using pallasite::testing::WriteFile;
 
 const char kNoWindow[] =
     "\n The window is not available in this build.  Start the program with -FName <document> for "
     "a batch run.\n";
 
+const char kNoConversion[] =
+    "\n The conversion is not available in this build.  Nothing was written.\n";
+const char kStartAfterStop[] =
+    "The modification to the time parameters results in a start time >= stop time error "
+    "condition.\n";
+
+// The golden document with another text in place of `from`.
+std::string GoldenWith(const std::string &from, const std::string &to) {
+    std::string text = GoldenDocumentText();
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
 // The program with a small configuration, the own catalogue store and a working directory of
 // its own.
 class StartupTest : public ::testing::Test {
   protected:
     StartupTest() {
+        // The golden document's source is P/M/E/I/ABC.
         config_.AddSource({"P", "M", "E", "I", "V"})
+            .AddSource({"P", "M", "E", "I", "ABC"})
             .AddItem("PidfPath", {"pidf"})
             .SetItem({"P"}, "PidfPath", {"pidf"})
             .SetQuarnCfg("QUARN_DB_NAME", "orve");
@@ -93,6 +114,103 @@ TEST_F(StartupTest, CommandLineTable) {
     EXPECT_TRUE(PathExists(work_.file("doc.PLX")));
 }
 
+TEST_F(StartupTest, BatchRunReadsTheDocumentThenTellsTheUnusedOptions) {
+    WriteFile(work_.file("doc.PLX"), GoldenDocumentText());
+    const CommandCase cases[] = {
+        // Nothing unused, no override: the document is read and handed to the conversion.
+        {{"-FName", "doc"}, 4, kNoConversion},
+        // A width below 1 is reported while parsing and then counts as not given; a group of 0
+        // is given.
+        {{"-FName", "doc", "-G", "0", "-W", "0", "-H", "5", "-OName", "o"},
+         4,
+         "\n Width of 0 is invalid.  Width argument ignored.\n"
+         "-G argument is unused by this application.\n"
+         "-H argument is unused by this application.\n"
+         "-OName argument is unused by this application.\n" +
+             std::string(kNoConversion)},
+        {{"-OName", "o", "-W", "640", "-FName", "doc"},
+         4,
+         "-W argument is unused by this application.\n"
+         "-OName argument is unused by this application.\n" +
+             std::string(kNoConversion)},
+    };
+    for (const CommandCase &c : cases) {
+        SCOPED_TRACE(c.out);
+        const ProgramOutput run = Run(c.options);
+        EXPECT_EQ(run.exitStatus, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+    ScopedEnv ghome("Nalo_GHOME", work_.path());
+    const ProgramOutput run = Run({"-CTbl", "rainbow", "-G", "2", "-FName", "doc"});
+    EXPECT_EQ(run.exitStatus, 4);
+    EXPECT_EQ(run.out,
+              "-CTbl argument is unused by this application.\n"
+              "-G argument is unused by this application.\n" +
+                  std::string(kNoConversion));
+}
+
+// The golden document runs from 2007/045 05:00:00 and 250 microseconds to 2007/046 06:30:15.
+TEST_F(StartupTest, TimeOverridesAreCheckedAgainstTheDocument) {
+    WriteFile(work_.file("doc.PLX"), GoldenDocumentText());
+    const CommandCase cases[] = {
+        {{"-FName", "doc", "-ETime", "2007/045:04:00:00"}, 255, kStartAfterStop},
+        // Equal start and stop count as start >= stop.
+        {{"-FName", "doc", "-BTime", "2007/046:06:30:15"}, 255, kStartAfterStop},
+        {{"-FName", "doc", "-BTime", "2007/046:06:30:14.999"}, 4, kNoConversion},
+        // The residuals decide at the same second: the start's 250 us against the stop's.
+        {{"-FName", "doc", "-ETime", "2007/045:05:00:00"}, 255, kStartAfterStop},
+        {{"-FName", "doc", "-ETime", "2007/045:05:00:00.001"}, 4, kNoConversion},
+        {{"-FName", "doc", "-BTime", "2006/001:00:00:00", "-ETime", "2006/001:00:00:00.5"},
+         4,
+         kNoConversion},
+    };
+    for (const CommandCase &c : cases) {
+        std::string trace;
+        for (const std::string &o : c.options)
+            trace += o + " ";
+        SCOPED_TRACE(trace);
+        const ProgramOutput run = Run(c.options);
+        EXPECT_EQ(run.exitStatus, c.status);
+        EXPECT_EQ(run.out, c.out);
+    }
+    // Without an override the document's times are not checked at all.
+    WriteFile(work_.file("late.PLX"),
+              GoldenWith("START_TIME 2007045 05 00 00 18000", "START_TIME 2007050 05 00 00 18000"));
+    EXPECT_EQ(Run({"-FName", "late"}).exitStatus, 4);
+    EXPECT_EQ(Run({"-FName", "late", "-G", "1"}).exitStatus, 4);
+    EXPECT_EQ(Run({"-FName", "late", "-BTime", "2007/044:00:00:00"}).exitStatus, 4);
+}
+
+// An answer file is read and deleted; one that cannot be read ends the run like a file that
+// cannot be opened, and stays for a look.
+TEST_F(StartupTest, AnswerFileIsDeletedOnceReadWhole) {
+    const std::string answer = work_.file("PLX_12.ans");
+    WriteFile(answer, GoldenDocumentText());
+    ProgramOutput run = Run({"-FName", answer});
+    EXPECT_EQ(run.exitStatus, 4);
+    EXPECT_EQ(run.out, kNoConversion);
+    EXPECT_FALSE(PathExists(answer));
+
+    const std::string damaged = GoldenWith("NUM_SOURCES_DEFINED 1\n", "");
+    WriteFile(answer, damaged);
+    run = Run({"-FName", answer});
+    EXPECT_EQ(run.exitStatus, 255);
+    EXPECT_EQ(run.out.rfind(answer + ":", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
+    EXPECT_EQ(ReadFile(answer), damaged);
+}
+
+// A document cut short is refused with the reader's "file:line: what", before any notice.
+TEST_F(StartupTest, DamagedDocumentEndsTheBatchRun) {
+    const std::string text = GoldenDocumentText();
+    WriteFile(work_.file("cut.PLX"), text.substr(0, text.find("END_PDS")));
+    const ProgramOutput run = Run({"-FName", "cut", "-G", "1", "-BTime", "2007/001:00:00:00"});
+    EXPECT_EQ(run.exitStatus, 255);
+    EXPECT_EQ(run.out.rfind("cut.PLX:", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.find("unused"), std::string::npos) << run.out;
+}
+
 TEST_F(StartupTest, ColourTableWithoutNaloGhomeIsReportedOnStandardError) {
     const ProgramOutput run = Run({"-CTbl", "rainbow"});
     EXPECT_EQ(run.exitStatus, 4);
@@ -115,6 +233,79 @@ TEST_F(StartupTest, MissingConfigurationEndsBeforeTheCommandLine) {
 }  // namespace
 
 namespace {
+
+// batch_setup in the test process: what the document holds afterwards.
+TEST(BatchSetupTest, FillsTheDocumentAndAppliesTheOverrides) {
+    ConfigFixture config;
+    config.AddSource({"P", "M", "E", "I", "ABC"})
+        .AddItem("PidfPath", {"pidf"})
+        .SetItem({"P"}, "PidfPath", {"pidf"});
+    config.Load();
+    const std::string doc = config.file("work/doc");
+    WriteFile(doc + ".PLX", GoldenDocumentText());
+
+    ArgInfo args;
+    args.fileName = doc;
+    args.beginText = "2007/044:01:01:01.005";
+    ASSERT_TRUE(ArgTimeFromText(args.beginText->c_str(), &args.begin));
+    Pallasitedata document;
+    batch_setup(&args, &document);
+
+    EXPECT_EQ(std::string(document.path()), doc + ".PLX");
+    EXPECT_EQ(document.itemCount(), 1);
+    const OrveTime &time = *document.timeRecord();
+    EXPECT_EQ(time.startYear, 2007);
+    EXPECT_EQ(time.startDay, 44);
+    EXPECT_EQ(time.slots[kTimeStart].value, 3661);
+    EXPECT_STREQ(time.slots[kTimeStart].text, "2007044 01 01 01");
+    EXPECT_EQ(time.slots[kTimeStartResidualUnit].value, kResidualNanoseconds);
+    EXPECT_EQ(OrveTimeStartResidual(&time), 5000000);
+    // The stop is the document's.
+    EXPECT_EQ(time.stopYear, 2007);
+    EXPECT_EQ(time.stopDay, 46);
+    EXPECT_EQ(time.slots[kTimeStop].value, 23415);
+    EXPECT_STREQ(time.slots[kTimeStop].text, "2007046 06 30 15");
+}
+
+// Without a file name there is nothing to set up (main only calls it with one).
+TEST(BatchSetupTest, NoFileNameEndsTheProcess) {
+    const pallasite::testing::ChildOutput child = pallasite::testing::RunInChild([] {
+        ArgInfo args;
+        Pallasitedata document;
+        batch_setup(&args, &document);
+        return 0;
+    });
+    EXPECT_EQ(child.exitStatus, 255);
+    EXPECT_EQ(child.out, "The filename must be specified using the -FName tag.\n");
+}
+
+struct TimeOrder {
+    int startYear, startDay, startSecond, startUnit, startResidual;
+    int stopYear, stopDay, stopSecond, stopUnit, stopResidual;
+    int expected;  // chk_new_times
+};
+
+TEST(ChkNewTimesTest, ComparesYearDaySecondResidualInTurn) {
+    const TimeOrder cases[] = {
+        {2007, 45, 100, 0, 0, 2007, 45, 100, 0, 0, 1},       // equal
+        {2006, 365, 86399, 0, 0, 2007, 1, 0, 0, 0, 0},       // the year decides first
+        {2008, 1, 0, 0, 0, 2007, 365, 86399, 0, 0, 1},
+        {2007, 45, 86399, 0, 0, 2007, 46, 0, 0, 0, 0},       // then the day
+        {2007, 45, 99, 0, 999999, 2007, 45, 100, 0, 0, 0},   // then the second
+        {2007, 45, 100, 1, 1, 2007, 45, 100, 0, 999, 1},     // residuals in nanoseconds
+        {2007, 45, 100, 2, 1, 2007, 45, 100, 1, 1001, 0},
+    };
+    for (const TimeOrder &c : cases) {
+        std::unique_ptr<OrveTime, void (*)(OrveTime *)> time(OrveTimeCreate(), &OrveTimeFree);
+        OrveTimeSetStart(time.get(), c.startYear, c.startDay, c.startSecond);
+        OrveTimeSetStartResidual(time.get(), c.startUnit, c.startResidual);
+        OrveTimeSetStop(time.get(), c.stopYear, c.stopDay, c.stopSecond);
+        OrveTimeSetStopResidual(time.get(), c.stopUnit, c.stopResidual);
+        EXPECT_EQ(chk_new_times(time.get()), c.expected)
+            << c.startYear << "/" << c.startDay << " " << c.startSecond << " vs " << c.stopYear
+            << "/" << c.stopDay << " " << c.stopSecond;
+    }
+}
 
 // A name too long for programPath is not kept cut (a cut path could name another program).
 TEST(ProgramPathTest, KeepsTheWholeNameOrNothing) {

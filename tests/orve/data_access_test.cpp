@@ -96,16 +96,10 @@ struct Sample {
     uint32_t bsec, bnsec, esec, ensec;
 };
 
-class DataAccessTest : public orve_test::OrveTest {
+class DataAccessTest : public orve_test::OrveDiskTest {
   protected:
-    void SetUp() override {
-        OrveTest::SetUp();
-        ResetVIDFForTesting();
-        ASSERT_EQ(create_data_structure(&d_), 1);
-    }
     void TearDown() override {
-        OrveTest::TearDown();
-        ResetVIDFForTesting();
+        OrveDiskTest::TearDown();
         SetOrveRealTimePollingForTesting(100, {});
     }
 
@@ -155,7 +149,6 @@ class DataAccessTest : public orve_test::OrveTest {
         return got;
     }
 
-    IDF_DATA *d_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

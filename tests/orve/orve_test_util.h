@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "describe/vidf_testing.h"
 #include "orve/orve.h"
 #include "orve/orve_testing.h"
 #include "orve_writer.h"
@@ -127,6 +128,22 @@ class OrveTest : public ::testing::Test {
         ex_info_table.record_read = 1;
         return network(0, 1);
     }
+};
+
+// Tests of data sets written to disk: a fresh VIDF table around each test and one IDF_DATA.
+class OrveDiskTest : public OrveTest {
+  protected:
+    void SetUp() override {
+        OrveTest::SetUp();
+        ResetVIDFForTesting();
+        ASSERT_EQ(create_data_structure(&d_), 1);
+    }
+    void TearDown() override {
+        OrveTest::TearDown();
+        ResetVIDFForTesting();
+    }
+
+    IDF_DATA *d_ = nullptr;
 };
 
 }  // namespace orve_test

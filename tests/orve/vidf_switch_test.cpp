@@ -60,19 +60,7 @@ uint32_t Raw(int tag, int sensor, int step) {
     return static_cast<uint32_t>(tag * 4 + sensor * 2 + step);
 }
 
-class VidfSwitchTest : public orve_test::OrveTest {
-  protected:
-    void SetUp() override {
-        OrveTest::SetUp();
-        ResetVIDFForTesting();
-        ASSERT_EQ(create_data_structure(&d_), 1);
-    }
-    void TearDown() override {
-        OrveTest::TearDown();
-        ResetVIDFForTesting();
-    }
-    IDF_DATA *d_ = nullptr;
-};
+class VidfSwitchTest : public orve_test::OrveDiskTest {};
 
 TEST_F(VidfSwitchTest, ASamplePastTheValidityEndIsDescribedByTheNextVidf) {
     OrveDataSet set(Model(kOld), kLayout);

@@ -16,9 +16,37 @@ OrveDataSet::OrveDataSet(VidfModel vidf, OrveLayout layout, CataloguedSource::Op
         options.realTimePath = dir_.file("rt");
     virt_ = options.names.size() == 5 ? options.names[4] : "";
     source_ = std::make_unique<CataloguedSource>(std::move(options));
-    if (const char *post = dbCfgGetPath(key(), "PostTimePath"))
+    catalogued_ = source_.get();
+    key_ = source_->key();
+    TakePaths();
+}
+
+OrveDataSet::OrveDataSet(OrveDataSet &host, const std::vector<std::string> &names,
+                         VidfModel vidf, OrveLayout layout)
+    : vidf_(std::move(vidf)), layout_(layout), catalogued_(host.catalogued_) {
+    if (names.size() != 5)
+        throw std::invalid_argument("OrveDataSet: a companion needs five names");
+    virt_ = names[4];
+    key_ = catalogued_->catalogue().AddHierarchy(names[0], names[1], names[2], names[3], names[4]);
+    TakePaths();
+}
+
+CataloguedSource::Options OrveDataSet::WithCompanions(
+    const std::vector<std::vector<std::string>> &names, CataloguedSource::Options options) {
+    auto earlier = options.configure;
+    options.configure = [names, earlier](ConfigFixture &config) {
+        for (const std::vector<std::string> &n : names)
+            config.AddSource(n);
+        if (earlier)
+            earlier(config);
+    };
+    return options;
+}
+
+void OrveDataSet::TakePaths() {
+    if (const char *post = dbCfgGetPath(key_, "PostTimePath"))
         post_ = post;
-    if (const char *real = dbCfgGetPath(key(), "RealTimePath"))
+    if (const char *real = dbCfgGetPath(key_, "RealTimePath"))
         real_ = real;
 }
 
@@ -42,10 +70,10 @@ std::string OrveDataSet::AddFile(CatalogueTime begin, CatalogueTime end,
     data.Write(PlaybackFile(begin, 'D'));
     std::string stem = PlaybackFile(begin, 'I');
     stem.pop_back();
-    source_->AddHd(begin, end);
+    catalogued_->catalogue().AddHdEntry(key_, begin, end);
     if (!own_vidfs_) {
         vidf_.ToText().Write(stem + "V.v3");
-        source_->AddV(begin, end);
+        catalogued_->catalogue().AddVEntry(key_, begin, end);
     }
     return stem;
 }
@@ -65,7 +93,7 @@ void OrveDataSet::AddVidf(CatalogueTime begin, CatalogueTime end, VidfModel vidf
     std::string stem = PlaybackFile(begin, 'I');
     stem.pop_back();
     vidf.ToText().Write(stem + "V.v3");
-    source_->AddV(begin, end);
+    catalogued_->catalogue().AddVEntry(key_, begin, end);
     own_vidfs_ = true;
 }
 
@@ -81,7 +109,7 @@ void OrveDataSet::WriteRealTime(const OrveHeaderFile &headers, const OrveDataFil
     std::string stem = PlaybackFile(begin, 'I');
     stem.pop_back();
     vidf_.ToText().Write(stem + "V.v3");
-    source_->AddV(begin, end);
+    catalogued_->catalogue().AddVEntry(key_, begin, end);
 }
 
 }  // namespace pallasite::testing

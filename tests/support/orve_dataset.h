@@ -13,10 +13,18 @@
 //
 // A data set whose description changes over time catalogues each description with AddVidf;
 // from the first AddVidf on, AddFile writes and catalogues only the header/data pair.
+//
+// A companion data set (a pitch-angle, potential, Euler-angle or start-of-spin source) lives in
+// the same catalogue: its names are declared when the main set is made, and it gets its own
+// hierarchy row, files and description:
+//   OrveDataSet set(vidf, layout, OrveDataSet::WithCompanions({{"P", "M", "E", "I", "MAG"}}));
+//   OrveDataSet mag(set, {"P", "M", "E", "I", "MAG"}, mag_vidf, mag_layout);
+//   mag.AddFile(...);
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "catalogue_fixture.h"
 #include "orve_writer.h"
@@ -29,10 +37,18 @@ class OrveDataSet {
   public:
     OrveDataSet(VidfModel vidf, OrveLayout layout,
                 CataloguedSource::Options options = CataloguedSource::Options());
+    // A further data set of host's catalogue under the five names (declared with
+    // WithCompanions when host was made).
+    OrveDataSet(OrveDataSet &host, const std::vector<std::string> &names, VidfModel vidf,
+                OrveLayout layout);
+    // Options that declare further sources of the configuration.
+    static CataloguedSource::Options WithCompanions(
+        const std::vector<std::vector<std::string>> &names,
+        CataloguedSource::Options options = CataloguedSource::Options());
 
-    uint32_t key() const { return source_->key(); }
+    uint32_t key() const { return key_; }
     const OrveLayout &layout() const { return layout_; }
-    CataloguedSource &source() { return *source_; }
+    CataloguedSource &source() { return *catalogued_; }
     VidfModel &vidf() { return vidf_; }
 
     // Writes one header/data pair covering [begin, end] with its description and catalogues
@@ -51,10 +67,14 @@ class OrveDataSet {
     std::string PlaybackFile(CatalogueTime begin, char letter) const;
 
   private:
+    void TakePaths();
+
     VidfModel vidf_;
     OrveLayout layout_;
     TempDirectory dir_;
-    std::unique_ptr<CataloguedSource> source_;
+    std::unique_ptr<CataloguedSource> source_;  // null for a companion
+    CataloguedSource *catalogued_ = nullptr;    // this set's catalogue (its own or its host's)
+    uint32_t key_ = 0;
     std::string post_, real_;  // the two directories as the catalogue gives them
     std::string virt_;
     bool own_vidfs_ = false;  // the descriptions are catalogued by AddVidf

@@ -12,14 +12,15 @@ namespace {
 const char kCaptureFile[] = "stdout";
 }  // namespace
 
-StdoutCapture::StdoutCapture() {
+StdoutCapture::StdoutCapture(int fd_to_catch) : fd_(fd_to_catch) {
     const std::string path = dir_.file(kCaptureFile);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         throw std::runtime_error("cannot create " + path);
     std::fflush(stdout);
-    saved_fd_ = dup(STDOUT_FILENO);
-    dup2(fd, STDOUT_FILENO);
+    std::fflush(stderr);
+    saved_fd_ = dup(fd_);
+    dup2(fd, fd_);
     close(fd);
 }
 
@@ -28,7 +29,8 @@ std::string StdoutCapture::Finish() {
         return {};
     finished_ = true;
     std::fflush(stdout);
-    dup2(saved_fd_, STDOUT_FILENO);
+    std::fflush(stderr);
+    dup2(saved_fd_, fd_);
     close(saved_fd_);
     return ReadFile(dir_.file(kCaptureFile));
 }

@@ -1,5 +1,6 @@
 // Test support: collects what the code under test writes to standard output (file descriptor 1,
-// through stdio or write) while the object lives.
+// through stdio or write) while the object lives; StdoutCapture(STDERR_FILENO) does the same for
+// standard error.
 //
 //   StdoutCapture capture;
 //   RunSomething();
@@ -14,7 +15,7 @@ namespace pallasite::testing {
 
 class StdoutCapture {
   public:
-    StdoutCapture();
+    explicit StdoutCapture(int fd = 1);
     ~StdoutCapture();  // restores standard output if Finish was not called
     StdoutCapture(const StdoutCapture &) = delete;
     StdoutCapture &operator=(const StdoutCapture &) = delete;
@@ -23,6 +24,7 @@ class StdoutCapture {
 
   private:
     TempDirectory dir_;  // holds the file that standard output goes to
+    int fd_;
     int saved_fd_ = -1;
     bool finished_ = false;
 };

@@ -1,0 +1,51 @@
+// The help-viewer client: shows a help page by starting the help viewer "glossa" (viewer mode 1)
+// or the browser "netscape" (mode 2) as a child process at the first request, and by passing
+// later requests to the running viewer through a control file and SIGUSR1.
+//
+// Process-wide state (GUI thread only, not locked): the option table, the viewer's process id,
+// the control-file name of that viewer, the copy of "HOME" taken at the first start and the help
+// path built at the first look-up.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The widget type of the toolkit, declared as X declares it: this header needs no X headers.
+typedef struct _WidgetRec *Widget;
+
+// A row of the option table; the table ends with id -1. Only row 4, the viewer mode, is read.
+struct HlpOption {
+    int id;
+    int kind;
+    intptr_t value;
+};
+
+// Sets the value of every row whose id matches; other ids are ignored.
+void hlp_set_option(int id, intptr_t value);
+// Shows document (null: nothing); the widget is not used. Mode 2 resolves it on the help path.
+void hlp_show_document(Widget w, const char *document);
+// Passes text to the running viewer, or starts one when none runs.
+void hlp_request(const char *text);
+// Starts the viewer with text as its one argument (null or empty: nothing); 0, or -1 when fork
+// failed.
+int hlp_start_viewer(const char *text);
+// Writes text into the running viewer's control file and signals it. Without a control file
+// (no "HOME" when the viewer started) the request is reported and dropped.
+void hlp_send_request(const char *text);
+// The path of a readable file for name (as it is when it starts with '/' or '.', else in each
+// help-path directory), also with ".gz" appended; nothing when none is readable.
+std::optional<std::string> hlp_find_file(const char *name);
+// name without a leading "file:"; unless name starts with '.' or '/', also without its anchor.
+std::string hlp_strip_file_url(const char *name);
+// Builds the help path once: slot 0 the prefix directory (empty here), the "QUARN_HOME" slots,
+// then "LIBHELPPATH" and the default list, every directory ending in '/'.
+void hlp_init_path();
+const std::vector<std::string> &hlp_help_path();
+
+// Tests only: the viewer's process id (0 when none was started), the current control-file name,
+// and a reset of all state to the start of a process.
+int hlp_viewer_pid_for_testing();
+std::string hlp_control_file_for_testing();
+void hlp_reset_for_testing();

@@ -1,0 +1,86 @@
+// The base class of every window component: an object that owns one Motif widget subtree (its
+// base widget), the callback record through which static Xt callbacks reach virtual handlers,
+// the class resource tables, and the String-to-compound-string converters every create registers.
+// Everything here runs in the single GUI thread.
+#pragma once
+
+#include <Xm/Xm.h>
+
+#include <string>
+#include <vector>
+
+class UIComponent;
+
+// Client data of one XtAddCallback registration: the component and a value that tells apart
+// widgets sharing one handler (an arrow's direction, a level button's level).
+struct UICallbackData {
+    UIComponent *object;
+    int value;
+};
+
+// One record of a class resource table: {first, second, resource, value}; the table ends with a
+// record whose first is null. first is a component class or name, second a child widget name or
+// null, value the text value (an XtMalloc copy once read from the database) or null.
+struct UIResourceRecord {
+    const char *first;
+    const char *second;
+    const char *resource;
+    char *value;
+};
+
+class UIComponent {
+  public:
+    virtual void widgetDestroyed();
+    virtual ~UIComponent();
+    virtual void manage();
+    virtual void unmanage();
+    virtual const char *className() { return "UIComponent"; }
+
+    Widget baseWidget() const { return _w; }
+    const char *name() const { return _name; }
+
+    UIComponent(const UIComponent &) = delete;
+    UIComponent &operator=(const UIComponent &) = delete;
+
+  protected:
+    explicit UIComponent(const char *name);
+
+    // Registers widgetDestroyedCallback on _w's destroy callbacks; every create calls it on its
+    // base widget before the owner may call manage.
+    void installDestroyHandler();
+    // Fills fields of this object from the resource database under _name and className().
+    void getResources(XtResource *resources, int count);
+    // Puts "*<_name><line>" for each line of the null-terminated list into the display's
+    // database of w without overriding what is already there.
+    void setDefaultResources(Widget w, const char **list);
+    // Reads the value of each record of table from the display's database of w.
+    void getResourceTable(Widget w, const char *className, UIResourceRecord *table);
+    // Writes the records of table (those with a value) as resource lines under the path of w,
+    // never overriding a value already in the display's database.
+    void setResourceTable(Widget w, const UIResourceRecord *table, const char *name,
+                          bool onlyNamed);
+
+    char *_name;
+    Widget _w = nullptr;
+
+  private:
+    static void widgetDestroyedCallback(Widget w, XtPointer clientData, XtPointer callData);
+};
+
+// Converts text from "String" to the representation toType with the registered converters.
+// On success *ok is True and the result is, for "String", "Double" and "Float", the address of
+// the converted value, for any other type the value itself read by its size (1, 2, 4 or 8 bytes;
+// a compound string is a pointer). size is the size of the destination (0: the converter's own);
+// on failure (or a value of any other size) *ok is False and the result is 0. A compound string
+// made here belongs to the caller (XmStringFree), since the converters do not cache.
+XtArgVal convertResourceString(Widget w, const char *text, const char *toType, int size,
+                               Boolean *ok);
+
+// The items of a compound-string table text: split at each ',' or newline outside double quotes
+// and not escaped by a backslash; the quotes and escaping backslashes are dropped. A null or empty
+// text has no items.
+std::vector<std::string> splitStringTableItems(const char *text);
+
+// Registers the String-to-XmString and String-to-XmStringTable converters on app (again on
+// every call: a later registration replaces the earlier one).
+void registerStringConverters(XtAppContext app);

@@ -1,0 +1,509 @@
+// Companion sources: set-up from the VIDF, source keys, the class of the pitch-angle companion,
+// pitch angles averaged from a source whose records do not line up with the samples, the
+// coverage fraction and the pitch-angle formula.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "companion_fixture.h"
+#include "orve_vidf_fixture.h"
+
+namespace {
+
+using orve_test::CompanionTest;
+using orve_test::Field;
+using orve_test::kMagNames;
+using pallasite::testing::VidfModel;
+
+// ---- the coverage fraction ----
+
+OrveInstant Ms(int64_t ms, int32_t day = 10) {
+    return {2001, day, ms, 0};
+}
+
+TEST(OrveOverlapFraction, WeighsEachRecordByWhatItCovers) {
+    struct Case {
+        const char *what;
+        OrveInstant sb, se, rb, re;
+        float fraction;
+    };
+    const Case cases[] = {
+        {"record covers the sample", Ms(1000), Ms(2000), Ms(500), Ms(2500), 1.0f},
+        {"record covers the first half", Ms(1000), Ms(2000), Ms(500), Ms(1500), 0.5f},
+        {"record covers the second half", Ms(1000), Ms(2000), Ms(1500), Ms(2500), 0.5f},
+        {"record inside the sample", Ms(1000), Ms(2000), Ms(1200), Ms(1400), 0.2f},
+        {"record from inside to the sample end", Ms(1000), Ms(2000), Ms(1750), Ms(2000), 0.25f},
+        {"record equal to the sample", Ms(1000), Ms(2000), Ms(1000), Ms(2000), 1.0f},
+        {"record before the sample", Ms(1000), Ms(2000), Ms(0), Ms(900), -1.0f},
+        {"record ends at the sample begin", Ms(1000), Ms(2000), Ms(0), Ms(1000), -1.0f},
+        {"record starts at the sample end", Ms(1000), Ms(2000), Ms(2000), Ms(2600), -1.0f},
+        {"record after the sample", Ms(1000), Ms(2000), Ms(2100), Ms(2600), -1.0f},
+        {"point sample inside", Ms(1000), Ms(1000), Ms(500), Ms(1500), 1.0f},
+        {"point sample at the record end", Ms(1000), Ms(1000), Ms(500), Ms(1000), 1.0f},
+        {"point sample outside", Ms(1000), Ms(1000), Ms(1100), Ms(1500), -1.0f},
+        {"sample across midnight", Ms(86399000), Ms(500, 11), Ms(0, 11), Ms(1000, 11), 1.0f / 3},
+        {"record across New Year",
+         {2000, 366, 86399500, 0},
+         {2001, 1, 500, 0},
+         {2000, 366, 86399000, 0},
+         {2001, 1, 0, 0},
+         0.5f},
+        {"nanoseconds count",
+         {2001, 10, 0, 0},
+         {2001, 10, 0, 1000},
+         {2001, 10, 0, 250},
+         {2001, 10, 1, 0},
+         0.75f},
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(orve_overlap_fraction(c.sb, c.se, c.rb, c.re), c.fraction, 1e-6) << c.what;
+}
+
+TEST(OrveOverlapFraction, TwoRecordsCoveringHalfEachSumToOne) {
+    // Neither record is weighted by more than it covers, whichever side it lies on.
+    const float a = orve_overlap_fraction(Ms(1000), Ms(2000), Ms(400), Ms(1500));
+    const float b = orve_overlap_fraction(Ms(1000), Ms(2000), Ms(1500), Ms(2000));
+    EXPECT_FLOAT_EQ(a + b, 1.0f);
+}
+
+// ---- pitch angles averaged from the source ----
+
+TEST_F(CompanionTest, PitchAnglesAverageTheSourceFieldOverEachSample) {
+    Make(orve_test::MainModel());
+    AddMain(8);
+    AddMag(0, 30);
+    ASSERT_EQ(Open(), 1);
+    uint16_t status_class = 9;
+    uint32_t source = 0;
+    ASSERT_EQ(pitch_angle_source_status(set_->key(), "", 0, &status_class, &source), 1);
+    EXPECT_EQ(status_class, 1);
+    EXPECT_EQ(source, mag_->key());
+    EXPECT_EQ(Main()->pa_info->status, 1);
+    ASSERT_EQ(Pos(), 1);
+
+    const double normals[2][3] = {{0, 0, 1}, {1, 0, 0}};
+    for (int i = 0; i < 8; ++i) {
+        const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i;
+        const int se = sb + orve_test::kMainSampleMs;
+        const std::array<double, 3> b = orve_test::MeanField(sb, se, 0, 29);
+        const double length = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+        for (int16_t s = 0; s < 2; ++s) {
+            ORVE_STATUS r = Read(s, s == 1);
+            ASSERT_EQ(r, i == 7 && s == 1 ? ORVE_NEXT_FILE : 1) << "record " << i;
+            ASSERT_EQ(d_->num_pitch, 2) << "record " << i;
+            const double expected = orve_test::PitchAngle(normals[s], b.data());
+            // All steps of a record share one sample: the same angle twice.
+            EXPECT_NEAR(d_->pitch_angles[0], expected, 1e-3) << "record " << i << " sensor " << s;
+            EXPECT_NEAR(d_->pitch_angles[1], expected, 1e-3) << "record " << i << " sensor " << s;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(d_->pa_unit[k], b[k] / length, 1e-5) << "record " << i;
+        }
+    }
+}
+
+TEST_F(CompanionTest, ANewDescriptionSetsTheCompanionUpAgain) {
+    // From 01:00:05 on the first sensor's aperture normal points the other way.
+    constexpr int kSwitchMs = 3605000;
+    VidfModel later = orve_test::MainModel();
+    later.constants.back().values = {-1, 0};
+    Make(orve_test::MainModel());
+    set_->AddVidf({2000, 1, 0}, {2001, 10, kSwitchMs}, orve_test::MainModel());
+    set_->AddVidf({2001, 10, kSwitchMs}, {2030, 365, 86399999}, later);
+    AddMain(6);
+    AddMag(0, 30);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Pos(), 1);
+    const uint16_t first_version = Main()->pa_info->version;
+    for (int i = 0; i < 6; ++i) {
+        const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i;
+        const int se = sb + orve_test::kMainSampleMs;
+        const std::array<double, 3> b = orve_test::MeanField(sb, se, 0, 29);
+        const double normal[3] = {0, 0, sb > kSwitchMs ? -1.0 : 1.0};
+        ASSERT_EQ(Read(0, 0), 1) << "record " << i;
+        ASSERT_EQ(d_->num_pitch, 2) << "record " << i;
+        EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, b.data()), 1e-3)
+            << "record " << i;
+        ASSERT_EQ(Read(1, 1), i == 5 ? ORVE_NEXT_FILE : 1);
+    }
+    // A new source instance, positioned at the first sample of the new description.
+    EX_INFO *ex = Main();
+    EXPECT_EQ(ex->pa_info->status, 1);
+    EXPECT_NE(ex->pa_info->version, first_version);
+    EXPECT_EQ(ex->pa_ready, 1);
+    ASSERT_EQ(ir_locate_ex(mag_->key(), "", first_version, 0), 1);
+    EXPECT_EQ(ex_info_table.current->los, 1);
+}
+
+TEST_F(CompanionTest, ARealTimeSourceWithoutACompleteRecordDoesNotHoldTheReadUp) {
+    Make(orve_test::MainModel());
+    orve_test::CompanionFiles main = orve_test::MainFiles(0, 3);
+    set_->WriteRealTime(main.headers, main.data, {2001, 10, 0}, {2001, 10, 86399999});
+    // Records 0 to 3 are whole, record 4 is still being written.
+    orve_test::CompanionFiles mag = orve_test::MagFiles(0, 4, orve_test::FieldValue, std::nullopt);
+    mag.data.AddPartial(orve_test::MagRecord(0, 4, orve_test::FieldValue), 10);
+    mag_->WriteRealTime(mag.headers, mag.data, {2001, 10, 0}, {2001, 10, 86399999});
+    SetOrveRealTimePollingForTesting(1, [] {});
+
+    ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, -1, 0, 2001, 10, 86399, 0, 0), 1);
+    ASSERT_EQ(Main()->pa_info->status, 1);
+    ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, -1, 0, 2001, 10, 86399, 0), 1);
+    const double normal[3] = {0, 0, 1};
+    // The first sample lies wholly within records 0 and 1.
+    ASSERT_EQ(Read(0, 0), 1);
+    ASSERT_EQ(d_->num_pitch, 2);
+    const Field b0 = {10.5, 50, 99.5};
+    const double f0[3] = {b0.x, b0.y, b0.z};
+    EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, f0), 1e-3);
+    ASSERT_EQ(Read(1, 1), 1);
+    // The second sample needs records 3 to 5: it gets what record 3 gives at once.
+    ASSERT_EQ(Read(0, 0), 1);
+    ASSERT_EQ(d_->num_pitch, 2);
+    const Field b3 = orve_test::MagField(3);
+    const double f3[3] = {b3.x, b3.y, b3.z};
+    EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, f3), 1e-3);
+    EXPECT_EQ(Main()->pa_info->status, 1);
+    SetOrveRealTimePollingForTesting(100, {});
+}
+
+TEST_F(CompanionTest, AScalarDataSetGetsOnePitchAnglePerRead) {
+    // The main data set is scalar like its source and samples at the same times, so each of
+    // its samples is covered by exactly one source record.
+    VidfModel main = orve_test::MagModel();
+    main.pitch_angle = orve_test::MainModel().pitch_angle;
+    main.constants = {
+        {6, {0, 0, 0}, {0, 1, 0}}, {7, {0, 0, 0}, {0, 0, 1}}, {8, {0, 0, 0}, {1, 0, 0}}};
+    Make(main);
+    orve_test::CompanionFiles f = orve_test::MagFiles(0, 5, orve_test::FieldValue);
+    set_->AddFile({2001, 10, orve_test::kMagFirstMs},
+                  {2001, 10, orve_test::kMagFirstMs + 5 * orve_test::kMagStepMs}, f.headers,
+                  f.data);
+    AddMag(0, 8);
+    ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, 3599, 0, 2001, 10, 3700, 0, 0), 1);
+    ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, 3599, 900000000, 2001, 10, 3700, 0), 1);
+    const double normals[3][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    for (int j = 0; j < 5; ++j) {
+        const Field b = orve_test::MagField(j);
+        const double field[3] = {b.x, b.y, b.z};
+        for (int16_t s = 0; s < 3; ++s) {
+            ASSERT_EQ(Read(s, s == 2), j == 4 && s == 2 ? ORVE_NEXT_FILE : 1);
+            ASSERT_EQ(d_->num_pitch, 1) << "record " << j;
+            EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normals[s], field), 1e-3)
+                << "record " << j << " sensor " << s;
+        }
+    }
+}
+
+TEST_F(CompanionTest, StepsSampledOneAfterAnotherEachGetTheirOwnAverage) {
+    // Every step its own half second (sen_mode 0): step s covers [t + 500 s, t + 500 (s + 1)].
+    VidfModel main = orve_test::MainModel();
+    main.sen_mode = 0;
+    Make(main);
+    AddMain(4, 500);
+    AddMag(0, 20);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Pos(), 1);
+    const double normal[3] = {0, 0, 1};
+    // The sensors are sampled one after the other: sensor 0, then 1 of each record.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(Read(0, 1), 1);
+        ASSERT_EQ(d_->num_pitch, 2) << "record " << i;
+        for (int step = 0; step < 2; ++step) {
+            const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i + 500 * step;
+            const std::array<double, 3> b = orve_test::MeanField(sb, sb + 500, 0, 19);
+            EXPECT_NEAR(d_->pitch_angles[step], orve_test::PitchAngle(normal, b.data()), 1e-3)
+                << "record " << i << " step " << step;
+        }
+        ASSERT_EQ(Read(1, 1), i == 3 ? ORVE_NEXT_FILE : 1);
+    }
+}
+
+// ---- set-up and the class of the pitch-angle companion ----
+
+TEST_F(CompanionTest, SourceStatusClassesOfTheSetUp) {
+    struct Case {
+        const char *what;
+        std::function<void(VidfModel *main, VidfModel *mag)> edit;
+        bool mag_files;
+        int16_t status;
+        uint16_t status_class;
+        bool source_named;  // the class names MAG as the source
+    };
+    const Case cases[] = {
+        {"no pitch-angle block",
+         [](VidfModel *m, VidfModel *) {
+             m->pitch_angle.reset();
+             m->constants.clear();
+         },
+         true, 0, 0, false},
+        {"constants",
+         [](VidfModel *m, VidfModel *) {
+             m->pitch_angle->format = 0;
+             m->constants = {{11, {0, 0}, {45, 135}}};
+         },
+         false, 1, 1, false},
+        {"unknown source names",
+         [](VidfModel *m, VidfModel *) { m->pitch_angle->vinstrument = "NONE"; }, true, -149, 4,
+         false},
+        {"source without files on line", [](VidfModel *, VidfModel *) {}, false, ORVE_NO_DATA, 3,
+         true},
+        {"source not scalar", [](VidfModel *, VidfModel *mag) { mag->smp_id = 1; }, true, -286, 4,
+         true},
+        {"an aperture normal component missing",
+         [](VidfModel *m, VidfModel *) { m->constants.pop_back(); }, true, -288, 4, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        VidfModel main = orve_test::MainModel(), mag = orve_test::MagModel();
+        c.edit(&main, &mag);
+        Make(main, mag);
+        AddMain(3);
+        if (c.mag_files)
+            AddMag(0, 12);
+        ASSERT_EQ(Open(), 1);
+        EX_INFO *ex = Main();
+        ASSERT_NE(ex, nullptr);
+        if (ex->pa_info)
+            EXPECT_EQ(ex->pa_info->status, c.status);
+        else
+            EXPECT_EQ(c.status, 0);
+        uint16_t status_class = 9;
+        uint32_t source = 1;
+        ASSERT_EQ(pitch_angle_source_status(set_->key(), "", 0, &status_class, &source), 1);
+        EXPECT_EQ(status_class, c.status_class);
+        EXPECT_EQ(source, c.source_named ? mag_->key() : 0u);
+        // The main data set opens, positions and reads whatever became of its companion.
+        ASSERT_EQ(Pos(), 1);
+        ASSERT_EQ(Read(0, 0), 1);
+        if (c.status == 1) {
+            ASSERT_EQ(d_->num_pitch, 2);
+            EXPECT_FLOAT_EQ(d_->pitch_angles[0], 45.0f);
+            ASSERT_EQ(Read(1, 1), 1);
+            EXPECT_FLOAT_EQ(d_->pitch_angles[1], 135.0f);
+            // Constants open no source.
+            EXPECT_EQ(ex_info_table.records.size(), 1u);
+        } else {
+            EXPECT_EQ(d_->num_pitch, 0);
+        }
+    }
+}
+
+TEST_F(CompanionTest, StatusClassOfEachStatus) {
+    Make(orve_test::MainModel());
+    AddMain(3);
+    AddMag(0, 12);
+    ASSERT_EQ(Open(), 1);
+    const struct {
+        int16_t status;
+        uint16_t status_class;
+    } cases[] = {{1, 1},    {-1000, 2}, {-1020, 2}, {-1021, 4}, {-999, 4}, {1200, 3},
+                 {1000, 3}, {999, 4},   {-120, 3},  {-121, 3},  {-286, 4}, {0, 4}};
+    for (const auto &c : cases) {
+        Main()->pa_info->status = c.status;
+        uint16_t status_class = 9;
+        uint32_t source = 0;
+        ASSERT_EQ(pitch_angle_source_status(set_->key(), "", 0, &status_class, &source), 1);
+        EXPECT_EQ(status_class, c.status_class) << "status " << c.status;
+        EXPECT_EQ(source, mag_->key());
+    }
+    uint16_t status_class = 0;
+    uint32_t source = 7;
+    EXPECT_EQ(pitch_angle_source_status(set_->key() + 100, "", 0, &status_class, &source), -207);
+    EXPECT_EQ(source, 0u);
+}
+
+TEST_F(CompanionTest, SourceVersionIsKeptForAResetAndTakenWhenNeverSet) {
+    Make(orve_test::MainModel());
+    AddMain(3);
+    AddMag(0, 12);
+    // The first open of a reset: no version kept yet, so a new one is taken and kept.
+    ex_info_table.resetting = 1;
+    ASSERT_EQ(Open(), 1);
+    ex_info_table.resetting = 0;
+    EX_INFO *ex = Main();
+    ASSERT_NE(ex->pa_version, kOrveVersionUnset);
+    EXPECT_EQ(ex->pa_info->version, ex->pa_version);
+    EXPECT_EQ(ex->pa_info->status, 1);
+    const uint16_t kept = ex->pa_version;
+    // A later set-up during a reset finds the same source record again.
+    free_pa_info(ex);
+    ASSERT_EQ(ex->pa_info, nullptr);
+    ex_info_table.resetting = 1;
+    ASSERT_EQ(ir_get_pitch_info(2001, 10, 3600, 0, 2001, 10, 3700, 0), 1);
+    ex_info_table.resetting = 0;
+    EXPECT_EQ(ex->pa_info->version, kept);
+    EXPECT_EQ(ex->pa_info->status, 1);
+    const size_t records = ex_info_table.records.size();
+    // Outside a reset every set-up takes a new version.
+    free_pa_info(ex);
+    ASSERT_EQ(ir_get_pitch_info(2001, 10, 3600, 0, 2001, 10, 3700, 0), 1);
+    EXPECT_NE(ex->pa_info->version, kept);
+    EXPECT_EQ(ex_info_table.records.size(), records + 1);
+}
+
+TEST_F(CompanionTest, ReleaseFlagsTheSourceAndFreesTheRecord) {
+    Make(orve_test::MainModel());
+    AddMain(3);
+    AddMag(0, 12);
+    ASSERT_EQ(Open(), 1);
+    EX_INFO *ex = Main();
+    const uint32_t key = ex->pa_info->key;
+    const uint16_t version = ex->pa_info->version;
+    free_pa_info(ex);
+    EXPECT_EQ(ex->pa_info, nullptr);
+    EXPECT_EQ(ex_info_table.current, ex);
+    ASSERT_EQ(ir_locate_ex(key, "", version, 0), 1);
+    EXPECT_EQ(ex_info_table.current->los, 1);
+    EXPECT_EQ(ex_info_table.current->fdh, -1);
+}
+
+// ---- VIDF reads of the set-up ----
+
+class CompanionVidfTest : public orve_test::OrveVidfTest {};
+
+TEST_F(CompanionVidfTest, BinaryNamesAreFixedRecordsCutAtTheBlank) {
+    pallasite::testing::CataloguedSource catalogue(
+        pallasite::testing::OrveDataSet::WithCompanions({kMagNames}));
+    const uint32_t mag = catalogue.catalogue().AddHierarchy("P", "M", "E", "I", "MAG");
+    const std::string long_name = "MAGNETOMETER123456789";  // 21 characters
+    const uint32_t long_key = catalogue.catalogue().AddHierarchy("P", "M", "E", "I", long_name);
+    const OrvePeriod &p = orve_test::kPeriod;
+    const struct {
+        std::string name;
+        uint32_t key;
+    } cases[] = {{long_name, long_key}, {"MAG" + std::string(18, ' '), mag}};
+    VidfModel m = orve_test::MainModel();
+    for (const auto &c : cases) {
+        // Fixed records of 21 characters with no terminator, the next field right behind.
+        m.pitch_angle->vinstrument = c.name;
+        ASSERT_EQ(Load(m, false), 1);
+        uint32_t key = 0;
+        EXPECT_EQ(
+            pa_dsrc(7, p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec, p.ensec, &key),
+            1);
+        EXPECT_EQ(key, c.key) << c.name;
+    }
+    uint32_t key = 0;
+    // In the text form a name ends at its first blank too.
+    m.pitch_angle->vinstrument = "MAG  spare";
+    ASSERT_EQ(Load(m), 1);
+    EXPECT_EQ(pa_dsrc(7, p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec, p.ensec, &key),
+              1);
+    EXPECT_EQ(key, mag);
+}
+
+TEST_F(CompanionVidfTest, TableListsAreReadByCountAndRangeChecked) {
+    struct Case {
+        const char *what;
+        std::vector<int> tbls, opers;
+        int count;  // -1: the number of tables given
+        ORVE_STATUS result;
+        int8_t n_tbls;
+    };
+    const Case cases[] = {
+        {"none", {}, {}, -1, 1, 0},
+        {"two tables", {0, 1}, {100, 2000}, -1, 1, 2},
+        {"more values than the count", {0, 1, 0}, {100, 2000, 5}, 2, 1, 2},
+        {"fewer values than the count", {0}, {100}, 2, -284, 0},
+        {"a table number beyond one byte", {300}, {1}, -1, -282, 0},
+        {"a negative table number", {-1}, {1}, -1, -282, 0},
+        {"a count beyond one byte", {0}, {1}, 200, -281, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VidfModel m = orve_test::MainModel();
+        m.pitch_angle->tbls = c.tbls;
+        m.pitch_angle->opers = c.opers;
+        if (c.count >= 0)
+            m.pitch_angle->num_tbls = c.count;
+        ASSERT_NE(Use(m), nullptr);
+        ASSERT_EQ(ReadOnce(), 1);
+        ASSERT_EQ(ir_alloc_pitch_info(2001, 10, 86399, 0), 1);
+        const OrvePeriod &p = orve_test::kPeriod;
+        EXPECT_EQ(pitch_angle_tbl_info(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec,
+                                       p.ensec),
+                  c.result);
+        const PITCH_INFO &pa = *ex_info_table.current->pa_info;
+        EXPECT_EQ(pa.n_tbls, c.n_tbls);
+        if (c.result == 1 && c.n_tbls > 0) {
+            EXPECT_EQ(pa.tbls[1], 1);
+            EXPECT_EQ(pa.opers[1], 2000);
+        }
+    }
+}
+
+TEST_F(CompanionVidfTest, UnitNormalsAndPitchConstants) {
+    VidfModel m = orve_test::MainModel();
+    ASSERT_EQ(Load(m), 1);
+    ASSERT_EQ(ir_alloc_pitch_info(2001, 10, 86399, 0), 1);
+    const OrvePeriod &p = orve_test::kPeriod;
+    ASSERT_EQ(get_unit_normals(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec, p.ensec),
+              1);
+    const PITCH_INFO &pa = *ex_info_table.current->pa_info;
+    EXPECT_EQ(pa.normals, (std::vector<double>{0, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(pa.norm_len, (std::vector<double>{1, 1}));
+    // Constant pitch angles: one per sensor, every sensor needs one.
+    m.constants = {{11, {1, 0}, {3, 90}}};
+    ASSERT_EQ(Load(m), 1);
+    ASSERT_EQ(ir_alloc_pitch_info(2001, 10, 86399, 0), 1);
+    EXPECT_EQ(ir_get_pitch_angle_constants(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday,
+                                           p.esec, p.ensec),
+              1);
+    EXPECT_EQ(ex_info_table.current->pa_info->normals[0], 30.0);
+    EXPECT_EQ(ex_info_table.current->pa_info->normals[1], 90.0);
+    m.constants.clear();
+    ASSERT_EQ(Load(m), 1);
+    ASSERT_EQ(ir_alloc_pitch_info(2001, 10, 86399, 0), 1);
+    EXPECT_EQ(ir_get_pitch_angle_constants(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday,
+                                           p.esec, p.ensec),
+              -327);
+}
+
+// ---- the pitch-angle formula ----
+
+TEST(OrveComputePa, AnglesOfTheAveragedFieldWithoutNaN) {
+    struct Case {
+        const char *what;
+        double normal[3];
+        double field[3];
+        float angle;
+    };
+    const Case cases[] = {
+        {"parallel", {0, 0, 2}, {0, 0, 5}, 180.0f},
+        {"anti-parallel", {0, 0, 2}, {0, 0, -5}, 0.0f},
+        {"perpendicular", {1, 0, 0}, {0, 3, 0}, 90.0f},
+        {"parallel beyond rounding", {0.1, 0.2, 0.3}, {1e-3, 2e-3, 3e-3}, 180.0f},
+        {"zero field", {0, 0, 1}, {0, 0, 0}, ORVE_FILL_VALUE},
+        {"zero normal", {0, 0, 0}, {1, 2, 3}, ORVE_FILL_VALUE},
+        {"undefined component", {0, 0, 1}, {1, ORVE_FILL_VALUE, 3}, ORVE_FILL_VALUE},
+    };
+    for (const Case &c : cases) {
+        PITCH_INFO pa;
+        pa.normals.assign(c.normal, c.normal + 3);
+        pa.norm_len = {std::sqrt(c.normal[0] * c.normal[0] + c.normal[1] * c.normal[1] +
+                                 c.normal[2] * c.normal[2])};
+        pa.field.assign(c.field, c.field + 3);
+        pa.start_az = {1, 1, 1};
+        pa.stop_az = {2, 2, 2};
+        pa.const4 = {3, 3, 3};
+        pa.const5 = {4, 4, 4};
+        IDF_DATA d;
+        for (std::vector<float> *v :
+             {&d.pa_unit, &d.pa_start_az, &d.pa_stop_az, &d.pa_const4, &d.pa_const5})
+            v->assign(3, 0.0f);
+        float angle = 0.0f;
+        compute_pa(pa, &angle, 0, 1, &d);
+        EXPECT_FALSE(std::isnan(angle)) << c.what;
+        if (c.angle == ORVE_FILL_VALUE)
+            EXPECT_EQ(angle, ORVE_FILL_VALUE) << c.what;
+        else
+            EXPECT_NEAR(angle, c.angle, 2e-3) << c.what;
+        EXPECT_EQ(d.pa_stop_az[2], 2.0f) << c.what;
+        EXPECT_EQ(d.pa_const5[0], 4.0f) << c.what;
+    }
+}
+
+}  // namespace

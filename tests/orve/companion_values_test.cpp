@@ -1,0 +1,323 @@
+// Spacecraft potential and Euler angles from companion sources and VIDF constants, the
+// potential-polynomial override, and a source that loses its signal in the middle of a read.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "companion_fixture.h"
+#include "orve_vidf_fixture.h"
+
+namespace {
+
+using orve_test::CompanionTest;
+using pallasite::testing::OrveDataRecord;
+using pallasite::testing::VidfCompanion;
+using pallasite::testing::VidfModel;
+
+VidfCompanion MagBlock() {
+    VidfCompanion c;
+    c.vinstrument = "MAG";
+    return c;
+}
+
+// The main data set without its pitch-angle block.
+VidfModel Plain() {
+    VidfModel m = orve_test::MainModel();
+    m.pitch_angle.reset();
+    m.constants.clear();
+    return m;
+}
+
+// ---- spacecraft potential ----
+
+constexpr float kConstant = 7.5f;
+
+// Potential of MAG record j (sensor 0); records 0 and 3-5 hold the fill value.
+uint32_t PotentialRaw(int j, int k) {
+    if (k != 0)
+        return 0;
+    return j == 0 || (j >= 3 && j <= 5) ? 255u : static_cast<uint32_t>(20 + j);
+}
+
+TEST_F(CompanionTest, PotentialAveragesRealValuesAndHoldsTheConstantInGaps) {
+    VidfModel main = Plain();
+    VidfCompanion pot = MagBlock();
+    pot.constant_value = kConstant;
+    main.potential = pot;
+    Make(main);
+    AddMain(6);
+    // MAG loses its signal after record 9 and comes back with record 14.
+    AddMag(0, 10, PotentialRaw, OrveDataRecord::Los());
+    AddMag(14, 10, PotentialRaw);
+    ASSERT_EQ(Open(), 1);
+    EXPECT_EQ(Main()->pot_info->status, 1);
+    EXPECT_EQ(Main()->pot_info->constant, kConstant);
+    ASSERT_EQ(Pos(), 1);
+
+    auto value = [](int j) -> double {
+        if (j >= 10 && j <= 13)
+            return std::nan("");  // no record
+        const uint32_t raw = PotentialRaw(j, 0);
+        return raw == 255 ? std::nan("") : static_cast<double>(raw);
+    };
+    struct Expected {
+        const char *what;
+        float potential;
+    };
+    const Expected expected[] = {
+        {"half covered by a fill record", 21.0f},
+        {"covered by fill records only", ORVE_FILL_VALUE},
+        {"three records", static_cast<float>(orve_test::Weighted(3604000, 3605000, 0, 30, value))},
+        {"in the gap", kConstant},
+        {"after the gap", static_cast<float>(orve_test::Weighted(3608000, 3609000, 0, 30, value))},
+        {"later", static_cast<float>(orve_test::Weighted(3610000, 3611000, 0, 30, value))},
+    };
+    for (int i = 0; i < 6; ++i) {
+        for (int16_t s = 0; s < 2; ++s) {
+            ORVE_STATUS r = Read(s, s == 1);
+            ASSERT_EQ(r, i == 5 && s == 1 ? ORVE_NEXT_FILE : 1) << expected[i].what;
+            ASSERT_EQ(d_->num_pot, 2) << expected[i].what;
+            EXPECT_NEAR(d_->potential[0], expected[i].potential,
+                        std::abs(expected[i].potential) * 1e-6)
+                << expected[i].what;
+            EXPECT_EQ(d_->potential[1], d_->potential[0]) << expected[i].what;
+        }
+    }
+    EXPECT_EQ(Main()->pot_info->status, 1);
+}
+
+TEST_F(CompanionTest, PotentialConstantsAndAnUnusableSource) {
+    VidfModel main = Plain();
+    VidfCompanion pot = MagBlock();
+    pot.format = 0;
+    pot.constant_value = kConstant;
+    main.potential = pot;
+    Make(main);
+    AddMain(2);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Pos(), 1);
+    ASSERT_EQ(Read(0, 0), 1);
+    ASSERT_EQ(d_->num_pot, 2);
+    EXPECT_EQ(d_->potential[0], kConstant);
+    EXPECT_EQ(d_->potential[1], kConstant);
+
+    // A source block without the constant fails the set-up; the records get no potential.
+    Fresh();
+    main.potential->format = 1;
+    main.potential->constant_value.reset();
+    Make(main);
+    AddMain(2);
+    AddMag(0, 10);
+    ASSERT_EQ(Open(), 1);
+    EXPECT_EQ(Main()->pot_info->status, -25);
+    ASSERT_EQ(Pos(), 1);
+    ASSERT_EQ(Read(0, 0), 1);
+    EXPECT_EQ(d_->num_pot, 0);
+
+    // An invalid format fails the open itself.
+    Fresh();
+    main.potential->format = 2;
+    Make(main);
+    AddMain(2);
+    EXPECT_EQ(Open(), -95);
+    EXPECT_EQ(Main()->pot_ready, 0);
+}
+
+// ---- the potential-polynomial override ----
+
+class OverrideTest : public orve_test::OrveVidfTest {
+  protected:
+    static pallasite::testing::VidfTable PotentialTable(std::vector<int> format, int type = 0) {
+        pallasite::testing::VidfTable t;
+        t.ele_sz = 2;
+        t.type = type;
+        t.var = 3;
+        t.format = std::move(format);
+        t.offset = {0, 0};
+        if (type == 1)
+            t.texts = {"A", "B"};
+        else
+            t.values = {1, 2};
+        return t;
+    }
+    ORVE_STATUS Override(const VidfModel &m, float slope, float intercept) {
+        if (ORVE_STATUS r = Load(m); r != 1)
+            return r;
+        EX_INFO *ex = ex_info_table.current;
+        const OrvePeriod &p = orve_test::kPeriod;
+        ex->byear = p.byear;
+        ex->bday = p.bday;
+        ex->btime_sec = p.bsec;
+        ex->eyear = p.eyear;
+        ex->eday = p.eday;
+        ex->etime_sec = p.esec;
+        return override_potential_polynomial(7, "AB", 0, slope, intercept);
+    }
+};
+
+TEST_F(OverrideTest, OnlyOneFirstOrderPotentialTableIsOverridden) {
+    VidfModel with = Plain();
+    with.potential = MagBlock();
+    struct Case {
+        const char *what;
+        bool potential;
+        std::vector<pallasite::testing::VidfTable> tables;
+        ORVE_STATUS result;
+    };
+    const Case cases[] = {
+        {"no potential block", false, {PotentialTable({2, 2})}, -461},
+        {"no potential table", true, {}, -462},
+        {"two potential tables", true, {PotentialTable({2, 2}), PotentialTable({2, 2})}, -463},
+        {"a sensor of second order", true, {PotentialTable({2, 3})}, -465},
+        {"first order or unused, text tables aside",
+         true,
+         {PotentialTable({2, 255}), PotentialTable({1, 1}, 1)},
+         1},
+    };
+    for (const Case &c : cases) {
+        VidfModel m = c.potential ? with : Plain();
+        m.tables = c.tables;
+        EXPECT_EQ(Override(m, 2.5f, -1.5f), c.result) << c.what;
+        const EX_INFO &ex = *ex_info_table.current;
+        EXPECT_EQ(ex.pot_override, c.result == 1 ? 1 : 0) << c.what;
+        if (c.result == 1) {
+            EXPECT_EQ(ex.pot_coef[0], 2.5f);
+            EXPECT_EQ(ex.pot_coef[1], -1.5f);
+        }
+    }
+    EXPECT_EQ(override_potential_polynomial(8, "AB", 0, 1.0f, 0.0f), -460);
+}
+
+// ---- Euler angles ----
+
+VidfModel EulerConstants(int angles, int axes, int num_angles = 3) {
+    VidfModel m = Plain();
+    VidfCompanion pmi = MagBlock();
+    pmi.format = 0;
+    pmi.num_angles = num_angles;
+    m.pmi = pmi;
+    // Angle j of sensor s: 10 j + s; axis j: j + 1 for every sensor.
+    for (int j = 0; j < angles; ++j)
+        m.constants.push_back({12, {0, 0}, {10 * j, 10 * j + 1}});
+    for (int j = 0; j < axes; ++j)
+        m.constants.push_back({13, {0, 0}, {j + 1, j + 1}});
+    return m;
+}
+
+TEST_F(CompanionTest, EulerConstantsOnlyWhileComputationsAreOn) {
+    Make(EulerConstants(3, 3));
+    AddMain(2);
+    ASSERT_EQ(Open(), 1);
+    EXPECT_EQ(Main()->euler_info->status, 1);
+    EXPECT_EQ(Main()->euler_on, 0u);
+    ASSERT_EQ(Pos(), 1);
+    ASSERT_EQ(Read(0, 0), 1);
+    EXPECT_EQ(d_->num_euler, 0);
+    ASSERT_EQ(SetOrveEulerComputationsForTesting(set_->key(), "", 0, 1), 1);
+    for (int16_t s = 0; s < 2; ++s) {
+        ASSERT_EQ(Read(s, s == 1), 1);
+        ASSERT_EQ(d_->num_euler, 3);
+        for (int step = 0; step < 2; ++step)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_EQ(d_->euler_angles[step * 3 + j], 10.0f * j + s);
+        EXPECT_EQ(d_->euler_axes[0], 1);
+        EXPECT_EQ(d_->euler_axes[2], 3);
+    }
+    EXPECT_EQ(SetOrveEulerComputationsForTesting(set_->key() + 1, "", 0, 1), -3);
+}
+
+TEST_F(CompanionTest, EulerConstantCountsAgainstTheAngleCount) {
+    const struct {
+        const char *what;
+        int angles, axes, num_angles;
+        ORVE_STATUS open, status;
+    } cases[] = {
+        {"four angles", 4, 3, 3, 1, -479}, {"four axes", 3, 4, 3, 1, -480},
+        {"two angles", 2, 3, 3, 1, -477},  {"two axes", 3, 2, 3, 1, -478},
+        {"no angle", 0, 0, 0, -475, 0},
+    };
+    for (const auto &c : cases) {
+        Fresh();
+        Make(EulerConstants(c.angles, c.axes, c.num_angles));
+        AddMain(2);
+        EXPECT_EQ(Open(), c.open) << c.what;
+        if (c.open == 1)
+            EXPECT_EQ(Main()->euler_info->status, c.status) << c.what;
+        else
+            EXPECT_EQ(Main()->euler_ready, 0) << c.what;
+    }
+}
+
+TEST_F(CompanionTest, EulerAnglesAverageTheSourceWhileOn) {
+    VidfModel main = Plain();
+    VidfCompanion pmi = MagBlock();
+    pmi.num_angles = 3;
+    pmi.sensors = {2, 0, 1};
+    pmi.rot_axis = {3, 1, 3};
+    main.pmi = pmi;
+    Make(main);
+    AddMain(4);
+    AddMag(0, 20);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Main()->euler_info->status, 1);
+    ASSERT_EQ(Pos(), 1);
+    // Positioned with the main data set although nothing reads it yet.
+    const EULER_INFO &eu = *Main()->euler_info;
+    ASSERT_EQ(ir_locate_ex(eu.key, "", eu.version, 0), 1);
+    EXPECT_EQ(ex_info_table.current->positioned, 1);
+    EXPECT_EQ(ex_info_table.current->role, 6);
+    ASSERT_EQ(Read(0, 0), 1);
+    EXPECT_EQ(d_->num_euler, 0);
+    ASSERT_EQ(SetOrveEulerComputationsForTesting(set_->key(), "", 0, 1), 1);
+    // The read above kept the record: the first record's sensor 1, then the next records.
+    for (int i = 0; i < 4; ++i) {
+        const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i;
+        const int se = sb + orve_test::kMainSampleMs;
+        const auto [x, y, z] = orve_test::MeanField(sb, se, 0, 19);
+        for (int16_t s = i == 0 ? 1 : 0; s < 2; ++s) {
+            ASSERT_EQ(Read(s, s == 1), i == 3 && s == 1 ? ORVE_NEXT_FILE : 1);
+            ASSERT_EQ(d_->num_euler, 3) << "record " << i;
+            EXPECT_NEAR(d_->euler_angles[0], z, 1e-4) << "record " << i;
+            EXPECT_NEAR(d_->euler_angles[1], x, 1e-4) << "record " << i;
+            EXPECT_NEAR(d_->euler_angles[2], y, 1e-4) << "record " << i;
+            EXPECT_EQ(d_->euler_angles[3], d_->euler_angles[0]);
+            EXPECT_EQ(d_->euler_axes[0], 3);
+            EXPECT_EQ(d_->euler_axes[1], 1);
+        }
+    }
+}
+
+// ---- start of spin ----
+
+TEST_F(CompanionTest, StartOfSpinSourceIsOpenedPositionedAndReleased) {
+    VidfModel main = Plain();
+    VidfCompanion spin = MagBlock();
+    spin.sensor = 1;
+    spin.msec_adj = 250;
+    spin.nsec_adj = 9;
+    main.start_of_spin = spin;
+    Make(main);
+    AddMain(2);
+    AddMag(0, 10);
+    ASSERT_EQ(Open(), 1);
+    EX_INFO *ex = Main();
+    ASSERT_NE(ex->spin_info, nullptr);
+    const SPIN_SRC_INFO &s = *ex->spin_info;
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.key, mag_->key());
+    EXPECT_EQ(s.sensor, 1);
+    EXPECT_EQ(s.msec_adj, 250u);
+    EXPECT_EQ(s.nsec_adj, 9u);
+    EXPECT_EQ(ex->spin_source, 1);
+    ASSERT_EQ(Pos(), 1);
+    ASSERT_EQ(ir_locate_ex(s.key, "", s.version, 0), 1);
+    EXPECT_EQ(ex_info_table.current->positioned, 1);
+    EXPECT_EQ(ex_info_table.current->role, 4);
+    free_spin_src_info(ex);
+    EXPECT_EQ(ex->spin_info, nullptr);
+}
+
+}  // namespace
