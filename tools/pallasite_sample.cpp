@@ -1,6 +1,6 @@
 // pallasite_sample <directory>: writes the sample mission (configuration, catalogue, description
-// files, two hours of ion spectrometer data) into the directory and says where its configuration
-// is.
+// files, two hours of ion spectrometer data and the conversion document) into the directory and
+// says how to convert it.
 #include <cstdio>
 #include <exception>
 
@@ -15,7 +15,9 @@ int main(int argc, char **argv) {
         const pallasite::sample::SampleMission mission =
             pallasite::sample::WriteSampleMission(argv[1]);
         std::printf("Sample mission written to %s\n", mission.root.c_str());
-        std::printf("Its configuration: QUARN_HOME=%s\n", mission.quarnHome.c_str());
+        std::printf("Convert it with:\n  cd %s && QUARN_HOME=%s pallasite -FName %s\n",
+                    mission.root.c_str(), mission.quarnHome.c_str(),
+                    pallasite::sample::kSampleDocumentName);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "pallasite_sample: %s\n", e.what());
         return 1;

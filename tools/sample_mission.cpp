@@ -6,6 +6,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue_file.h"
+#include "convert/pallasitedata.h"
 #include "config_tree.h"
 #include "orve_writer.h"
 #include "pidf_writer.h"
@@ -32,6 +33,7 @@ constexpr int kDay = 45;
 constexpr int kFirstFileMsec = 10 * 3600000;  // 10:00
 constexpr int kFileMsec = 3600000;            // one hour per file
 constexpr int kSteps = 8;
+constexpr int kRecordMs = 1000;  // the span of one record (its sweep through the eight steps)
 constexpr int kSensors = 2;
 
 OrveLayout Layout(const SampleOptions &options) {
@@ -168,6 +170,55 @@ std::string Stem(const std::string &post, int msec) {
     return stem;
 }
 
+// The conversion document of the sample: both anodes in flux with the energy scan and the mode,
+// the quality column on, over the whole period.
+void WriteDocument(const SampleMission &mission, const std::string &path) {
+    Pallasitedata doc;
+    OrveTime *t = doc.timeRecord();
+    OrveTimeSetStart(t, mission.begin.year, mission.begin.day, mission.begin.msec / 1000);
+    OrveTimeSetStop(t, mission.end.year, mission.end.day, (mission.end.msec + 999) / 1000);
+
+    PDS_Data *p = doc.pdsData();
+    p->setTargetName("SOLAR WIND");
+    p->setInstrumentHostName("PALLAS-1");
+    p->setInstrumentHostId("P1");
+    p->setInstrumentName("ION SPECTROMETER");
+    p->setInstrumentId("IONSPEC");
+    p->setMissionName("PALLAS");
+    p->setProducerId("PALLASITE");
+    p->setProducerFullName("PALLASITE SAMPLE DATA");
+    p->setDataSetId("P1-SW-IONSPEC-2-SAMPLE-V1.0");
+    p->setDescription("Ion flux of the two anodes of the sample ion spectrometer over its energy "
+                      "sweep, with the instrument mode and the data quality.");
+    p->setNote("Generated sample data; the values follow a fixed pattern.");
+    p->setDataFormat("E13.6");
+
+    OrveSource *s = doc.source();
+    for (int i = 0; i < kSourceSlotCount; ++i) {
+        s->slots[i].value = 1;
+        std::snprintf(s->slots[i].text, kSdvTextSize, "%s", kNames[static_cast<size_t>(i)].c_str());
+    }
+    s->dataKey = mission.key;
+    doc.setDataKey(mission.key);
+    doc.setSourceSelected(1);
+
+    for (int sensor = 0; sensor < kSensors; ++sensor) {
+        auto *item = new Dsrc_Data(sensor + 1);
+        Att_Data *a = item->attData();
+        a->setSensorGroup(0);
+        a->setSensorComponent(static_cast<int16_t>(sensor));
+        a->setSensorNumber(static_cast<int16_t>(sensor));
+        a->setDataUnit(2);  // the second of the sensor's units: flux
+        a->setScanUnit(1);  // energy
+        a->setAncillaryData(kAncillaryScan | kAncillaryMode);
+        a->setTypesMask(kAncillaryScan | kAncillaryMode);
+        *doc.sourceList() = LinkAppend(*doc.sourceList(), item);
+    }
+    doc.setReturnDataQuality(1);
+    if (doc.save(path.c_str()) != 1)
+        throw std::runtime_error("cannot write the document " + path);
+}
+
 }  // namespace
 
 const std::vector<int32_t> &SampleEnergies() {
@@ -226,7 +277,7 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         uint32_t header[2];
         for (int noisy = 0; noisy < 2; ++noisy) {
             OrveHeader h;
-            h.Year(kYear).Day(kDay).Times(1000, 0, 0, 0).Steps(stepValues).Sensors({0, 1});
+            h.Year(kYear).Day(kDay).Times(kRecordMs, 0, 0, 0).Steps(stepValues).Sensors({0, 1});
             h.Quality({static_cast<uint8_t>(noisy), static_cast<uint8_t>(noisy)});
             h.Modes({static_cast<uint8_t>(file)});
             header[noisy] = headers.Add(h);
@@ -263,14 +314,20 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         described.e_msec = first + kFileMsec;
         described.ToText().Write(stem + "V.v3");
         mission.files.insert(mission.files.end(), {stem + "H", stem + "D", stem + "V.v3"});
-        catalogue.AddHdEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, first + kFileMsec});
-        catalogue.AddVEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, first + kFileMsec});
+        // The catalogue gives the period the records cover: from the first record's begin to the
+        // last record's end, so that the next file's start (just after that end) finds the next
+        // file.
+        const int last = first + (options.recordsPerFile - 1) * options.recordSpacingMs + kRecordMs;
+        catalogue.AddHdEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, last});
+        catalogue.AddVEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, last});
+        mission.end = {kYear, kDay, last};
     }
     mission.begin = {kYear, kDay, kFirstFileMsec};
-    mission.end = {kYear, kDay, kFirstFileMsec + 2 * kFileMsec};
 
     mission.pidf = pidfDir + "/" + kNames[4] + ".pidf.v2";
     PlotDescription(options).Write(mission.pidf);
+    mission.document = mission.root + "/" + kSampleDocumentName + ".PLX";
+    WriteDocument(mission, mission.document);
     return mission;
 }
 

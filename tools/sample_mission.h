@@ -6,6 +6,9 @@
 //   <root>/quarn/data/orve.db3                         the catalogue (hierarchy, hd_entries, v_entries)
 //   <root>/quarn/data/post/<virt><yyyy><ddd><hh><mm>H, D, V.v3   header, data and description files
 //   <root>/quarn/pidf/<virt>.pidf.v2                   the plot description ("PidfPath")
+//   <root>/SAMPLE.PLX                                  the conversion document: both anodes in
+//                                                      flux with their energy scan and the mode,
+//                                                      the data-quality column on, the whole period
 //
 // The instrument: an ion spectrometer with two anodes (sensors 0 and 1) stepping through eight
 // energies (the scan), one mode byte and a data-quality byte per record. The data cover two
@@ -48,6 +51,7 @@ struct SampleMission {
     SampleTime begin{}, end{};             // the whole period of the data
     std::vector<std::string> files;        // every data-set file written (H, D, V.v3), in order
     std::string pidf;                      // the PIDF path
+    std::string document;                  // the document's path (root + "/SAMPLE.PLX")
 };
 
 // The unit numbers of the sample's PIDF.
@@ -60,6 +64,9 @@ constexpr int32_t kSampleUnitMode = 4;    // mode: the mode byte
 uint32_t SampleCounts(int r, int s, int j);
 // The energies of the eight steps, in eV.
 const std::vector<int32_t> &SampleEnergies();
+
+// The name of the sample's document without ".PLX", as "-FName" takes it.
+inline constexpr const char *kSampleDocumentName = "SAMPLE";
 
 // Writes the sample mission under root (made absolute; created when missing). Throws
 // std::runtime_error when a file cannot be written.

@@ -47,8 +47,11 @@ class Pallasitedata : public Document {
     // Why the last read or open failed ("" after a success).
     const std::string &readError() const { return _readError; }
 
-    // The error routine of a conversion (code, free-buffers flag).
-    void handleError(int code, int freeBuffers);
+    // The error routine of a conversion (code, free-buffers flag): 0 for a code that is not
+    // fatal; a fatal code removes the started product, releases the run and throws a
+    // Pallasiteerror pointer (window) or prints the message and exits with -1 (batch). See
+    // HandlePallasiteError (pallasite_error.h).
+    int handleError(int16_t code, uint8_t freeBuffers);
 
     // ---- records ----
     OrveTime *timeRecord() const { return _time.get(); }

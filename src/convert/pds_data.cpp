@@ -286,3 +286,11 @@ bool PDS_Data::read(PlxReader &in) {
     }
     return in.endWord("END_PDS");
 }
+
+void PDS_Data::closeProductFiles() {
+    for (FILE **stream : {&_dataFile, &_labelFile}) {
+        if (*stream != nullptr)
+            std::fclose(*stream);
+        *stream = nullptr;
+    }
+}

@@ -44,6 +44,9 @@ class PDS_Data {
     void setLabelFile(FILE *f) { _labelFile = f; }
     void setDataFile(FILE *f) { _dataFile = f; }
     FILE *dataFile() const { return _dataFile; }
+    FILE *labelFile() const { return _labelFile; }
+    // Closes the product streams that are open and forgets them (after a failed run).
+    void closeProductFiles();
     int16_t startYear() const { return _startYear; }
     int16_t startDay() const { return _startDay; }
     uint32_t startSeconds() const { return _startSeconds; }

@@ -7,6 +7,7 @@
 
 #include "catalogue/catalogue.h"
 #include "child_output.h"
+#include "convert/pallasitedata.h"
 #include "describe/pidf.h"
 #include "orve/orve_errors.h"
 #include "test_env.h"
@@ -191,6 +192,40 @@ TEST(HandlePallasiteErrorTest, BatchModePrintsTheMessageAndExitsMinusOne) {
     EXPECT_EQ(child.exitStatus, 255);
     EXPECT_EQ(child.out, "run.PLX  create_PDS_data(): No data items to process.\n\n");
     EXPECT_FALSE(PathExists(dir.file("P.CSV")));
+}
+
+// The document's error routine: the product's streams closed and forgotten, the started product
+// removed, the extra ALL_SENSOR items released, the error thrown to the window.
+TEST(HandlePallasiteErrorTest, DocumentRoutineReleasesTheRun) {
+    TempDirectory dir;
+    Pallasitedata doc;
+    doc.setPath("/home/u/run.PLX");
+    doc.setInteractive(1);
+    doc.setAllSensors(1);
+    for (int i = 1; i <= 3; ++i)
+        *doc.sourceList() = LinkAppend(*doc.sourceList(), new Dsrc_Data(i));
+    const std::string csv = dir.file("P.CSV");
+    doc.setDataFileName(csv.c_str());
+    doc.pdsData()->setDataFile(std::fopen(csv.c_str(), "w"));
+    doc.pdsData()->setLabelFile(std::fopen(dir.file("P.LBL").c_str(), "w"));
+    ASSERT_NE(doc.pdsData()->dataFile(), nullptr);
+
+    EXPECT_EQ(doc.handleError(-2018, 1), 0);
+    EXPECT_NE(doc.pdsData()->dataFile(), nullptr);
+    EXPECT_EQ(doc.itemCount(), 3);
+
+    try {
+        doc.handleError(-2031, 0);
+        FAIL() << "no error thrown";
+    } catch (Pallasiteerror *error) {
+        EXPECT_EQ(error->code(), -2031);
+        delete error;
+    }
+    EXPECT_EQ(doc.pdsData()->dataFile(), nullptr);
+    EXPECT_EQ(doc.pdsData()->labelFile(), nullptr);
+    EXPECT_FALSE(PathExists(csv));
+    EXPECT_FALSE(PathExists(dir.file("P.LBL")));
+    EXPECT_EQ(doc.itemCount(), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // on line where the promotion list looks, and records that read and convert through the
 // description files to the values the generator wrote.
 #include "sample_mission.h"
+#include "sample_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "catalogue/catalogue_testing.h"
 #include "config/config.h"
 #include "config/config_testing.h"
+#include "convert/pallasitedata.h"
 #include "describe/pidf.h"
 #include "describe/pidf_testing.h"
 #include "describe/vidf_testing.h"
@@ -128,6 +130,74 @@ TEST_F(SampleMissionTest, RecordsReadAndConvertToTheWrittenValues) {
                       1);
             EXPECT_EQ(out[0], 0.0f);  // good quality in the first file
         }
+    }
+}
+
+TEST_F(SampleMissionTest, DocumentOpensOnTheSampleSource) {
+    Pallasitedata doc;
+    ASSERT_EQ(doc.open(mission_.document.c_str()), 1) << doc.readError();
+    EXPECT_EQ(doc.source()->dataKey, mission_.key);
+    EXPECT_EQ(doc.itemCount(), 2);
+    EXPECT_TRUE(doc.dataQualityOn());
+    EXPECT_EQ(doc.timeRecord()->slots[kTimeStart].value, 36000);
+}
+
+TEST_F(SampleMissionTest, BothFilesReadInTimeOrderWithModeAndQuality) {
+    constexpr int kRecords = 120;
+    int record = 0;
+    int16_t expectSensor = 0;
+    uint32_t lastSecond = 0;
+    const int64_t values = pallasite::sample::ReadSampleMission(
+        mission_, pallasite::sample::kSampleUnitFlux,
+        [&](const IDF_DATA &d, int16_t s, const float *v, size_t n) {
+            SCOPED_TRACE(::testing::Message() << "record " << record << " sensor " << s);
+            ASSERT_EQ(s, expectSensor);
+            ASSERT_EQ(n, 8u);
+            for (size_t j = 0; j < n; ++j)
+                ASSERT_FLOAT_EQ(v[j], 2.5f * SampleCounts(record, s, static_cast<int>(j)));
+            const int file = record / kRecords, i = record % kRecords;
+            EXPECT_EQ(d.bsec, static_cast<uint32_t>(36000 + 3600 * file + 30 * i));
+            EXPECT_GE(d.bsec, lastSecond);
+            lastSecond = d.bsec;
+            ASSERT_EQ(d.num_modes, 1);
+            EXPECT_EQ(d.mode_data[0], static_cast<uint32_t>(file));
+            EXPECT_EQ(d.d_qual, file == 1 && i % 10 == 7 ? 1 : 0);
+            expectSensor = static_cast<int16_t>(1 - s);
+            if (s == 1)
+                ++record;
+        });
+    EXPECT_EQ(values, 2 * kRecords * 2 * 8);
+    EXPECT_EQ(record, 2 * kRecords);
+}
+
+// The variants that the batch tests run on: a loss of signal after a record of the first file,
+// fewer energy steps in the second file, record times with nanoseconds.
+TEST_F(SampleMissionTest, VariantsReadAsWritten) {
+    struct Case {
+        const char *name;
+        pallasite::sample::SampleOptions options;
+        int64_t values;      // read before the reader stops
+        uint32_t lastNanos;  // of the last record read
+    };
+    const Case cases[] = {
+        {"loss of signal", {.losAfterRecord = 40}, 41 * 16, 0},
+        {"four steps in the second file", {.secondFileSteps = 4}, 120 * 16 + 120 * 8, 0},
+        {"nanoseconds", {.nanoseconds = 250}, 240 * 16, 250},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        const SampleMission variant =
+            WriteSampleMission(dir_.file(std::string("variant-") + c.name), c.options);
+        env_.emplace_back(std::make_unique<ScopedEnv>("QUARN_HOME", variant.quarnHome));
+        CfgInit();
+        dbInitialize();
+        uint32_t nanos = 1;
+        EXPECT_EQ(pallasite::sample::ReadSampleMission(
+                      variant, pallasite::sample::kSampleUnitCounts,
+                      [&](const IDF_DATA &d, int16_t, const float *, size_t) { nanos = d.bnsec; }),
+                  c.values);
+        EXPECT_EQ(nanos, c.lastNanos);
     }
 }
 
