@@ -37,12 +37,14 @@ EX_INFO *SelectTwin(Pallasitedata *doc, const EX_INFO *data_set) {
 }
 
 // Sets the entry count of a data set's pitch-angle source record to 0 (positioning overwrites
-// it); nothing when the data set has none.
+// it); nothing when the data set has none. The data set stays selected.
 void ClearPitchSourceCount(Pallasitedata *doc, const EX_INFO *ex) {
-    if (!ex->pa_wanted || ex->pa_version == 0)
+    if (!ex->pa_wanted || !ex->pa_info || ex->pa_info->format != 1)
         return;
-    if (ir_locate_ex(Key(doc), Ext(doc), ex->pa_version, 0) == 1)
+    const CompanionSource &source = *ex->pa_info;
+    if (ir_locate_ex(source.key, source.ext, source.version, 0) == 1)
         ex_info_table.current->tab_data_count = 0;
+    SelectDataSet(doc);
 }
 
 // Values one conversion may write (the library sizes its own buffers by the same rule).
