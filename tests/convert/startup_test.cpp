@@ -141,6 +141,12 @@ TEST_F(StartupTest, BatchRunReadsTheDocumentThenTellsTheUnusedOptions) {
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, "");
     }
+    // A colour table given while Nalo_GHOME is unset is dropped, so no notice follows for it.
+    const ProgramOutput dropped = Run({"-CTbl", "rainbow", "-FName", "doc"});
+    EXPECT_EQ(dropped.exitStatus, 4);
+    EXPECT_EQ(dropped.out, kNoConversion);
+    EXPECT_EQ(dropped.err, "Nalo_GHOME not found in environment!\n");
+
     ScopedEnv ghome("Nalo_GHOME", work_.path());
     const ProgramOutput run = Run({"-CTbl", "rainbow", "-G", "2", "-FName", "doc"});
     EXPECT_EQ(run.exitStatus, 4);
