@@ -12,6 +12,7 @@
 #include "config/config.h"
 #include "convert/orve_source.h"
 #include "convert/pallasitedata.h"
+#include "convert/run.h"
 
 char programPath[kProgramPathSize] = "";
 
@@ -41,12 +42,12 @@ int RunWindow() {
     return kExitUnavailable;
 }
 
-// The conversion of a batch run, once its document is set up; returns the process status.
-// The conversion run joins this program later: until then a batch run ends here.
-int RunBatchConversion(Pallasitedata & /*document*/) {
-    std::printf("\n The conversion is not available in this build.  Nothing was written.\n");
-    std::fflush(stdout);
-    return kExitUnavailable;
+// The conversion of a batch run, once its document is set up; returns the process status. A
+// fatal error of the run ends the process itself (status -1), through the document's error
+// routine.
+int RunBatchConversion(Pallasitedata &document) {
+    create_PDS_data(&document);
+    return 0;
 }
 
 }  // namespace

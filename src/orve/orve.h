@@ -694,6 +694,15 @@ ORVE_STATUS next_file_start_time(uint32_t data_key, const char *ext, uint16_t ve
 ORVE_STATUS reset_experiment_info(uint32_t data_key, const char *ext, uint16_t version,
                                   int16_t byear, int16_t bday, uint32_t bsec, uint32_t bnsec,
                                   int16_t eyear, int16_t eday, uint32_t esec, uint32_t ensec);
+// Replaces the first-order polynomial of the data set's spacecraft-potential table by the two
+// coefficients (first: slope, second: intercept). 1; -461 no such data set, -462 no table of the
+// potential, -463 more than one.
+ORVE_STATUS override_potential_polynomial(uint32_t data_key, const char *ext, uint16_t version,
+                                          float first, float second);
+// The data set's pitch-angle source: class 0 none, 1 usable, 2 catalogue error, 3 data not
+// available, 4 other error, and the source's data key. 1, or -207 for no such data set.
+ORVE_STATUS pitch_angle_source_status(uint32_t data_key, const char *ext, uint16_t version,
+                                      int16_t *status_class, uint32_t *source_key);
 void free_ex_str(EX_INFO *ex);
 void free_idf(IDF_DATA *d);
 void free_tensor(TENSOR_DATA *t);

@@ -230,5 +230,27 @@ TEST_F(DocumentTest, OpenReplacesItemsAndKeepsTheRecordObjects) {
     EXPECT_EQ(doc.sourceSelected(), 1);
 }
 
+// A new document saved at once reads back with its own date, not year 0.
+TEST_F(DocumentTest, NewDocumentSavedAtOnceKeepsItsDate) {
+    Pallasitedata doc;
+    const OrveTime now = *doc.timeRecord();
+    OrveSource *s = doc.source();
+    const char *names[] = {"P", "M", "E", "I", "ABC"};
+    for (int i = 0; i < kSourceSlotCount; ++i)
+        std::snprintf(s->slots[i].text, kSdvTextSize, "%s", names[i]);
+    OrveSourceSetKey(s);
+    doc.setDataKey(s->dataKey);
+    AddItem(doc, 1);
+    const std::string path = dir_.file("new.PLX");
+    ASSERT_EQ(doc.save(path.c_str()), 1);
+    Pallasitedata back;
+    ASSERT_EQ(back.open(path.c_str()), 1) << back.readError();
+    EXPECT_EQ(back.timeRecord()->startYear, now.startYear);
+    EXPECT_EQ(back.timeRecord()->startDay, now.startDay);
+    EXPECT_EQ(back.timeRecord()->stopYear, now.stopYear);
+    EXPECT_EQ(back.timeRecord()->stopDay, now.stopDay);
+    EXPECT_EQ(back.timeRecord()->slots[kTimeStart].value, now.slots[kTimeStart].value);
+}
+
 }  // namespace
 }  // namespace pallasite::testing
