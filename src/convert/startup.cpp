@@ -43,7 +43,8 @@ int RunWindow() {
 }
 
 // The conversion of a batch run, once its document is set up; returns the process status. A
-// fatal error of the run ends the process with -1 inside it, a failed continuation with 1.
+// fatal error of the run ends the process itself (status -1), through the document's error
+// routine.
 int RunBatchConversion(Pallasitedata &document) {
     create_PDS_data(&document);
     return 0;

@@ -22,8 +22,8 @@ extern char programPath[kProgramPathSize];
 void SetProgramPath(const char *path);
 
 // Exit statuses of start-up besides 0 (success), 1 (invalid "-BTime"/"-ETime"), 2 and 3
-// (configuration missing or unreadable) and -1 (batch set-up or conversion failure).
-// A part of the program this build does not hold was asked for.
+// (configuration missing or unreadable) and -1 (batch set-up or conversion failure): a part of
+// the program this build does not hold (the window) was asked for.
 constexpr int kExitUnavailable = 4;
 
 // Name of the file a batch run reads for the "-FName" word: a name that ends in ".ans" is an

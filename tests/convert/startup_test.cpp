@@ -31,20 +31,26 @@ const char kNoWindow[] =
     "\n The window is not available in this build.  Start the program with -FName <document> for "
     "a batch run.\n";
 
-// What the conversion of the golden document says once the set-up handed it over: its source has
-// no PIDF, so the run ends at its first check with -1.
-std::string ConversionRefused(const std::string &document) {
-    return "pidf/P/M/E/I/ABC.pidf.v2 : Is off-line, and can't be promoted.\n" + document +
-           "  create_PDS_data(): Error returned from PIDF for SOURCE flag.\n\n";
+// The golden document without its item: set-up reads it, and the conversion then refuses it at
+// once with its first check (-2001), which shows that the run was reached.
+std::string ItemlessDocument() {
+    std::string text = GoldenDocumentText();
+    const size_t from = text.find("NUM_SOURCES_DEFINED 1\n");
+    const std::string end = "END_ATTRIBUTES\n";
+    text.replace(from, text.find(end) + end.size() - from, "NUM_SOURCES_DEFINED 0\n");
+    return text;
 }
-const std::string kNoConversion = ConversionRefused("doc.PLX");
+
+// What the conversion of an itemless document prints (the file's base name leads).
+std::string NoItems(const std::string &name) {
+    return name + "  create_PDS_data(): No data items to process.\n\n";
+}
 const char kStartAfterStop[] =
     "The modification to the time parameters results in a start time >= stop time error "
     "condition.\n";
 
-// The golden document with another text in place of `from`.
-std::string GoldenWith(const std::string &from, const std::string &to) {
-    std::string text = GoldenDocumentText();
+// A document text with another text in place of `from`.
+std::string With(std::string text, const std::string &from, const std::string &to) {
     text.replace(text.find(from), from.size(), to);
     return text;
 }
@@ -120,10 +126,10 @@ TEST_F(StartupTest, CommandLineTable) {
 }
 
 TEST_F(StartupTest, BatchRunReadsTheDocumentThenTellsTheUnusedOptions) {
-    WriteFile(work_.file("doc.PLX"), GoldenDocumentText());
+    WriteFile(work_.file("doc.PLX"), ItemlessDocument());
     const CommandCase cases[] = {
         // Nothing unused, no override: the document is read and handed to the conversion.
-        {{"-FName", "doc"}, 255, kNoConversion},
+        {{"-FName", "doc"}, 255, NoItems("doc.PLX")},
         // A width below 1 is reported while parsing and then counts as not given; a group of 0
         // is given.
         {{"-FName", "doc", "-G", "0", "-W", "0", "-H", "5", "-OName", "o"},
@@ -132,12 +138,12 @@ TEST_F(StartupTest, BatchRunReadsTheDocumentThenTellsTheUnusedOptions) {
          "-G argument is unused by this application.\n"
          "-H argument is unused by this application.\n"
          "-OName argument is unused by this application.\n" +
-             std::string(kNoConversion)},
+             NoItems("doc.PLX")},
         {{"-OName", "o", "-W", "640", "-FName", "doc"},
          255,
          "-W argument is unused by this application.\n"
          "-OName argument is unused by this application.\n" +
-             std::string(kNoConversion)},
+             NoItems("doc.PLX")},
     };
     for (const CommandCase &c : cases) {
         SCOPED_TRACE(c.out);
@@ -146,29 +152,38 @@ TEST_F(StartupTest, BatchRunReadsTheDocumentThenTellsTheUnusedOptions) {
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, "");
     }
+    // A colour table given while Nalo_GHOME is unset is dropped, so no notice follows for it.
+    const ProgramOutput dropped = Run({"-CTbl", "rainbow", "-FName", "doc"});
+    EXPECT_EQ(dropped.exitStatus, 255);
+    EXPECT_EQ(dropped.out, NoItems("doc.PLX"));
+    EXPECT_EQ(dropped.err, "Nalo_GHOME not found in environment!\n");
+
     ScopedEnv ghome("Nalo_GHOME", work_.path());
     const ProgramOutput run = Run({"-CTbl", "rainbow", "-G", "2", "-FName", "doc"});
     EXPECT_EQ(run.exitStatus, 255);
     EXPECT_EQ(run.out,
               "-CTbl argument is unused by this application.\n"
               "-G argument is unused by this application.\n" +
-                  std::string(kNoConversion));
+                  NoItems("doc.PLX"));
 }
 
 // The golden document runs from 2007/045 05:00:00 and 250 microseconds to 2007/046 06:30:15.
+// Set-up refuses overrides that put the start at or after the stop; otherwise the conversion
+// is reached.
 TEST_F(StartupTest, TimeOverridesAreCheckedAgainstTheDocument) {
-    WriteFile(work_.file("doc.PLX"), GoldenDocumentText());
+    WriteFile(work_.file("doc.PLX"), ItemlessDocument());
+    const std::string reached = NoItems("doc.PLX");
     const CommandCase cases[] = {
         {{"-FName", "doc", "-ETime", "2007/045:04:00:00"}, 255, kStartAfterStop},
         // Equal start and stop count as start >= stop.
         {{"-FName", "doc", "-BTime", "2007/046:06:30:15"}, 255, kStartAfterStop},
-        {{"-FName", "doc", "-BTime", "2007/046:06:30:14.999"}, 255, kNoConversion},
+        {{"-FName", "doc", "-BTime", "2007/046:06:30:14.999"}, 255, reached},
         // The residuals decide at the same second: the start's 250 us against the stop's.
         {{"-FName", "doc", "-ETime", "2007/045:05:00:00"}, 255, kStartAfterStop},
-        {{"-FName", "doc", "-ETime", "2007/045:05:00:00.001"}, 255, kNoConversion},
+        {{"-FName", "doc", "-ETime", "2007/045:05:00:00.001"}, 255, reached},
         {{"-FName", "doc", "-BTime", "2006/001:00:00:00", "-ETime", "2006/001:00:00:00.5"},
          255,
-         kNoConversion},
+         reached},
     };
     for (const CommandCase &c : cases) {
         std::string trace;
@@ -180,25 +195,25 @@ TEST_F(StartupTest, TimeOverridesAreCheckedAgainstTheDocument) {
         EXPECT_EQ(run.out, c.out);
     }
     // Without an override the document's times are not checked at all.
-    WriteFile(work_.file("late.PLX"),
-              GoldenWith("START_TIME 2007045 05 00 00 18000", "START_TIME 2007050 05 00 00 18000"));
-    EXPECT_EQ(Run({"-FName", "late"}).out, ConversionRefused("late.PLX"));
-    EXPECT_EQ(Run({"-FName", "late", "-G", "1"}).exitStatus, 255);
-    EXPECT_EQ(Run({"-FName", "late", "-BTime", "2007/044:00:00:00"}).out,
-              ConversionRefused("late.PLX"));
+    WriteFile(work_.file("late.PLX"), With(ItemlessDocument(), "START_TIME 2007045 05 00 00 18000",
+                                           "START_TIME 2007050 05 00 00 18000"));
+    EXPECT_EQ(Run({"-FName", "late"}).out, NoItems("late.PLX"));
+    EXPECT_EQ(Run({"-FName", "late", "-G", "1"}).out,
+              "-G argument is unused by this application.\n" + NoItems("late.PLX"));
+    EXPECT_EQ(Run({"-FName", "late", "-BTime", "2007/044:00:00:00"}).out, NoItems("late.PLX"));
 }
 
 // An answer file is read and deleted; one that cannot be read ends the run like a file that
 // cannot be opened, and stays for a look.
 TEST_F(StartupTest, AnswerFileIsDeletedOnceReadWhole) {
     const std::string answer = work_.file("PLX_12.ans");
-    WriteFile(answer, GoldenDocumentText());
+    WriteFile(answer, ItemlessDocument());
     ProgramOutput run = Run({"-FName", answer});
     EXPECT_EQ(run.exitStatus, 255);
-    EXPECT_EQ(run.out, ConversionRefused("PLX_12.ans"));
+    EXPECT_EQ(run.out, NoItems("PLX_12.ans"));
     EXPECT_FALSE(PathExists(answer));
 
-    const std::string damaged = GoldenWith("NUM_SOURCES_DEFINED 1\n", "");
+    const std::string damaged = With(GoldenDocumentText(), "NUM_SOURCES_DEFINED 1\n", "");
     WriteFile(answer, damaged);
     run = Run({"-FName", answer});
     EXPECT_EQ(run.exitStatus, 255);
