@@ -157,7 +157,10 @@ void Pds_att_form::create(Widget parent) {
     setResourceTable(parent, resourceTable, _name, false);
     registerStringConverters(XtWidgetToApplicationContext(parent));
 
-    _w = XtVaCreateWidget(_name, xmFormWidgetClass, parent, XmNfractionBase, 100, nullptr);
+    // Ok and Cancel decide themselves whether the dialog goes (no automatic unmanage of a
+    // form in a dialog shell).
+    _w = XtVaCreateWidget(_name, xmFormWidgetClass, parent, XmNfractionBase, 100,
+                          XmNautoUnmanage, False, nullptr);
     installDestroyHandler();
 
     // Made in the form's field order; placed below in the order the user reads them.

@@ -145,7 +145,8 @@ void TimeDialog::create(Widget parent) {
     XtInitializeWidgetClass(xmRowColumnWidgetClass);
     XtInitializeWidgetClass(xmLabelWidgetClass);
 
-    _w = XtVaCreateWidget(_name, xmFormWidgetClass, parent, nullptr);
+    // The copy buttons must not hide the dialog (no automatic unmanage in a dialog shell).
+    _w = XtVaCreateWidget(_name, xmFormWidgetClass, parent, XmNautoUnmanage, False, nullptr);
     installDestroyHandler();
 
     const char *const modeLabels[2] = {"Day Of Year", "Month/Day"};
@@ -162,18 +163,16 @@ void TimeDialog::create(Widget parent) {
     copyStartToEnd_ = XmeCreatePushButton(_w, "startTimeToEndTime", "->");
     copyEndToStart_ = XmeCreatePushButton(_w, "endTimeToStartTime", "<-");
     createHalf(stop_, true, modeMenu_.optionMenu);
-    XtVaSetValues(start_.form, XmNrightAttachment, XmATTACH_WIDGET, XmNrightWidget,
-                  copyStartToEnd_, XmNrightOffset, 4, nullptr);
+    // Left to right: the start half, the copy buttons in a column, the stop half.
     XtVaSetValues(copyStartToEnd_, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget,
-                  start_.form, XmNtopOffset, 60, XmNrightAttachment, XmATTACH_WIDGET,
-                  XmNrightWidget, stop_.form, XmNrightOffset, 4, nullptr);
+                  start_.form, XmNtopOffset, 60, XmNleftAttachment, XmATTACH_WIDGET,
+                  XmNleftWidget, start_.form, XmNleftOffset, 6, nullptr);
     XtVaSetValues(copyEndToStart_, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
                   copyStartToEnd_, XmNtopOffset, 8, XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET,
-                  XmNleftWidget, copyStartToEnd_, XmNrightAttachment, XmATTACH_OPPOSITE_WIDGET,
-                  XmNrightWidget, copyStartToEnd_, nullptr);
-    XtVaSetValues(stop_.form, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
-                  modeMenu_.optionMenu, XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 4,
-                  nullptr);
+                  XmNleftWidget, copyStartToEnd_, nullptr);
+    XtVaSetValues(stop_.form, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+                  copyStartToEnd_, XmNleftOffset, 6, XmNrightAttachment, XmATTACH_FORM,
+                  XmNrightOffset, 4, nullptr);
 
     buttonForm_ = XtVaCreateManagedWidget("buttonForm", xmFormWidgetClass, _w, nullptr);
     okButton_ = XmeCreatePushButton(buttonForm_, "okButton", "Ok");
@@ -279,8 +278,6 @@ void TimeDialog::createHalf(Half &h, bool stop, Widget above) {
     makeOptionMenu(h.form, name("NanoMicroMilli").c_str(), stop ? "eNNMPD" : "sNMMPD", p,
                    kUnitLabels, 3, &h.unit);
     besides(h.unit.optionMenu, h.residual->baseWidget());
-    XtVaSetValues(h.unit.optionMenu, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 4,
-                  nullptr);
 }
 
 NumericText *TimeDialog::field(bool stop, Field f) const {

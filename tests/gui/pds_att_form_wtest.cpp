@@ -198,6 +198,11 @@ TEST(PdsAttFormTest, TooLongTextIsCutAndTheNextOkGoesOn) {
                                                       "Format, not including terminator."});
     EXPECT_EQ(w.text("data_format"), "F12.34");
     dismissErrors();
+    w.ok();  // then its own rules: 34 decimals are too many
+    EXPECT_EQ(errorsShown().size(), 1u);
+    EXPECT_NE(errorsShown()[0].find("after the decimal point"), std::string::npos);
+    dismissErrors();
+    w.set("data_format", "F12.3");
     w.set("file_name", "ABCDEFGHI");  // the field takes 20, the record 8
     w.ok();
     EXPECT_EQ(w.text("file_name"), "ABCDEFGH");
@@ -205,13 +210,15 @@ TEST(PdsAttFormTest, TooLongTextIsCutAndTheNextOkGoesOn) {
     w.ok();
     EXPECT_TRUE(errorsShown().empty());
     EXPECT_STREQ(w.pds.targetName(), name.substr(0, 30).c_str());
-    EXPECT_STREQ(w.pds.dataFormat(), "F12.34");
+    EXPECT_STREQ(w.pds.dataFormat(), "F12.3");
     EXPECT_STREQ(w.pds.fileNamePrefix(), "ABCDEFGH");
-    // A data set id longer than 40 characters cannot be typed.
-    Widget id = w.form->widget("data_set_id");
-    XmTextFieldSetString(id, const_cast<char *>(""));
-    XmTextFieldInsert(id, 0, const_cast<char *>(std::string(45, 'D').c_str()));
-    EXPECT_LE(w.text("data_set_id").size(), 40u);
+    // The user can type at most 40 characters of a data set id (shown in 45 columns).
+    int maxLength = 0;
+    short columns = 0;
+    XtVaGetValues(w.form->widget("data_set_id"), XmNmaxLength, &maxLength, XmNcolumns, &columns,
+                  nullptr);
+    EXPECT_EQ(maxLength, 40);
+    EXPECT_EQ(columns, 45);
 }
 
 TEST(PdsAttFormTest, TargetTypesOutsideTheTableSelectNothingAndAreKept) {

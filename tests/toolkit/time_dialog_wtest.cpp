@@ -318,6 +318,7 @@ TEST(TimeDialogTest, CalendarFieldsFollowTheEditableOnes) {
     EXPECT_EQ(doy->getValue(), 88);
     w.f(true, Field::Year)->setValue(2004);
     ToolkitHarness::activate(XtNameToWidget(w.dialog->baseWidget(), "startTimeToEndTime"));
+    EXPECT_TRUE(w.shown());
     EXPECT_EQ(w.f(true, Field::Year)->getValue(), 2003);
     EXPECT_EQ(w.f(true, Field::DayOfYear)->getValue(), 88);
     EXPECT_EQ(XmeOptionMenuGetIndex(w.dialog->monthMenu(true)->optionMenu), 2);
