@@ -18,17 +18,16 @@
 #include <string>
 #include <vector>
 
-// One single-line text entry of the form: its widgets, sizes, record field and Ok length limit
-// (0: no length rule).
 namespace {
 
+// One single-line text entry of the form (empty at creation): its widgets, sizes, record field
+// and Ok length limit (0: no length rule).
 struct Entry {
     const char *label;
     const char *labelName;
     const char *valueName;
     short columns;
     int maxLength;  // 0: none
-    const char *initial;
     int okLimit;
     const char *messageLabel;  // the field's name in the length message
     const char *(PDS_Data::*get)() const;
@@ -37,27 +36,27 @@ struct Entry {
 
 // The text entries in the order Ok checks their lengths, then those without a length rule.
 const Entry kTextEntries[] = {
-    {"Target Name", "target_name_label", "target_name", 30, 30, "", 30, "Target Name",
+    {"Target Name", "target_name_label", "target_name", 30, 30, 30, "Target Name",
      &PDS_Data::targetName, &PDS_Data::setTargetName},
-    {"Producer Id", "pid_label", "pid", 20, 20, "", 20, "Producer Id", &PDS_Data::producerId,
+    {"Producer Id", "pid_label", "pid", 20, 20, 20, "Producer Id", &PDS_Data::producerId,
      &PDS_Data::setProducerId},
-    {"Producer Full Name", "pfull_name_label", "pfull_name", 60, 60, "", 60,
+    {"Producer Full Name", "pfull_name_label", "pfull_name", 60, 60, 60,
      "Producer Full Name", &PDS_Data::producerFullName, &PDS_Data::setProducerFullName},
-    {"Mission Name", "mission_name_label", "mission_name", 60, 60, "", 60, "Mission Name",
+    {"Mission Name", "mission_name_label", "mission_name", 60, 60, 60, "Mission Name",
      &PDS_Data::missionName, &PDS_Data::setMissionName},
-    {"Instrument Host Name", "inst_hname_label", "inst_hname", 60, 60, "", 60,
+    {"Instrument Host Name", "inst_hname_label", "inst_hname", 60, 60, 60,
      "Inst. Host Name", &PDS_Data::instrumentHostName, &PDS_Data::setInstrumentHostName},
-    {"Instrument Host Id", "inst_hid_label", "inst_hid", 6, 6, "", 6, "Inst. Host Id",
+    {"Instrument Host Id", "inst_hid_label", "inst_hid", 6, 6, 6, "Inst. Host Id",
      &PDS_Data::instrumentHostId, &PDS_Data::setInstrumentHostId},
-    {"Instrument Name", "inst_name_label", "inst_name", 60, 60, "", 60, "Inst. Name",
+    {"Instrument Name", "inst_name_label", "inst_name", 60, 60, 60, "Inst. Name",
      &PDS_Data::instrumentName, &PDS_Data::setInstrumentName},
-    {"Instrument Id", "inst_id_label", "inst_id", 12, 12, "", 12, "Inst. Id",
+    {"Instrument Id", "inst_id_label", "inst_id", 12, 12, 12, "Inst. Id",
      &PDS_Data::instrumentId, &PDS_Data::setInstrumentId},
-    {"File Name Prefix", "file_name_label", "file_name", 20, 20, "", 8, "File Name Prefix",
+    {"File Name Prefix", "file_name_label", "file_name", 20, 20, 8, "File Name Prefix",
      &PDS_Data::fileNamePrefix, &PDS_Data::setFileNamePrefix},
-    {"Data Format", "data_format_label", "data_format", 12, 12, "", 6, "Data Format",
+    {"Data Format", "data_format_label", "data_format", 12, 12, 6, "Data Format",
      &PDS_Data::dataFormat, &PDS_Data::setDataFormat},
-    {"Data Set Id", "data_set_id_label", "data_set_id", 45, 40, "", 0, nullptr,
+    {"Data Set Id", "data_set_id_label", "data_set_id", 45, 40, 0, nullptr,
      &PDS_Data::dataSetId, &PDS_Data::setDataSetId},
 };
 
@@ -90,16 +89,17 @@ Widget makeField(Widget parent, const char *name, short columns, int maxLength,
     return w;
 }
 
-// A multi-line text of 3 rows and 91 columns with word wrap in its own scrolled window.
+// A multi-line text of 3 rows and 91 columns with word wrap in its own scrolled window (the
+// window returned).
 Widget makeTextArea(Widget parent, const char *windowName, const char *name,
                     const char *initial) {
     Widget window = XtVaCreateManagedWidget(windowName, xmScrolledWindowWidgetClass, parent,
                                             XmNscrollingPolicy, XmAPPLICATION_DEFINED,
                                             XmNvisualPolicy, XmVARIABLE, nullptr);
-    return XtVaCreateManagedWidget(name, xmTextWidgetClass, window, XmNeditMode,
-                                   XmMULTI_LINE_EDIT, XmNrows, 3, XmNcolumns, 91, XmNwordWrap,
-                                   True, XmNscrollHorizontal, False, XmNvalue, initial,
-                                   nullptr);
+    XtVaCreateManagedWidget(name, xmTextWidgetClass, window, XmNeditMode, XmMULTI_LINE_EDIT,
+                            XmNrows, 3, XmNcolumns, 91, XmNwordWrap, True, XmNscrollHorizontal,
+                            False, XmNvalue, initial, nullptr);
+    return window;
 }
 
 void setText(Widget area, const char *text) {
@@ -149,13 +149,7 @@ void Pds_att_form::create(Widget parent) {
 
     callbacks_ = std::make_unique<UICallbackData[]>(3);
     for (int i = 0; i < 3; ++i) callbacks_[static_cast<size_t>(i)] = UICallbackData{this, i};
-    setDefaultResources(parent, defaultResources);
-    if (firstTime) {
-        getResourceTable(parent, className(), resourceTable);
-        firstTime = false;
-    }
-    setResourceTable(parent, resourceTable, _name, false);
-    registerStringConverters(XtWidgetToApplicationContext(parent));
+    prepareCreate(parent, defaultResources, resourceTable, &firstTime);
 
     // Ok and Cancel decide themselves whether the dialog goes (no automatic unmanage of a
     // form in a dialog shell).
@@ -163,64 +157,11 @@ void Pds_att_form::create(Widget parent) {
                           XmNautoUnmanage, False, nullptr);
     installDestroyHandler();
 
-    // Made in the form's field order; placed below in the order the user reads them.
-    makeField(_w, "data_format", 12, 12, "");
-    XmeCreateLabel(_w, "data_format_label", "Data Format");
-    makeField(_w, "file_name", 20, 20, "");
-    XmeCreateLabel(_w, "file_name_label", "File Name Prefix");
-    makeField(_w, "revision_id", 6, 6, "0");
-    XmeCreateLabel(_w, "revision_id_label", "Revision Id");
-    XmeCreateLabel(_w, "release_id_label", "Release Id");
-    makeField(_w, "release_id", 6, 6, "1");
-    makeField(_w, "data_set_id", 45, 40, "");
-    XmeCreateLabel(_w, "data_set_id_label", "Data Set Id");
-    XmeCreateLabel(_w, "file_version_label", "File Version Number");
-    makeField(_w, "file_version", 5, 0, "1");
-    makeField(_w, "pid", 20, 20, "");
-    XmeCreateLabel(_w, "pid_label", "Producer Id");
-    makeField(_w, "pfull_name", 60, 60, "");
-    XmeCreateLabel(_w, "pfull_name_label", "Producer Full Name");
-    makeTextArea(_w, "note_window", "note_text", "Note Section");
-    XmeCreateLabel(_w, "note_label", "Note");
-    makeTextArea(_w, "description_window", "description_text", "Initial Release");
-    XmeCreateLabel(_w, "description_label", "Description");
-    XmeCreateLabel(_w, "mission_name_label", "Mission Name");
-    makeField(_w, "mission_name", 60, 60, "");
-    XmeCreateLabel(_w, "inst_id_label", "Instrument Id");
-    makeField(_w, "inst_id", 12, 12, "");
-    XmeCreateLabel(_w, "inst_name_label", "Instrument Name");
-    makeField(_w, "inst_name", 60, 60, "");
-    XmeCreateLabel(_w, "inst_hid_label", "Instrument Host Id");
-    makeField(_w, "inst_hid", 6, 6, "");
-    XmeCreateLabel(_w, "inst_hname_label", "Instrument Host Name");
-    makeField(_w, "inst_hname", 60, 60, "");
-    XmeCreateLabel(_w, "target_name_label", "Target Name");
-    makeField(_w, "target_name", 30, 30, "");
-    XmeCreateLabel(_w, "ttype_label", "Target Type");
-    Widget ttypeWindow = XtVaCreateManagedWidget("ttype_window", xmScrolledWindowWidgetClass, _w,
-                                                 XmNscrollingPolicy, XmAPPLICATION_DEFINED,
-                                                 XmNvisualPolicy, XmVARIABLE, nullptr);
-    Widget ttype = XtVaCreateManagedWidget("ttype_list", xmListWidgetClass, ttypeWindow,
-                                           XmNvisibleItemCount, 6, XmNselectionPolicy,
-                                           XmSINGLE_SELECT, nullptr);
-    Widget cancelButton = XmeCreatePushButton(_w, "cancel_button", "Cancel");
-    Widget okButton = XmeCreatePushButton(_w, "ok_button", "Ok");
-
-    // Rows: a label ending at 30 % of the width, its value from 32 %.
-    const char *rows[][2] = {
-        {"target_name_label", "target_name"}, {"ttype_label", "ttype_window"},
-        {"pid_label", "pid"},                 {"pfull_name_label", "pfull_name"},
-        {"mission_name_label", "mission_name"}, {"inst_hname_label", "inst_hname"},
-        {"inst_hid_label", "inst_hid"},       {"inst_name_label", "inst_name"},
-        {"inst_id_label", "inst_id"},         {"data_set_id_label", "data_set_id"},
-        {"file_version_label", "file_version"}, {"release_id_label", "release_id"},
-        {"revision_id_label", "revision_id"}, {"file_name_label", "file_name"},
-        {"data_format_label", "data_format"}, {"description_label", "description_window"},
-        {"note_label", "note_window"}};
+    // One row per entry in the order the user reads them: the label ending at 30 % of the
+    // width, the value from 32 %.
     Widget above = nullptr;
-    for (const auto &row : rows) {
-        Widget label = widget(row[0]);
-        Widget value = XtNameToWidget(_w, row[1]);
+    auto place = [&](const char *labelName, const char *labelText, Widget value) {
+        Widget label = XmeCreateLabel(_w, labelName, labelText);
         if (above)
             XtVaSetValues(value, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above,
                           XmNtopOffset, 4, nullptr);
@@ -232,7 +173,31 @@ void Pds_att_form::create(Widget parent) {
                       XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 4, XmNalignment,
                       XmALIGNMENT_END, nullptr);
         above = value;
-    }
+    };
+    auto placeText = [&](const Entry &e) {
+        place(e.labelName, e.label, makeField(_w, e.valueName, e.columns, e.maxLength, ""));
+    };
+    // Target name and type first, then the producer, mission, host and instrument texts.
+    placeText(kTextEntries[0]);
+    Widget ttypeWindow = XtVaCreateManagedWidget("ttype_window", xmScrolledWindowWidgetClass, _w,
+                                                 XmNscrollingPolicy, XmAPPLICATION_DEFINED,
+                                                 XmNvisualPolicy, XmVARIABLE, nullptr);
+    Widget ttype = XtVaCreateManagedWidget("ttype_list", xmListWidgetClass, ttypeWindow,
+                                           XmNvisibleItemCount, 6, XmNselectionPolicy,
+                                           XmSINGLE_SELECT, nullptr);
+    place("ttype_label", "Target Type", ttypeWindow);
+    for (int i = 1; i <= 7; ++i) placeText(kTextEntries[i]);
+    placeText(kTextEntries[10]);  // data set id
+    for (const NumberEntry &e : kNumberEntries)
+        place(e.labelName, e.label, makeField(_w, e.valueName, e.columns, e.maxLength, e.initial));
+    placeText(kTextEntries[8]);  // file-name prefix
+    placeText(kTextEntries[9]);  // data format
+    place("description_label", "Description",
+          makeTextArea(_w, "description_window", "description_text", "Initial Release"));
+    place("note_label", "Note", makeTextArea(_w, "note_window", "note_text", "Note Section"));
+
+    Widget okButton = XmeCreatePushButton(_w, "ok_button", "Ok");
+    Widget cancelButton = XmeCreatePushButton(_w, "cancel_button", "Cancel");
     XtVaSetValues(okButton, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, XmNtopOffset,
                   10, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 20,
                   XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 6, nullptr);

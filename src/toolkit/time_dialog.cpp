@@ -133,13 +133,7 @@ void TimeDialog::create(Widget parent) {
 
     callbacks_ = std::make_unique<UICallbackData[]>(kCallbackCount);
     callbackCount_ = 0;
-    setDefaultResources(parent, defaultResources);
-    if (firstTime) {
-        getResourceTable(parent, className(), resourceTable);
-        firstTime = false;
-    }
-    setResourceTable(parent, resourceTable, _name, false);
-    registerStringConverters(XtWidgetToApplicationContext(parent));
+    prepareCreate(parent, defaultResources, resourceTable, &firstTime);
     XtInitializeWidgetClass(xmFormWidgetClass);
     XtInitializeWidgetClass(xmPushButtonWidgetClass);
     XtInitializeWidgetClass(xmRowColumnWidgetClass);

@@ -23,18 +23,10 @@ namespace {
 using pallasite::testing::ToolkitHarness;
 
 std::vector<std::string> errorsShown() {
-    std::vector<std::string> messages;
-    for (Widget error : ToolkitHarness::get().findDialogs("dialog", "Error!"))
-        messages.push_back(ToolkitHarness::messageOf(error));
-    return messages;
+    return ToolkitHarness::get().messagesOf("dialog", "Error!");
 }
 
-void dismissErrors() {
-    ToolkitHarness &h = ToolkitHarness::get();
-    for (Widget error : h.findDialogs("dialog", "Error!"))
-        ToolkitHarness::activate(XmMessageBoxGetChild(error, XmDIALOG_OK_BUTTON));
-    h.drain();
-}
+void dismissErrors() { ToolkitHarness::get().dismissAll("dialog", "Error!"); }
 
 // The label settings of the sample mission.
 void fillSample(PDS_Data *pds) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,16 +36,11 @@ void typeOver(NumericText *field, const char *text) {
 }
 
 std::string errorShown() {
-    Widget error = ToolkitHarness::get().findDialog("dialog", "Error!");
-    return error ? ToolkitHarness::messageOf(error) : std::string();
+    const std::vector<std::string> shown = ToolkitHarness::get().messagesOf("dialog", "Error!");
+    return shown.empty() ? std::string() : shown.back();
 }
 
-void dismissErrors() {
-    ToolkitHarness &h = ToolkitHarness::get();
-    for (Widget error : h.findDialogs("dialog", "Error!"))
-        ToolkitHarness::activate(XmMessageBoxGetChild(error, XmDIALOG_OK_BUTTON));
-    h.drain();
-}
+void dismissErrors() { ToolkitHarness::get().dismissAll("dialog", "Error!"); }
 
 struct RecordDeleter {
     void operator()(OrveTime *t) const { OrveTimeFree(t); }
