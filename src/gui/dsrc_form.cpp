@@ -141,17 +141,9 @@ Dsrc_form::Dsrc_form(const char *name, LinkList **items, uint32_t dataKey)
     : UIComponent(name), items_(items), dataKey_(dataKey) {}
 
 Dsrc_form::~Dsrc_form() {
-    holders_.clear();
+    holders_.clear();  // each holder takes its attributes dialog and that dialog's shell
     Widget parent = _w ? XtParent(_w) : shell_;
     if (parent && popdown_) XtRemoveCallback(parent, XmNpopdownCallback, cancelCB, popdown_.get());
-    if (!shell_) return;
-    // The form dies with its shell: the UIComponent part must neither hear of it nor destroy it
-    // again.
-    if (_w) {
-        XtRemoveAllCallbacks(_w, XmNdestroyCallback);
-        _w = nullptr;
-    }
-    XtDestroyWidget(shell_);
 }
 
 bool Dsrc_form::busy() const { return owner_ && owner_->conversionRunning(); }
@@ -675,4 +667,11 @@ Dsrc_form *DsrcDlgCreate(Widget parent, DsrcOwner *owner) {
     form->ownShell(shell);
     form->createWithOwner(shell, owner);
     return form;
+}
+
+void DsrcDlgDestroy(Dsrc_form *form) {
+    if (!form) return;
+    Widget shell = form->ownedShell();
+    delete form;  // destroys its form widget first
+    if (shell) XtDestroyWidget(shell);
 }

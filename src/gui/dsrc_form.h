@@ -6,7 +6,7 @@
 //
 //   Dsrc_form *items = DsrcDlgCreate(mainForm, owner);  // shell "dsrc_dlg" + form "dsrc_form"
 //   items->show();
-//   delete items;                                        // holders, dialogs and shell go too
+//   DsrcDlgDestroy(items);                               // holders, dialogs and shells go too
 //
 // Every change the dialog stores marks the document modified; while the owner's busy check says
 // a conversion runs, nothing is changed and the user is told why.
@@ -77,8 +77,9 @@ class Dsrc_form : public UIComponent {
 
     virtual void create(Widget parent);
     void createWithOwner(Widget parent, DsrcOwner *owner);
-    // The dialog destroys `shell` when it goes (DsrcDlgCreate hands it its own shell).
+    // The dialog shell made for this dialog by DsrcDlgCreate, destroyed by DsrcDlgDestroy.
     void ownShell(Widget shell) { shell_ = shell; }
+    Widget ownedShell() const { return shell_; }
 
     void show();
     Widget getListWidget() const { return dsrc_list; }
@@ -182,5 +183,8 @@ class Dsrc_form : public UIComponent {
 };
 
 // The popup dialog shell "dsrc_dlg" ("Data Items") under parent with a Dsrc_form "dsrc_form" over
-// the owner's document (its item list and data key); the form owns the shell.
+// the owner's document (its item list and data key).
 Dsrc_form *DsrcDlgCreate(Widget parent, DsrcOwner *owner);
+// Deletes the dialog (its holders with their attributes dialogs), then its shell; null does
+// nothing.
+void DsrcDlgDestroy(Dsrc_form *form);

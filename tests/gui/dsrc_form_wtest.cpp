@@ -100,9 +100,15 @@ TEST_F(ItemsTest, DeletionAndAnEmptyList) {
     Insert(3);
     Dsrc_Data *third = Items().at(2);
     Select(2);
-    Press(form_->attributesButton());  // a dialog for the holder that goes
+    Press(form_->attributesButton());  // a dialog for the holder that goes, with its shell
+    bool shellGone = false;
+    XtAddCallback(XtParent(OpenDialog()->baseWidget()), XmNdestroyCallback,
+                  [](Widget, XtPointer flag, XtPointer) { *static_cast<bool *>(flag) = true; },
+                  &shellGone);
     Select(2);
     Press(form_->deleteButton());
+    h_.drain();
+    EXPECT_TRUE(shellGone);
     ASSERT_EQ(Items().size(), 2u);
     EXPECT_EQ(Items().at(1), third);
     EXPECT_EQ(third->number(), 2);

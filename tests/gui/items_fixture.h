@@ -101,7 +101,7 @@ class ItemsTest : public PidfFixture {
     void TearDown() override {
         CloseErrors();
         form_->deleteHolders();
-        delete form_;
+        DsrcDlgDestroy(form_);
         XtDestroyWidget(owner_.fileAtt);
         owner_.doc.clearSources();
         h_.drain();
