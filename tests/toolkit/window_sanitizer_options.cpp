@@ -5,5 +5,8 @@
 extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 // A text-field edit refused by its modify-verify callback: Motif keeps no pointer to the copy
-// of the refused text it made.
-extern "C" const char *__lsan_default_suppressions() { return "leak:_XmTextFieldReplaceText\n"; }
+// of the refused text it made. A position selected in a browse-selection list: Motif keeps no
+// pointer to one of the arrays of selected positions it makes.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:_XmTextFieldReplaceText\nleak:XmListSelectPos\n";
+}

@@ -1,0 +1,568 @@
+#include "gui/att_form.h"
+
+#include "convert/att_data.h"
+#include "convert/pallasitedata.h"
+#include "convert/run.h"
+#include "describe/pidf.h"
+#include "gui/dsrc_form.h"
+#include "toolkit/dialogs.h"
+
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/List.h>
+#include <Xm/PushB.h>
+#include <Xm/ScrolledW.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int kCallbackCount = 8;
+enum { kCbOverride = 0, kCbScanData, kCbSensor, kCbGroup, kCbScanUnit, kCbDataUnit, kCbCancel, kCbOk };
+
+const char *const kAttributesError = "Error returned from PIDF for attributes data";
+
+XmString compound(const char *text) { return XmStringCreateLocalized(const_cast<char *>(text)); }
+
+Widget labelled(const char *name, WidgetClass cls, Widget parent, const char *text) {
+    XmString s = compound(text);
+    Widget w = XtVaCreateManagedWidget(name, cls, parent, XmNlabelString, s, nullptr);
+    XmStringFree(s);
+    return w;
+}
+
+// Lines of a list, replaced whole, with the last line scrolled into view.
+void setLines(Widget list, const std::vector<std::string> &lines) {
+    XmListDeleteAllItems(list);
+    std::vector<XmString> items;
+    items.reserve(lines.size());
+    for (const std::string &line : lines) items.push_back(compound(line.c_str()));
+    if (!items.empty()) {
+        XmListAddItemsUnselected(list, items.data(), static_cast<int>(items.size()), 0);
+        XmListSetBottomPos(list, static_cast<int>(items.size()));
+    }
+    for (XmString s : items) XmStringFree(s);
+}
+
+int lineCount(Widget list) {
+    int count = 0;
+    XtVaGetValues(list, XmNitemCount, &count, nullptr);
+    return count;
+}
+
+// Selects a 1-based position when the list has it; a position outside selects nothing.
+bool selectPosition(Widget list, int position, bool notify) {
+    XmListDeselectAllItems(list);
+    if (position < 1 || position > lineCount(list)) return false;
+    XmListSelectPos(list, position, notify ? True : False);
+    return true;
+}
+
+bool toggled(Widget w) { return XmToggleButtonGetState(w) == True; }
+void setToggle(Widget w, bool on) { XmToggleButtonSetState(w, on ? True : False, False); }
+
+// The unit lines of one entry: "name (label)" for each unit number.
+int unitLines(uint32_t key, int32_t section, int32_t index, const std::vector<int32_t> &units,
+              std::vector<std::string> *lines) {
+    for (int32_t u : units) {
+        std::string name, label;
+        int r = PidfReadText(key, static_cast<uint32_t>(section), index, u, PIDF_UNIT_LONG_DESC,
+                             &name);
+        if (r == 1) r = PidfReadText(key, static_cast<uint32_t>(section), index, u, PIDF_UNIT_LABEL, &label);
+        if (r != 1) return r;
+        lines->push_back(name + " (" + label + ")");
+    }
+    return 1;
+}
+
+}  // namespace
+
+bool AttParseNumber(const char *text, float *value) {
+    const char *p = text;
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    char *end = nullptr;
+    const float v = std::strtof(p, &end);
+    if (end == p || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+Att_form::Att_form(const char *name, Att_Data *record) : UIComponent(name), record_(record) {}
+
+Att_form::~Att_form() {
+    if (_w && popdown_)
+        XtRemoveCallback(XtParent(_w), XmNpopdownCallback, cancelCB, popdown_.get());
+}
+
+uint32_t Att_form::dataKey() const { return owner_ ? owner_->dataKey() : 0; }
+
+Widget Att_form::ancillaryToggle(int bit) const {
+    switch (bit) {
+        case kAncillaryStartAzimuth: return startAz;
+        case kAncillaryStopAzimuth: return stopAz;
+        case kAncillaryPitchAngle: return pitch;
+        case kAncillaryCalibration: return calibration;
+        case kAncillaryMode: return mode_data;
+        case kAncillaryScan: return scan_data;
+        default: return nullptr;
+    }
+}
+
+void Att_form::create(Widget parent) {
+    static const char *defaultResources[] = {nullptr};
+    static UIResourceRecord resourceTable[] = {{nullptr, nullptr, nullptr, nullptr}};
+    static bool firstTime = true;
+
+    callbacks_ = std::make_unique<UICallbackData[]>(kCallbackCount);
+    for (int i = 0; i < kCallbackCount; ++i) callbacks_[i] = {this, 0};
+    setDefaultResources(parent, defaultResources);
+    if (firstTime) {
+        getResourceTable(parent, className(), resourceTable);
+        firstTime = false;
+    }
+    setResourceTable(parent, resourceTable, _name, false);
+    registerStringConverters(XtWidgetToApplicationContext(parent));
+
+    _w = XtVaCreateWidget(_name, xmFormWidgetClass, parent, XmNautoUnmanage, False,
+                          XmNfractionBase, 100, nullptr);
+    installDestroyHandler();
+
+    // Four list columns across the top: groups, sensors, data units, scan units.
+    struct Column {
+        const char *label, *labelText, *scrolled, *list;
+        Widget *labelW, *scrolledW, *listW;
+    } columns[] = {
+        {"group_label", "Sensor Group", "group_list", "group", &group_label, &group_list, &group},
+        {"component_label", "Sensor", "component_list", "component", &component_label,
+         &component_list, &component},
+        {"dunits_label", "Data Units", "dunits_list", "data_units", &dunits_label, &dunits_list,
+         &data_units},
+        {"sunits_label", "Scan Units", "sunits_list", "scan_units", &sunits_label, &sunits_list,
+         &scan_units},
+    };
+    for (int i = 0; i < 4; ++i) {
+        Column &c = columns[i];
+        *c.labelW = labelled(c.label, xmLabelWidgetClass, _w, c.labelText);
+        XtVaSetValues(*c.labelW, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 5,
+                      XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 1 + 25 * i, nullptr);
+        *c.scrolledW = XtVaCreateManagedWidget(
+            c.scrolled, xmScrolledWindowWidgetClass, _w, XmNscrollingPolicy,
+            XmAPPLICATION_DEFINED, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, *c.labelW,
+            XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 1 + 25 * i,
+            XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, 24 + 25 * i, nullptr);
+        *c.listW = XtVaCreateManagedWidget(c.list, xmListWidgetClass, *c.scrolledW,
+                                           XmNselectionPolicy, XmBROWSE_SELECT,
+                                           XmNvisibleItemCount, 6, nullptr);
+    }
+    // Cut-offs and override below the lists.
+    low_label = labelled("low_label", xmLabelWidgetClass, _w, "Lower Cutoff");
+    low_cut = XtVaCreateManagedWidget("low_cut", xmTextFieldWidgetClass, _w, XmNcolumns, 12, nullptr);
+    up_label = labelled("up_label", xmLabelWidgetClass, _w, "Upper Cutoff");
+    up_cut = XtVaCreateManagedWidget("up_cut", xmTextFieldWidgetClass, _w, XmNcolumns, 12, nullptr);
+    override_pot_label = labelled("override_pot_label", xmLabelWidgetClass, _w,
+                                  "Override Potential Polynomial");
+    override_button = labelled("override_button", xmToggleButtonWidgetClass, _w, "");
+    slope_label = labelled("slope_label", xmLabelWidgetClass, _w, "Slope");
+    slope_val = XtVaCreateManagedWidget("slope_val", xmTextFieldWidgetClass, _w, XmNcolumns, 12,
+                                        nullptr);
+    intercept_label = labelled("intercept_label", xmLabelWidgetClass, _w, "Intercept");
+    intercept_val = XtVaCreateManagedWidget("intercept_val", xmTextFieldWidgetClass, _w,
+                                            XmNcolumns, 12, nullptr);
+    const Widget rowLeft[] = {low_label, low_cut, up_label, up_cut};
+    Widget above = group_list;
+    for (int i = 0; i < 4; ++i)
+        XtVaSetValues(rowLeft[i], XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above,
+                      XmNtopOffset, 10, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition,
+                      1 + 25 * i, nullptr);
+    const Widget rowOverride[] = {override_pot_label, override_button, slope_label, slope_val,
+                                  intercept_label, intercept_val};
+    for (int i = 0; i < 6; ++i)
+        XtVaSetValues(rowOverride[i], XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, low_cut,
+                      XmNtopOffset, 10, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition,
+                      1 + (i == 0 ? 0 : 20 + 13 * (i - 1)), nullptr);
+    // The ancillary kinds.
+    ancillary_label = labelled("ancillary_label", xmLabelWidgetClass, _w, "Ancillary Data");
+    XtVaSetValues(ancillary_label, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, slope_val,
+                  XmNtopOffset, 10, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 1,
+                  nullptr);
+    struct Kind {
+        const char *name, *text;
+        Widget *w;
+    } kinds[] = {
+        {"startAz", "Start Azimuthal Angle", &startAz}, {"stopAz", "Stop Azimuthal Angle", &stopAz},
+        {"pitch", "Pitch Angle", &pitch},               {"calibration", "Calibration Data", &calibration},
+        {"mode_data", "Mode Data", &mode_data},         {"scan_data", "Scan Data", &scan_data},
+    };
+    for (int i = 0; i < 6; ++i) {
+        *kinds[i].w = labelled(kinds[i].name, xmToggleButtonWidgetClass, _w, kinds[i].text);
+        XtVaSetValues(*kinds[i].w, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+                      i < 3 ? ancillary_label : startAz, XmNleftAttachment, XmATTACH_POSITION,
+                      XmNleftPosition, 1 + 33 * (i % 3), nullptr);
+    }
+    ok_button = labelled("ok_button", xmPushButtonWidgetClass, _w, "Ok");
+    cancel_button = labelled("cancel_button", xmPushButtonWidgetClass, _w, "Cancel");
+    XtVaSetValues(ok_button, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, mode_data,
+                  XmNtopOffset, 15, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10,
+                  XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 25, nullptr);
+    XtVaSetValues(cancel_button, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, mode_data,
+                  XmNtopOffset, 15, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10,
+                  XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 65, nullptr);
+
+    XtAddCallback(override_button, XmNvalueChangedCallback, overrideToggledCB, &callbacks_[kCbOverride]);
+    XtAddCallback(scan_data, XmNvalueChangedCallback, scanDataToggledCB, &callbacks_[kCbScanData]);
+    XtAddCallback(component, XmNbrowseSelectionCallback, sensorSelectedCB, &callbacks_[kCbSensor]);
+    XtAddCallback(group, XmNbrowseSelectionCallback, sensorGroupSelectedCB, &callbacks_[kCbGroup]);
+    XtAddCallback(scan_units, XmNbrowseSelectionCallback, scanUnitSelectedCB, &callbacks_[kCbScanUnit]);
+    XtAddCallback(data_units, XmNbrowseSelectionCallback, dataUnitSelectedCB, &callbacks_[kCbDataUnit]);
+    XtAddCallback(cancel_button, XmNactivateCallback, cancelCB, &callbacks_[kCbCancel]);
+    XtAddCallback(ok_button, XmNactivateCallback, okCB, &callbacks_[kCbOk]);
+    if (XtIsShell(parent)) {
+        popdown_ = std::make_unique<UICallbackData>(UICallbackData{this, 0});
+        XtAddCallback(parent, XmNpopdownCallback, cancelCB, popdown_.get());
+    }
+}
+
+void Att_form::createFor(Widget parent, Dsrc_form *owner) {
+    owner_ = owner;
+    create(parent);
+    fillFromRecord();
+}
+
+void Att_form::show() {
+    fillFromRecord();
+    manage();
+}
+
+void Att_form::postError(const char *text) {
+    if (_w)
+        PostDialog(_w, kDialogError, text, "Error!");
+    else
+        std::printf("ERROR: %s!\n", text);
+}
+
+// ---- fills ----
+
+int Att_form::fillSensorGroups() {
+    std::vector<std::string> names;
+    const int r = DsrcGroupNames(dataKey(), &names);
+    setLines(group, names);  // empty after a failure
+    return r;
+}
+
+int Att_form::fillSensors(int groupIndex) {
+    std::vector<std::string> names;
+    const int r = DsrcGroupSensorNames(dataKey(), groupIndex, &names);
+    setLines(component, names);
+    return r;
+}
+
+int Att_form::fillDataUnits() {
+    Att_Data work = *record_;
+    work.setSensorNumber(static_cast<int16_t>(sensor_));
+    std::vector<int32_t> units;
+    int32_t section = 0, index = 0;
+    std::vector<std::string> lines;
+    int r = work.dataUnitList(&units, dataKey(), &section, &index);
+    if (r == 1) r = unitLines(dataKey(), section, index, units, &lines);
+    if (r != 1) {
+        units.clear();
+        lines.clear();
+    }
+    dataUnits_ = units;
+    setLines(data_units, lines);
+    return r;
+}
+
+int Att_form::fillScanUnits() {
+    scanUnits_.clear();
+    if (record_->scanUnit() == -1) {
+        XtSetSensitive(scan_units, False);
+        XtSetSensitive(sunits_label, False);
+        return 1;
+    }
+    XtSetSensitive(scan_units, True);
+    XtSetSensitive(sunits_label, True);
+    Att_Data work = *record_;
+    work.setSensorNumber(static_cast<int16_t>(sensor_));
+    std::vector<int32_t> units;
+    std::vector<std::string> lines;
+    int r = work.scanUnitList(&units, dataKey());
+    if (r == 1) r = unitLines(dataKey(), PIDF_SCAN, sensor_, units, &lines);
+    if (r != 1) {
+        units.clear();
+        lines.clear();
+    }
+    scanUnits_ = units;
+    setLines(scan_units, lines);
+    return r;
+}
+
+void Att_form::updateAncillaryToggles(uint8_t scf) {
+    const Widget toggles[] = {startAz, stopAz, pitch, calibration, mode_data, scan_data};
+    if (scf) {
+        XtSetSensitive(ancillary_label, False);
+        for (Widget t : toggles) XtSetSensitive(t, False);
+        return;
+    }
+    XtSetSensitive(ancillary_label, True);
+    for (int i = 0; i < 6; ++i) {
+        const int bit = 1 << i;
+        XtSetSensitive(toggles[i], (record_->typesMask() & bit) ? True : False);
+        setToggle(toggles[i], (record_->ancillaryData() & bit) != 0);
+    }
+}
+
+void Att_form::updateOverrideAvailability(int64_t dataUnit, int64_t scanUnit) {
+    int32_t count = 0;
+    std::vector<int32_t> units;
+    if (PidfReadInt(dataKey(), PIDF_SC_POTENTIAL, 0, -1, PIDF_NUM_UNITS_USE_POTENTIAL, &count) != 1 ||
+        PidfReadInts(dataKey(), PIDF_SC_POTENTIAL, 0, -1, PIDF_USED_IN_UNIT_NUMBER, &units) != 1)
+        units.clear();
+    if (count >= 0 && units.size() > static_cast<size_t>(count)) units.resize(count);
+    const auto offered = [&](int64_t u) {
+        return u >= 0 && std::find(units.begin(), units.end(), u) != units.end();
+    };
+    if (offered(dataUnit) || offered(scanUnit)) {
+        XtSetSensitive(override_pot_label, True);
+        XtSetSensitive(override_button, True);
+        return;
+    }
+    for (Widget w : {override_pot_label, override_button, slope_label, slope_val,
+                     intercept_label, intercept_val})
+        XtSetSensitive(w, False);
+    setToggle(override_button, false);
+}
+
+void Att_form::updateSlopeIntercept() {
+    const Boolean on = toggled(override_button) ? True : False;
+    for (Widget w : {slope_label, slope_val, intercept_label, intercept_val}) XtSetSensitive(w, on);
+}
+
+void Att_form::setCutoffText(Widget w, float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2e", static_cast<double>(value));
+    XmTextFieldSetString(w, text);
+}
+
+void Att_form::fillFromRecord() {
+    if (fillSensorGroups() == 1) selectPosition(group, record_->sensorGroup(), false);
+    if (fillSensors(record_->sensorGroup() - 1) == 1)
+        selectPosition(component, record_->sensorComponent(), false);
+    int32_t sensor = -1;
+    Att_Data::lookupSensor(dataKey(), record_->sensorGroup() - 1,
+                           record_->sensorComponent() - 1, &sensor);
+    sensor_ = sensor;
+    record_->setSensorNumber(static_cast<int16_t>(sensor));
+    if (fillDataUnits() == 1 && selectPosition(data_units, record_->dataUnit(), false))
+        record_->setDataUnitId(static_cast<uint32_t>(dataUnits_[record_->dataUnit() - 1]));
+    if (fillScanUnits() == 1 && !scanUnits_.empty() &&
+        selectPosition(scan_units, record_->scanUnit(), false))
+        record_->setScanUnitId(static_cast<uint32_t>(scanUnits_[record_->scanUnit() - 1]));
+    uint8_t scf = 0;
+    if (scf_flag(dataKey(), &scf, static_cast<int16_t>(sensor_)) != 1) scf = 0;
+    updateAncillaryToggles(scf);
+    setCutoffText(low_cut, record_->lowerCutoff());
+    setCutoffText(up_cut, record_->upperCutoff());
+    setToggle(override_button, record_->overridePotential() != 0);
+    setCutoffText(slope_val, record_->slope());
+    setCutoffText(intercept_val, record_->intercept());
+    updateOverrideAvailability(dataUnits_.empty() ? -1 : record_->dataUnitId(),
+                               scanUnits_.empty() ? -1 : record_->scanUnitId());
+    updateSlopeIntercept();
+    scanDataToggled(scan_data, 0, nullptr);
+}
+
+// ---- selections ----
+
+void Att_form::sensorGroupSelected(Widget, int, XtPointer) {
+    const int g = XmeListGetSelectedPos(group);
+    if (g <= 0) return;
+    if (fillSensors(g - 1) == 1) selectPosition(component, 1, true);
+}
+
+void Att_form::sensorSelected(Widget, int, XtPointer) {
+    int32_t sensor = -1;
+    Att_Data::lookupSensor(dataKey(), XmeListGetSelectedPos(group) - 1,
+                           XmeListGetSelectedPos(component) - 1, &sensor);
+    sensor_ = sensor;
+    record_->setSensorChanged(1);
+    int64_t d = -1, s = -1;
+    if (fillDataUnits() == 1 && selectPosition(data_units, 1, false)) d = dataUnits_[0];
+    XmTextFieldSetString(low_cut, const_cast<char *>("-3.00e+38"));
+    XmTextFieldSetString(up_cut, const_cast<char *>("3.00e+38"));
+    uint8_t scf = 0;
+    if (scf_flag(dataKey(), &scf, static_cast<int16_t>(sensor_)) != 1) scf = 0;
+    updateAncillaryToggles(scf);
+    if (fillScanUnits() == 1 && !scanUnits_.empty() && selectPosition(scan_units, 1, false))
+        s = scanUnits_[0];
+    updateOverrideAvailability(d, s);
+}
+
+void Att_form::dataUnitSelected(Widget, int, XtPointer) {
+    const int dp = XmeListGetSelectedPos(data_units);
+    const int64_t d = dp >= 1 && dp <= static_cast<int>(dataUnits_.size()) ? dataUnits_[dp - 1] : -1;
+    int64_t s = -1;
+    if (record_->scanUnit() != -1) {
+        const int sp = XmeListGetSelectedPos(scan_units);
+        if (sp >= 1 && sp <= static_cast<int>(scanUnits_.size())) s = scanUnits_[sp - 1];
+    }
+    updateOverrideAvailability(d, s);
+}
+
+void Att_form::scanUnitSelected(Widget w, int value, XtPointer callData) {
+    record_->setScanUnitChanged(1);
+    dataUnitSelected(w, value, callData);
+}
+
+void Att_form::overrideToggled(Widget, int, XtPointer) { updateSlopeIntercept(); }
+
+void Att_form::scanDataToggled(Widget, int, XtPointer) {
+    const Boolean on = toggled(scan_data) ? True : False;
+    XtSetSensitive(scan_units, on);
+    XtSetSensitive(sunits_label, on);
+}
+
+// ---- checks and storing ----
+
+namespace {
+bool fieldNumber(Widget field, float *value) {
+    char *text = XmTextFieldGetString(field);
+    const bool ok = AttParseNumber(text, value);
+    XtFree(text);
+    return ok;
+}
+}  // namespace
+
+int Att_form::checkCutoffs() {
+    float lower = 0, upper = 0;
+    if (!fieldNumber(low_cut, &lower)) {
+        postError("Non-numeric data entry for Lower Cutoff Value is invalid.");
+        return 0;
+    }
+    if (!fieldNumber(up_cut, &upper)) {
+        postError("Non-numeric data entry for Upper Cutoff Value is invalid.");
+        return 0;
+    }
+    if (lower >= upper) {
+        postError("Lower Cutoff must be less than Upper Cutoff.");
+        return 0;
+    }
+    return 1;
+}
+
+int Att_form::checkSlopeIntercept() {
+    float v = 0;
+    if (!fieldNumber(slope_val, &v)) {
+        postError("Non-numeric data entry for Slope is invalid.");
+        return 0;
+    }
+    if (!fieldNumber(intercept_val, &v)) {
+        postError("Non-numeric data entry for Intercept is invalid.");
+        return 0;
+    }
+    return 1;
+}
+
+int Att_form::storeToRecord() {
+    if (owner_ && owner_->busy()) {
+        postError(kDsrcBusyText);
+        return 0;
+    }
+    if (!checkCutoffs()) return 0;
+    const bool override = toggled(override_button);
+    if (override && !checkSlopeIntercept()) return 0;
+
+    // Every list the record takes a position from must have its line chosen.
+    const int g = XmeListGetSelectedPos(group);
+    const int c = XmeListGetSelectedPos(component);
+    const int d = XmeListGetSelectedPos(data_units);
+    // A sensor without scan units (an empty list) leaves the item without one.
+    const bool scan = record_->scanUnit() != -1 && !scanUnits_.empty();
+    const int s = scan ? XmeListGetSelectedPos(scan_units) : -1;
+    int32_t sensor = -1;
+    if (g <= 0 || c <= 0 || d <= 0 || d > static_cast<int>(dataUnits_.size()) ||
+        (scan && (s <= 0 || s > static_cast<int>(scanUnits_.size()))) ||
+        Att_Data::lookupSensor(dataKey(), g - 1, c - 1, &sensor) != 1) {
+        postError(kAttributesError);
+        return 0;
+    }
+
+    record_->setSensorGroup(static_cast<int16_t>(g));
+    record_->setSensorComponent(static_cast<int16_t>(c));
+    record_->setSensorNumber(static_cast<int16_t>(sensor));
+    record_->setDataUnit(static_cast<int16_t>(d));
+    record_->setDataUnitId(static_cast<uint32_t>(dataUnits_[d - 1]));
+    if (scan) {
+        record_->setScanUnit(static_cast<int16_t>(s));
+        record_->setScanUnitId(static_cast<uint32_t>(scanUnits_[s - 1]));
+    } else {
+        record_->setScanUnit(-1);
+        record_->setScanUnitId(static_cast<uint32_t>(-1));
+    }
+    uint8_t scf = 0;
+    if (scf_flag(dataKey(), &scf, static_cast<int16_t>(sensor)) != 1) scf = 0;
+    int8_t kinds = 0;
+    if (!scf) {
+        const Widget toggles[] = {startAz, stopAz, pitch, calibration, mode_data, scan_data};
+        for (int i = 0; i < 6; ++i)
+            if (toggled(toggles[i])) kinds = static_cast<int8_t>(kinds | (1 << i));
+    }
+    record_->setAncillaryData(kinds);
+    float lower = 0, upper = 0, slope = 0, intercept = 0;
+    fieldNumber(low_cut, &lower);
+    fieldNumber(up_cut, &upper);
+    record_->setLowerCutoff(lower);
+    record_->setUpperCutoff(upper);
+    record_->setOverridePotential(override ? 1 : 0);
+    // Without the override the two are not checked: what does not read as a number is 0.
+    if (!fieldNumber(slope_val, &slope)) slope = 0;
+    if (!fieldNumber(intercept_val, &intercept)) intercept = 0;
+    record_->setSlope(slope);
+    record_->setIntercept(intercept);
+    record_->setSensorChanged(0);
+    record_->setScanUnitChanged(0);
+
+    if (owner_) {
+        if (DsrcOwner *window = owner_->owner())
+            if (Pallasitedata *doc = window->getDocument()) doc->setModified();
+        // This item's own line, wherever the user has moved the selection since.
+        Widget list = owner_->getListWidget();
+        const int selected = XmeListGetSelectedPos(list);
+        const int own = owner_->numberOf(record_);
+        if (own > 0) owner_->setListLine(own, false);
+        if (selected > 0) XmListSelectPos(list, selected, False);
+        owner_->updateInputVariableField();
+    }
+    return 1;
+}
+
+void Att_form::ok(Widget, int, XtPointer) {
+    if (storeToRecord() == 1) unmanage();
+}
+
+void Att_form::cancel(Widget, int, XtPointer) {
+    fillFromRecord();
+    unmanage();
+}
+
+#define TRAMPOLINE(proc, handler)                                                      \
+    void Att_form::proc(Widget w, XtPointer clientData, XtPointer callData) {          \
+        auto *record = static_cast<UICallbackData *>(clientData);                      \
+        static_cast<Att_form *>(record->object)->handler(w, record->value, callData); \
+    }
+TRAMPOLINE(overrideToggledCB, overrideToggled)
+TRAMPOLINE(scanDataToggledCB, scanDataToggled)
+TRAMPOLINE(sensorSelectedCB, sensorSelected)
+TRAMPOLINE(sensorGroupSelectedCB, sensorGroupSelected)
+TRAMPOLINE(scanUnitSelectedCB, scanUnitSelected)
+TRAMPOLINE(dataUnitSelectedCB, dataUnitSelected)
+TRAMPOLINE(cancelCB, cancel)
+TRAMPOLINE(okCB, ok)
+#undef TRAMPOLINE

@@ -1,0 +1,200 @@
+// The data attributes dialog on the private X server: filling from the record (positions outside
+// their lists select nothing), choosing another group and sensor, Cancel, the cut-off and
+// override checks, what Ok stores and which line of the items list it rewrites.
+#include "items_fixture.h"
+
+#include <cmath>
+
+namespace pallasite::testing {
+namespace {
+
+class AttributesTest : public ItemsTest {
+  protected:
+    void SetUp() override {
+        ItemsTest::SetUp();
+        Insert(3);
+        Insert(3);
+        Select(1);
+        Press(form_->attributesButton());
+        dialog_ = OpenDialog();
+        ASSERT_NE(dialog_, nullptr);
+        record_ = dialog_->record();
+    }
+    void SetText(Widget field, const char *text) {
+        XmTextFieldSetString(field, const_cast<char *>(text));
+    }
+    void Choose(Widget list, int position) { XmListSelectPos(list, position, True); }
+
+    Att_form *dialog_ = nullptr;
+    Att_Data *record_ = nullptr;
+};
+
+TEST_F(AttributesTest, FilledFromTheRecord) {
+    EXPECT_EQ(ListLines(dialog_->groupList()),
+              (std::vector<std::string>{"ions", "electrons", "neutrals"}));
+    EXPECT_EQ(ListLines(dialog_->sensorList()), (std::vector<std::string>{"Ax", "Bx"}));
+    EXPECT_EQ(SelectedPos(dialog_->groupList()), 1);
+    EXPECT_EQ(SelectedPos(dialog_->sensorList()), 1);
+    EXPECT_EQ(ListLines(dialog_->dataUnitList()),
+              (std::vector<std::string>{"Energy (eV)", "counts (c/s)"}));
+    EXPECT_EQ(SelectedPos(dialog_->dataUnitList()), record_->dataUnit());
+    EXPECT_EQ(FieldText(dialog_->lowerCutoff()), "-3.00e+38");
+    EXPECT_EQ(FieldText(dialog_->upperCutoff()), "3.00e+38");
+
+    // Positions outside their lists (a document naming group 99) select nothing, and the lists
+    // that cannot be had are empty.
+    record_->setSensorGroup(99);
+    dialog_->show();
+    EXPECT_EQ(SelectedPos(dialog_->groupList()), 0);
+    EXPECT_TRUE(ListLines(dialog_->sensorList()).empty());
+    EXPECT_TRUE(ListLines(dialog_->dataUnitList()).empty());
+    // Ok then stores nothing.
+    Press(dialog_->okButton());
+    EXPECT_EQ(CloseErrors(),
+              std::vector<std::string>{"Error returned from PIDF for attributes data"});
+    EXPECT_EQ(record_->sensorGroup(), 99);
+}
+
+TEST_F(AttributesTest, AnotherSensorThenCancelRestores) {
+    const Att_Data before = *record_;
+    SetText(dialog_->lowerCutoff(), "1");
+    Choose(dialog_->groupList(), 3);  // neutrals: its first sensor Gx is chosen
+    EXPECT_EQ(SelectedPos(dialog_->sensorList()), 1);
+    EXPECT_EQ(ListLines(dialog_->dataUnitList()), std::vector<std::string>{"Energy (eV)"});
+    EXPECT_EQ(SelectedPos(dialog_->dataUnitList()), 1);
+    EXPECT_EQ(FieldText(dialog_->lowerCutoff()), "-3.00e+38");
+    EXPECT_EQ(record_->sensorGroup(), before.sensorGroup());
+    Press(dialog_->cancelButton());
+    EXPECT_FALSE(XtIsManaged(dialog_->baseWidget()));
+    EXPECT_EQ(record_->sensorGroup(), before.sensorGroup());
+    EXPECT_EQ(record_->sensorNumber(), before.sensorNumber());
+    EXPECT_EQ(record_->dataUnit(), before.dataUnit());
+    EXPECT_EQ(record_->lowerCutoff(), before.lowerCutoff());
+    EXPECT_EQ(SelectedPos(dialog_->groupList()), 1);
+    EXPECT_EQ(ListLines(dialog_->sensorList()), (std::vector<std::string>{"Ax", "Bx"}));
+}
+
+TEST_F(AttributesTest, OkRewritesItsOwnLineAfterTheUserMovedOn) {
+    Choose(dialog_->groupList(), 3);  // neutrals.Gx for item 1
+    Select(2);                        // the user moves on in the items list
+    owner_.doc.save(nullptr);         // clears the modified flag (and refuses to write)
+    ASSERT_FALSE(owner_.doc.isModified());
+    Press(dialog_->okButton());
+    EXPECT_EQ(CloseErrors(), std::vector<std::string>{});
+    EXPECT_EQ(ListLines(form_->getListWidget()),
+              (std::vector<std::string>{"  neutrals.Gx", "  ions.Ax"}));
+    EXPECT_EQ(SelectedPos(form_->getListWidget()), 2);
+    EXPECT_EQ(record_->sensorGroup(), 3);
+    EXPECT_EQ(record_->sensorComponent(), 1);
+    EXPECT_EQ(record_->sensorNumber(), 2);
+    EXPECT_EQ(record_->dataUnit(), 1);
+    EXPECT_EQ(record_->dataUnitId(), 3u);
+    EXPECT_TRUE(owner_.doc.isModified());
+    EXPECT_FALSE(XtIsManaged(dialog_->baseWidget()));
+}
+
+TEST(AttParseNumber, FiniteSinglePrecisionOnly) {
+    struct Case {
+        const char *text;
+        bool ok;
+        float value;
+    } cases[] = {
+        {"12", true, 12},      {"  -1.5e3", true, -1500}, {"12xy", true, 12}, {"abc", false, 0},
+        {"", false, 0},        {"   ", false, 0},         {"nan", false, 0},  {"inf", false, 0},
+        {"-infinity", false, 0}, {"1e39", false, 0},      {"3e38", true, 3e38f},
+    };
+    for (const Case &c : cases) {
+        float v = 0;
+        EXPECT_EQ(AttParseNumber(c.text, &v), c.ok) << '"' << c.text << '"';
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+        }
+    }
+}
+
+TEST_F(AttributesTest, CutoffChecks) {
+    const std::string lowerBad = "Non-numeric data entry for Lower Cutoff Value is invalid.";
+    const std::string upperBad = "Non-numeric data entry for Upper Cutoff Value is invalid.";
+    const std::string order = "Lower Cutoff must be less than Upper Cutoff.";
+    struct Case {
+        const char *lower, *upper;
+        std::vector<std::string> errors;
+        float storedUpper;  // when stored
+    } cases[] = {
+        {"abc", "1", {lowerBad}, 0},   {"1", "abc", {upperBad}, 0}, {"5", "5", {order}, 0},
+        {"nan", "1", {lowerBad}, 0},   {"1", "inf", {upperBad}, 0}, {"1", "1e39", {upperBad}, 0},
+        {"1", "12xy", {}, 12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.lower) + " / " + c.upper);
+        dialog_->show();
+        const float upperBefore = record_->upperCutoff();
+        SetText(dialog_->lowerCutoff(), c.lower);
+        SetText(dialog_->upperCutoff(), c.upper);
+        Press(dialog_->okButton());
+        EXPECT_EQ(CloseErrors(), c.errors);
+        if (c.errors.empty()) {
+            EXPECT_EQ(record_->upperCutoff(), c.storedUpper);
+            EXPECT_EQ(record_->lowerCutoff(), 1.0f);
+        } else {
+            EXPECT_EQ(record_->upperCutoff(), upperBefore);
+            EXPECT_TRUE(XtIsManaged(dialog_->baseWidget()));
+        }
+    }
+}
+
+TEST_F(AttributesTest, OverrideOnAndOff) {
+    // Unit 3 is not offered the override: with it as data and scan unit, the toggle is off
+    // and insensitive.
+    Choose(dialog_->scanUnitList(), 1);
+    Choose(dialog_->dataUnitList(), 1);
+    EXPECT_FALSE(XtIsSensitive(dialog_->overrideToggle()));
+    EXPECT_FALSE(XmToggleButtonGetState(dialog_->overrideToggle()));
+    // Unit 5 is.
+    Choose(dialog_->dataUnitList(), 2);
+    ASSERT_TRUE(XtIsSensitive(dialog_->overrideToggle()));
+    XmToggleButtonSetState(dialog_->overrideToggle(), True, True);
+    EXPECT_TRUE(XtIsSensitive(dialog_->slopeField()));
+    SetText(dialog_->slopeField(), "abc");
+    Press(dialog_->okButton());
+    EXPECT_EQ(CloseErrors(),
+              std::vector<std::string>{"Non-numeric data entry for Slope is invalid."});
+    SetText(dialog_->slopeField(), "inf");
+    Press(dialog_->okButton());
+    EXPECT_EQ(CloseErrors(),
+              std::vector<std::string>{"Non-numeric data entry for Slope is invalid."});
+    SetText(dialog_->slopeField(), "2.5");
+    SetText(dialog_->interceptField(), "-1");
+    Press(dialog_->okButton());
+    EXPECT_TRUE(CloseErrors().empty());
+    EXPECT_EQ(record_->overridePotential(), 1);
+    EXPECT_EQ(record_->slope(), 2.5f);
+    EXPECT_EQ(record_->intercept(), -1.0f);
+    EXPECT_EQ(record_->dataUnit(), 2);
+    EXPECT_EQ(record_->dataUnitId(), 5u);
+
+    // Off: the slope is not checked, and what does not read as a number is stored as 0.
+    dialog_->show();
+    XmToggleButtonSetState(dialog_->overrideToggle(), False, True);
+    EXPECT_FALSE(XtIsSensitive(dialog_->slopeField()));
+    SetText(dialog_->slopeField(), "abc");
+    Press(dialog_->okButton());
+    EXPECT_TRUE(CloseErrors().empty());
+    EXPECT_EQ(record_->overridePotential(), 0);
+    EXPECT_EQ(record_->slope(), 0.0f);
+}
+
+TEST_F(AttributesTest, AnScfItemStoresNoAncillaryData) {
+    Choose(dialog_->sensorList(), 2);  // Bx, an SCF sensor
+    Widget pitch = dialog_->ancillaryToggle(kAncillaryPitchAngle);
+    EXPECT_FALSE(XtIsSensitive(pitch));
+    XmToggleButtonSetState(pitch, True, False);
+    Press(dialog_->okButton());
+    EXPECT_TRUE(CloseErrors().empty());
+    EXPECT_EQ(record_->sensorNumber(), 1);
+    EXPECT_EQ(record_->ancillaryData(), 0);
+    EXPECT_EQ(ListLines(form_->getListWidget()).at(0), "  ions.Bx");
+}
+
+}  // namespace
+}  // namespace pallasite::testing

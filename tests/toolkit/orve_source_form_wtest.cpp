@@ -1,0 +1,318 @@
+// The data-source dialog on the private X server over a real configuration tree and catalogue:
+// the view rebuilt from the record (rows found, list and its label, the virtual instrument
+// selected), walking the list, the level buttons, Ok and Cancel, help and the dialog's lifetime.
+#include <gtest/gtest.h>  // before the X headers, whose None macro it would meet
+
+#include "toolkit/orve_source_form.h"
+
+#include "choice_pidf.h"
+#include "pidf_fixture.h"
+#include "toolkit_harness.h"
+#include "util/strhier.h"
+
+#include <Xm/List.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace pallasite::testing {
+namespace {
+
+struct ChangeLog {
+    int calls = 0;
+    OrveSource seen{};
+};
+
+void RecordChange(OrveSource *record, void *clientData) {
+    auto *log = static_cast<ChangeLog *>(clientData);
+    ++log->calls;
+    log->seen = *record;
+}
+
+std::string LabelText(Widget w) {
+    XmString s = nullptr;
+    XtVaGetValues(w, XmNlabelString, &s, nullptr);
+    char *text = static_cast<char *>(
+        XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+    std::string result = text ? text : "";
+    XtFree(text);
+    XmStringFree(s);
+    return result;
+}
+
+std::string FieldText(Widget w) {
+    char *text = XmTextFieldGetString(w);
+    std::string result = text;
+    XtFree(text);
+    return result;
+}
+
+std::vector<std::string> ListItems(Widget list) {
+    XmStringTable items = nullptr;
+    int count = 0;
+    XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        char *text = static_cast<char *>(XmStringUnparse(items[i], nullptr, XmCHARSET_TEXT,
+                                                         XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+        texts.emplace_back(text ? text : "");
+        XtFree(text);
+    }
+    return texts;
+}
+
+std::vector<std::string> Selected(Widget list) {
+    int *positions = nullptr;
+    int count = 0;
+    std::vector<std::string> texts;
+    const std::vector<std::string> all = ListItems(list);
+    if (XmListGetSelectedPos(list, &positions, &count)) {
+        for (int i = 0; i < count; ++i) texts.push_back(all.at(positions[i] - 1));
+        XtFree(reinterpret_cast<char *>(positions));
+    }
+    return texts;
+}
+
+void MarkDestroyed(Widget, XtPointer flag, XtPointer) { *static_cast<bool *>(flag) = true; }
+
+void SetSlots(OrveSource &record, const std::vector<std::string> &names) {
+    for (int i = 0; i < kSourceSlotCount; ++i) {
+        record.slots[i].value = i < static_cast<int>(names.size()) ? 1 : -1;
+        std::snprintf(record.slots[i].text, sizeof record.slots[i].text, "%s",
+                      i < static_cast<int>(names.size()) ? names[i].c_str() : "");
+    }
+    record.dataKey = 0;
+    record.extension[0] = '\0';
+}
+
+// Projects P (P/M/E with instruments I (ABC catalogued, ABD) and J (XYZ)), Q/S/T/U/V and R
+// without satellites; the dialog over a record of the test's own.
+class OrveSourceFormTest : public PidfFixture {
+  protected:
+    void SetUp() override {
+        PidfResetForTesting();
+        MakeSource([](ConfigFixture &c) {
+            c.AddSource({"P", "M", "E", "I", "ABD"})
+                .AddSource({"P", "M", "E", "J", "XYZ"})
+                .AddSource({"Q", "S", "T", "U", "V"})
+                .AddSource({"R"});
+        });
+        ChoicePidf().Write(HomeCopy());
+        SetSlots(record_, {});
+        form_ = OrveSourceDlgCreate(h_.shell(), &record_, &log_, RecordChange);
+        h_.drain();
+    }
+    void TearDown() override {
+        OrveSourceDlgDestroy(form_);
+        h_.drain();
+        PidfFixture::TearDown();
+    }
+    std::vector<bool> Rows() const {
+        std::vector<bool> rows;
+        for (int r = 0; r < OrveSourceForm::kRows; ++r) rows.push_back(form_->rowShown(r));
+        return rows;
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (int r = 0; r < OrveSourceForm::kRows; ++r)
+            texts.push_back(form_->rowShown(r) ? FieldText(form_->levelText(r)) : "-");
+        return texts;
+    }
+    void Choose(const char *name) {
+        const auto items = ListItems(form_->list());
+        int position = 0;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i] == name) position = static_cast<int>(i) + 1;
+        ASSERT_GT(position, 0) << name << " not listed";
+        XmListSelectPos(form_->list(), position, True);
+    }
+
+    ToolkitHarness &h_ = ToolkitHarness::get();
+    OrveSource record_{};
+    ChangeLog log_;
+    OrveSourceForm *form_ = nullptr;
+};
+
+TEST_F(OrveSourceFormTest, RefreshShowsTheRowsFoundAndListsTheLevelReached) {
+    const std::vector<std::string> projects = {"P", "Q", "R"};
+    struct Case {
+        const char *what;
+        std::vector<std::string> names;
+        bool emptyTexts;  // every slot set (value 0) with an empty text, as a new document has
+        std::vector<std::string> texts;
+        std::string label;
+        std::vector<std::string> items;
+        std::vector<std::string> selected;
+    } cases[] = {
+        {"nothing chosen", {}, false, {"-", "-", "-", "-", "-"}, "Projects:", projects, {}},
+        {"new document", {}, true, {"-", "-", "-", "-", "-"}, "Projects:", projects, {}},
+        {"down to the instrument",
+         {"P", "M", "E", "I"}, false, {"P", "M", "E", "I", "-"}, "Virtuals:", {"ABC", "ABD"}, {}},
+        {"complete", {"P", "M", "E", "I", "ABC"}, false, {"P", "M", "E", "I", "ABC"},
+         "Virtuals:", {"ABC", "ABD"}, {"ABC"}},
+        {"unknown satellite", {"P", "X", "E", "I", "ABC"}, false, {"P", "-", "-", "-", "-"},
+         "Satellites:", {"M"}, {}},
+        {"unknown virtual instrument", {"P", "M", "E", "J", "ABC"}, false,
+         {"P", "M", "E", "J", "-"}, "Virtuals:", {"XYZ"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetSlots(record_, c.names);
+        if (c.emptyTexts)
+            for (SdvData &slot : record_.slots) slot.value = 0;
+        OrveSourceDlgShow(form_);
+        EXPECT_EQ(Texts(), c.texts);
+        EXPECT_EQ(LabelText(form_->listLabel()), c.label);
+        EXPECT_EQ(ListItems(form_->list()), c.items);
+        EXPECT_EQ(Selected(form_->list()), c.selected);
+    }
+    EXPECT_EQ(log_.calls, 0);
+}
+
+TEST_F(OrveSourceFormTest, AChainOfOnlyChildrenIsWalkedAtOnce) {
+    Choose("P");  // P has one satellite M, which has one experiment E
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"P", "M", "E", "-", "-"}));
+    EXPECT_EQ(LabelText(form_->levelButton(1)), "Satellites:");
+    EXPECT_EQ(LabelText(form_->listLabel()), "Instruments:");
+    EXPECT_EQ(ListItems(form_->list()), (std::vector<std::string>{"I", "J"}));
+    Choose("J");  // J has one virtual instrument: chosen, and the walk ends there
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"P", "M", "E", "J", "XYZ"}));
+    EXPECT_EQ(ListItems(form_->list()), (std::vector<std::string>{"XYZ"}));
+
+    // A project without satellites: its row is filled, the list stays.
+    ToolkitHarness::activate(form_->levelButton(0));
+    Choose("R");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"R", "-", "-", "-", "-"}));
+    EXPECT_EQ(ListItems(form_->list()), (std::vector<std::string>{"P", "Q", "R"}));
+}
+
+TEST_F(OrveSourceFormTest, OkStoresThePathAndCallsTheHook) {
+    record_.dataKey = 77;
+    Choose("P");
+    Choose("I");  // ABC and ABD listed, none selected
+    ToolkitHarness::activate(form_->okButton());
+    EXPECT_EQ(log_.calls, 1);
+    const char *expected[] = {"P", "M", "E", "I"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(record_.slots[i].text, expected[i]);
+        EXPECT_EQ(record_.slots[i].value, 1) << i;  // first (only or first listed) child
+    }
+    EXPECT_EQ(record_.slots[kSourceVirtualInstrument].value, -1);
+    EXPECT_EQ(record_.dataKey, 0u);
+    EXPECT_EQ(log_.seen.dataKey, 0u);
+    EXPECT_FALSE(XtIsManaged(form_->baseWidget()));
+
+    // The catalogued virtual instrument stores its key.
+    OrveSourceDlgShow(form_);
+    Choose("ABC");
+    ToolkitHarness::activate(form_->okButton());
+    EXPECT_EQ(log_.calls, 2);
+    EXPECT_STREQ(record_.slots[kSourceVirtualInstrument].text, "ABC");
+    EXPECT_EQ(record_.dataKey, key_);
+    EXPECT_NE(key_, 0u);
+}
+
+TEST_F(OrveSourceFormTest, LevelButtonGoesBackToItsLevel) {
+    SetSlots(record_, {"P", "M", "E", "I", "ABC"});
+    OrveSourceDlgShow(form_);
+    ToolkitHarness::activate(form_->levelButton(1));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"P", "M", "-", "-", "-"}));
+    EXPECT_EQ(ListItems(form_->list()), (std::vector<std::string>{"M"}));
+    EXPECT_TRUE(Selected(form_->list()).empty());
+    EXPECT_EQ(LabelText(form_->listLabel()), "Satellites:");
+    // Ok with nothing selected stores the node listed: the project alone.
+    ToolkitHarness::activate(form_->okButton());
+    EXPECT_STREQ(record_.slots[kSourceProject].text, "P");
+    EXPECT_EQ(record_.slots[kSourceSatellite].value, -1);
+
+    // The project button lists the projects; a button deeper than the list has gone does
+    // nothing.
+    OrveSourceDlgShow(form_);
+    ToolkitHarness::activate(form_->levelButton(0));
+    EXPECT_EQ(ListItems(form_->list()), (std::vector<std::string>{"P", "Q", "R"}));
+    EXPECT_EQ(form_->shownNode(), nullptr);
+    ToolkitHarness::activate(form_->levelButton(3));
+    EXPECT_EQ(ListItems(form_->list()), (std::vector<std::string>{"P", "Q", "R"}));
+    // Ok at the projects with none selected stores an empty choice.
+    ToolkitHarness::activate(form_->okButton());
+    for (const SdvData &slot : record_.slots) EXPECT_EQ(slot.value, -1);
+    EXPECT_EQ(log_.calls, 2);
+}
+
+TEST_F(OrveSourceFormTest, CancelLeavesTheRecord) {
+    SetSlots(record_, {"P", "M", "E", "I", "ABC"});
+    record_.dataKey = key_;
+    const OrveSource before = record_;
+    OrveSourceDlgShow(form_);
+    ToolkitHarness::activate(form_->levelButton(0));
+    Choose("Q");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Q", "S", "T", "U", "V"}));
+    ToolkitHarness::activate(form_->cancelButton());
+    EXPECT_EQ(std::memcmp(&record_, &before, sizeof before), 0);
+    EXPECT_EQ(log_.calls, 0);
+    EXPECT_FALSE(XtIsManaged(form_->baseWidget()));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"P", "M", "E", "I", "ABC"}));
+}
+
+TEST_F(OrveSourceFormTest, RunGuardRefusesOk) {
+    int busy = 1;
+    form_->setBusyCheck([](void *flag) { return *static_cast<int *>(flag); }, &busy);
+    Choose("Q");
+    ToolkitHarness::activate(form_->okButton());
+    EXPECT_EQ(log_.calls, 0);
+    EXPECT_EQ(record_.slots[kSourceProject].value, -1);
+    Widget error = h_.findDialog("dialog", "Error!");
+    ASSERT_NE(error, nullptr);
+    XtDestroyWidget(XtParent(error));
+    busy = 0;
+    ToolkitHarness::activate(form_->okButton());
+    EXPECT_EQ(log_.calls, 1);
+    EXPECT_STREQ(record_.slots[kSourceVirtualInstrument].text, "V");
+}
+
+TEST_F(OrveSourceFormTest, HelpOnTheListShowsTheLevelListedAndDismissDestroysItsShell) {
+    Choose("P");  // instruments listed
+    XtCallCallbacks(form_->list(), XmNhelpCallback, nullptr);
+    Widget help = h_.findDialog("formDialog", "HelpText");
+    ASSERT_NE(help, nullptr);
+    Widget text = XtNameToWidget(help, "textWidget");
+    char *shown = XmTextGetString(text);
+    EXPECT_STREQ(shown, kOrveSourceLevelHelp[3]);
+    XtFree(shown);
+    bool destroyed = false;
+    XtAddCallback(XtParent(help), XmNdestroyCallback, MarkDestroyed, &destroyed);
+    ToolkitHarness::activate(XtNameToWidget(help, "dismiss"));
+    h_.drain();
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(h_.findDialog("formDialog", "HelpText"), nullptr);
+}
+
+TEST(OrveSourceDlg, CreateAndDestroyTakeTheShell) {
+    ToolkitHarness &h = ToolkitHarness::get();
+    OrveSource record{};
+    SetSlots(record, {});
+    OrveSourceForm *form = OrveSourceDlgCreate(h.shell(), &record, nullptr);
+    Widget shell = XtParent(form->baseWidget());
+    char *title = nullptr;
+    int minWidth = 0, minHeight = 0;
+    XtVaGetValues(shell, XmNtitle, &title, XmNminWidth, &minWidth, XmNminHeight, &minHeight,
+                  nullptr);
+    EXPECT_STREQ(title, "ORVE Source");
+    EXPECT_STREQ(XtName(shell), "orveSourceDlg");
+    EXPECT_STREQ(form->className(), "OrveSourceForm");
+    EXPECT_EQ(minWidth, 800);
+    EXPECT_EQ(minHeight, 600);
+    bool destroyed = false;
+    XtAddCallback(shell, XmNdestroyCallback, MarkDestroyed, &destroyed);
+    OrveSourceDlgDestroy(form);
+    h.drain();
+    EXPECT_TRUE(destroyed);
+    OrveSourceDlgDestroy(nullptr);
+}
+
+}  // namespace
+}  // namespace pallasite::testing
