@@ -1,0 +1,46 @@
+#include "gui/window_main.h"
+
+#include <Xm/RepType.h>
+#include <X11/Shell.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "gui/main_window.h"
+
+Widget appShell = nullptr;
+
+namespace {
+
+void ShellDestroyed(Widget, XtPointer, XtPointer) {
+    std::exit(0);
+}
+
+}  // namespace
+
+int RunPallasiteWindow(int argc, char **argv) {
+    XtAppContext app = nullptr;
+    XtToolkitInitialize();
+    app = XtCreateApplicationContext();
+    Display *display = XtOpenDisplay(app, nullptr, nullptr, "QUARN", nullptr, 0, &argc, argv);
+    if (!display) {
+        std::fprintf(stderr, "Error: Can't open display: %s\n", XDisplayName(nullptr));
+        XtDestroyApplicationContext(app);
+        return 1;
+    }
+    registerStringConverters(app);
+    XmRepTypeInstallTearOffModelConverter();
+
+    Widget top = XtVaAppCreateShell(nullptr, "QUARN", applicationShellWidgetClass, display,
+                                    XmNmappedWhenManaged, False, nullptr);
+    appShell = XtVaCreatePopupShell("topLevelShell", topLevelShellWidgetClass, top, XmNtitle,
+                                    "Pallasite", nullptr);
+    XtAddCallback(appShell, XmNdestroyCallback, ShellDestroyed, nullptr);
+
+    auto *window = new Pallasite_form("Pallasite_form");
+    window->create(appShell);
+    window->manage();
+    XtPopup(appShell, XtGrabNone);
+    XtAppMainLoop(app);
+    return 0;
+}
