@@ -39,7 +39,7 @@ const char *kDefaultResources[] = {
     "*items_button.leftOffset: 20",  "*items_button.topOffset: 90",
     "*file_att_button.leftOffset: 20", "*file_att_button.topOffset: 130",
     "*time_button.leftOffset: 20",   "*time_button.topOffset: 170",
-    "*width: 320",                   "*height: 220",
+    ".width: 320",                   ".height: 220",
     nullptr,
 };
 

@@ -19,6 +19,7 @@ void ShellDestroyed(Widget, XtPointer, XtPointer) {
 }  // namespace
 
 int RunPallasiteWindow(int argc, char **argv) {
+    std::fflush(stdout);  // the command line's notices come before anything of the window
     XtAppContext app = nullptr;
     XtToolkitInitialize();
     app = XtCreateApplicationContext();

@@ -14,6 +14,8 @@
 
 #include <X11/IntrinsicP.h>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,14 +53,19 @@ struct MainWindow {
         LinkList **head = document()->sourceList();
         *head = LinkAppend(*head, new Dsrc_Data(LinkCount(*head) + 1));
     }
-    // The message of the newest dialog titled title, or "(none)".
-    static std::string newest(const char *title) {
-        Widget dialog = ToolkitHarness::get().findDialog("dialog", title);
-        return dialog ? ToolkitHarness::messageOf(dialog) : "(none)";
+    // The messages of the dialogs titled title that action puts up, in the order of the
+    // widget tree.
+    static std::vector<std::string> posted(const char *title, const std::function<void()> &action) {
+        ToolkitHarness &h = ToolkitHarness::get();
+        const std::vector<Widget> before = h.findDialogs("dialog", title);
+        action();
+        std::vector<std::string> messages;
+        for (Widget dialog : h.findDialogs("dialog", title))
+            if (std::find(before.begin(), before.end(), dialog) == before.end())
+                messages.push_back(ToolkitHarness::messageOf(dialog));
+        return messages;
     }
-    static size_t count(const char *title) {
-        return ToolkitHarness::get().findDialogs("dialog", title).size();
-    }
+    using Messages = std::vector<std::string>;
     Widget shellForm;
     Pallasite_form *window;
 };
@@ -128,41 +135,46 @@ TEST(MainWindowTest, MessagesOfCreateSavePrintAndDataItems) {
     MainWindow w;
     int runs = 0;
     w.window->setConversion([&](Pallasitedata *) { ++runs; });
+    using M = MainWindow::Messages;
+    auto press = [&](Widget button) { return [&w, button] { w.press(button); }; };
 
-    w.press(w.window->getCreateButton());
-    EXPECT_EQ(MainWindow::newest("Error!"),
-              "The user has not selected the data source.  No action is taken.");
-
+    EXPECT_EQ(MainWindow::posted("Error!", press(w.window->getCreateButton())),
+              M{"The user has not selected the data source.  No action is taken."});
     // Data Items is off without a source; its slot says why if reached.
-    w.window->showDataItems(w.window->getItemsButton(), 0, nullptr);
-    EXPECT_EQ(MainWindow::newest("Error!"),
-              "Selected data source is invalid. Data Items can not be selected.");
+    EXPECT_EQ(MainWindow::posted("Error!",
+                                 [&] { w.window->showDataItems(nullptr, 0, nullptr); }),
+              M{"Selected data source is invalid. Data Items can not be selected."});
 
-    // Save of the untitled document asks for a name first; the document refuses to write.
+    // Save of the untitled document asks for a name first; the window says why the document
+    // refuses to write, then the File menu that the save failed.
+    const std::string job = dir.file("job.PLX");
     w.pressFile("saveButton2");
-    ASSERT_TRUE(ToolkitHarness::get().answerFileDialog("Save As", dir.file("job")));
-    EXPECT_EQ(MainWindow::newest("Error!"),
-              "The user must select a data source before the SAVE option can be invoked.");
-    EXPECT_FALSE(PathExists(dir.file("job.PLX")));
+    EXPECT_EQ(MainWindow::posted("Error!",
+                                 [&] {
+                                     ASSERT_TRUE(ToolkitHarness::get().answerFileDialog(
+                                         "Save As", dir.file("job")));
+                                 }),
+              (M{"The user must select a data source before the SAVE option can be invoked.",
+                 "Error while saving " + dir.file("job") + "!"}));
+    EXPECT_FALSE(PathExists(job));
 
     ChooseSource(w.window, 7);
-    w.press(w.window->getCreateButton());
-    EXPECT_EQ(MainWindow::newest("Error!"),
-              "The user has not selected any data item(s) to be processed.  No action is "
-              "taken.");
-    w.pressFile("saveButton2");  // now titled: saves at once
-    EXPECT_EQ(MainWindow::newest("Error!"),
-              "The user must select data item(s) to be processed before the SAVE option can be "
-              "invoked.");
-    EXPECT_FALSE(PathExists(dir.file("job.PLX")));
+    EXPECT_EQ(MainWindow::posted("Error!", press(w.window->getCreateButton())),
+              M{"The user has not selected any data item(s) to be processed.  No action is "
+                "taken."});
+    // Now titled: Save writes at once.
+    EXPECT_EQ(MainWindow::posted("Error!", press(w.window->fileMenu()->button("saveButton2"))),
+              (M{"The user must select data item(s) to be processed before the SAVE option can "
+                 "be invoked.",
+                 "Error while saving " + job + "!"}));
+    EXPECT_FALSE(PathExists(job));
 
-    w.pressFile("printButton");
-    EXPECT_EQ(MainWindow::newest("Error!"),
-              "The PRINT option is not supported by this application.");
+    EXPECT_EQ(MainWindow::posted("Error!", press(w.window->fileMenu()->button("printButton"))),
+              M{"The PRINT option is not supported by this application."});
 
-    w.press(w.window->getAboutButton());
-    EXPECT_EQ(MainWindow::newest("About...").rfind("Pallasite v1.0", 0), 0u)
-        << MainWindow::newest("About...");
+    const M about = MainWindow::posted("About...", press(w.window->getAboutButton()));
+    ASSERT_EQ(about.size(), 1u);
+    EXPECT_EQ(about[0].rfind("Pallasite v1.0", 0), 0u) << about[0];
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(w.document()->interactive(), 0);
 }
@@ -189,12 +201,14 @@ TEST(MainWindowTest, NewAndOpenOfADocument) {
     EXPECT_NE(w.document()->source(), before);
     EXPECT_EQ(w.document()->dataKey(), 0u);
 
-    const size_t errors = MainWindow::count("Error!");
     w.pressFile("openButton2");
-    ASSERT_TRUE(ToolkitHarness::get().answerFileDialog("Open File", dir.file("golden.PLX")));
+    EXPECT_EQ(MainWindow::posted("Error!",
+                                 [&] {
+                                     ASSERT_TRUE(ToolkitHarness::get().answerFileDialog(
+                                         "Open File", dir.file("golden.PLX")));
+                                 }),
+              MainWindow::Messages{"Error returned from PIDF for SOURCE flag."});
     EXPECT_EQ(w.document()->itemCount(), 1);
-    EXPECT_EQ(MainWindow::count("Error!"), errors + 1);
-    EXPECT_EQ(MainWindow::newest("Error!"), "Error returned from PIDF for SOURCE flag.");
     EXPECT_FALSE(w.itemsOn());
     EXPECT_FALSE(w.fileAttOn());
 }
@@ -223,21 +237,19 @@ TEST(MainWindowTest, FailedConversionIsShownAndReleased) {
         if (runs == 2)
             throw 42;  // not even an exception class
     });
-    w.press(w.window->getCreateButton());
-    EXPECT_EQ(MainWindow::newest("Error Encountered"), "Disk full while writing");
+    auto create = [&] { w.press(w.window->getCreateButton()); };
+    EXPECT_EQ(MainWindow::posted("Error Encountered", create),
+              MainWindow::Messages{"Disk full while writing"});
     EXPECT_FALSE(PathExists(csv));
     EXPECT_FALSE(PathExists(lbl));
     EXPECT_EQ(w.document()->itemCount(), 1);
     EXPECT_FALSE(PallasiteConversionActive());
 
     w.document()->setDataFileName("");
-    w.press(w.window->getCreateButton());
-    EXPECT_EQ(MainWindow::newest("Error Encountered"),
-              "The conversion ended by an unexpected error.");
-    const size_t shown = MainWindow::count("Error Encountered");
-    w.press(w.window->getCreateButton());
+    EXPECT_EQ(MainWindow::posted("Error Encountered", create),
+              MainWindow::Messages{"The conversion ended by an unexpected error."});
+    EXPECT_TRUE(MainWindow::posted("Error Encountered", create).empty());
     EXPECT_EQ(runs, 3);
-    EXPECT_EQ(MainWindow::count("Error Encountered"), shown);
 }
 
 // While a conversion waits for an answer, the clicks the question's loop dispatches do nothing:
@@ -253,7 +265,7 @@ TEST(MainWindowTest, ClicksDuringARunDoNothing) {
         ++runs;
         answer = AskUser(h.shell(), "Overwrite the file X.CSV? ");
     });
-    const size_t errors = MainWindow::count("Error!");
+    const size_t errors = h.findDialogs("dialog", "Error!").size();
     h.answerNextQuestion(ToolkitHarness::Answer::No, [&] {
         w.press(w.window->getCreateButton());
         w.pressFile("newButton2");
@@ -270,7 +282,7 @@ TEST(MainWindowTest, ClicksDuringARunDoNothing) {
     EXPECT_EQ(w.document()->dataKey(), 7u);
     EXPECT_EQ(w.document()->itemCount(), 1);
     EXPECT_TRUE(w.itemsOn());
-    EXPECT_EQ(MainWindow::count("Error!"), errors);
+    EXPECT_EQ(h.findDialogs("dialog", "Error!").size(), errors);
     EXPECT_EQ(h.findDialog("filesb", "Open File"), nullptr);
     // After the run everything answers again.
     ChooseSource(w.window, 9);
