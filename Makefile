@@ -5,7 +5,10 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CTEST = ctest --output-on-failure --timeout 300 -j$(JOBS)
 
-.PHONY: all deps build build-asan build-fuzz test test-normal test-asan fuzz clean
+.PHONY: all deps build build-asan build-fuzz test test-normal test-asan fuzz clean sample
+# `make sample` writes the sample mission (configuration, catalogue, description files, two hours
+# of data) into SAMPLE_DIR.
+SAMPLE_DIR ?= build/sample
 
 all: build
 
@@ -28,6 +31,9 @@ test-asan: build-asan
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST)
 
 test: test-normal test-asan
+
+sample: build
+	build/tools/pallasite_sample $(SAMPLE_DIR)
 
 build-fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \

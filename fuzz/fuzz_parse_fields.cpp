@@ -1,5 +1,5 @@
 // The keyword-table reader: "KEYWORD value" lines through every kind of setter, a block ended by
-// "END", then a second block up to another end keyword.
+// "END", then a second block up to another end keyword, then a counted block.
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Record record;
     ParseFields(stream, &record, kTable);
     ParseFieldsUntil(stream, &record, kTable, "STOP");
+    ParseFieldsCount count;
+    ParseFieldsCounted(stream, &record, kTable, &count);
     std::fclose(stream);
     std::free(record.string);
     return 0;

@@ -223,6 +223,16 @@ Seeds CommandLineSeeds() {
             {"unused.txt", "-W\n0\n-H\n480\n-OName\nout\n-CTbl\nrainbow\n-x\n-FName\n"}};
 }
 
+// DATA_FORMAT texts on the first line, NOTE texts after it.
+Seeds LabelTextSeeds() {
+    return {{"default", "E13.6\nNote Section"},
+            {"fixed", "F10.3\n$FILE_NAME contains data acquired for the virtual instrument V.\n"
+                      "The file covers the time period $START_TIME to\n$STOP_TIME.\n"},
+            {"integer", "I5.3\r\n\r\nline one\r\n\r\nline two"},
+            {"long-word", "G32.20\n" + std::string(200, 'x') + " tail"},
+            {"refused", "Es\n%s%n"}};
+}
+
 // The golden document, its oldest form (unversioned blocks, no data-quality line) and a CR LF
 // copy.
 Seeds DocumentSeeds() {
@@ -272,6 +282,7 @@ const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"command_line", CommandLineSeeds},
     {"sensor_source", SensorSourceSeeds},
     {"toolkit_text", ToolkitTextSeeds},
+    {"label_text", LabelTextSeeds},
 };
 
 }  // namespace

@@ -1,17 +1,29 @@
-// Stand-in error routine of a conversion until the run's own error reporting lands: prints the
-// code and ends a batch run with -1, or throws the code to the window.
+// The error routine of a conversion run: the document hands its path, data-file name, mode and
+// the run's release steps to HandlePallasiteError.
 #include <cstdio>
-#include <cstdlib>
-#include <stdexcept>
-#include <string>
 
+#include "convert/csv_writer.h"
+#include "convert/pallasite_error.h"
 #include "convert/pallasitedata.h"
+#include "convert/run.h"
 
-void Pallasitedata::handleError(int code, int /*freeBuffers*/) {
-    freeExtraSources();
-    if (_interactive)
-        throw std::runtime_error("conversion error " + std::to_string(code));
-    std::printf("%s  conversion error %d\n\n", path(), code);
-    std::fflush(stdout);
-    std::exit(-1);
+void Pallasitedata::handleError(int code, int freeBuffers) {
+    PallasiteErrorSite site;
+    site.documentPath = path();
+    site.dataFileName = dataFileName();
+    site.interactive = interactive() != 0;
+    // The label is written and closed in one step, so only the data file can be open here.
+    site.closeProducts = [this] {
+        ResetCsvOutput();
+        if (FILE *stream = _pds->dataFile())
+            std::fclose(stream);
+        _pds->setDataFile(nullptr);
+        _pds->setLabelFile(nullptr);
+    };
+    site.freeBuffers = [] { free_exp(); };
+    site.releaseRun = [this] {
+        deletePromote();
+        freeExtraSources();
+    };
+    HandlePallasiteError(site, static_cast<int16_t>(code), static_cast<uint8_t>(freeBuffers));
 }

@@ -14,8 +14,11 @@
 #include "convert/att_data.h"
 #include "convert/dsrc_data.h"
 #include "convert/orve_source.h"
+#include "convert/csv_writer.h"
+#include "convert/pallasite_error.h"
 #include "convert/pallasitedata.h"
-#include "describe/pidf.h"
+#include "convert/pds_data.h"
+#include "convert/run.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/file_button_print.h"
 #include "toolkit/help_client.h"
@@ -80,16 +83,6 @@ Pallasite_form *WindowOf(XtPointer clientData) {
 
 int ValueOf(XtPointer clientData) {
     return static_cast<UICallbackData *>(clientData)->value;
-}
-
-// Source kind of an item's PIDF sensor: *flag 1 for SCF data ("S" or "s"), else 0. 1 or the
-// PIDF status.
-int ItemSourceFlag(uint32_t dataKey, uint8_t *flag, int16_t sensor) {
-    char source = 0;
-    const int r = PidfReadChar(dataKey, PIDF_SENSOR, sensor, -1, PIDF_SOURCE, &source);
-    if (r == 1)
-        *flag = source == 'S' || source == 's' ? 1 : 0;
-    return r;
 }
 
 }  // namespace
@@ -288,6 +281,10 @@ void Pallasite_form::runConversion() {
         ConversionGuard guard;
         try {
             conversion_(document_.get());
+        } catch (Pallasiteerror *error) {
+            // The run's error routine released the run before throwing.
+            std::unique_ptr<Pallasiteerror> owned(error);
+            showRunError(owned->message());
         } catch (const std::exception &error) {
             ReleaseFailedConversion(document_.get());
             showRunError(error.what());
@@ -333,7 +330,7 @@ void Pallasite_form::documentOpened() {
     }
     uint8_t flag = 0;
     const int16_t sensor = static_cast<Dsrc_Data *>(first->data)->attData()->sensorNumber();
-    if (ItemSourceFlag(document_->dataKey(), &flag, sensor) != 1) {
+    if (scf_flag(document_->dataKey(), &flag, sensor) != 1) {
         postError("Error returned from PIDF for SOURCE flag.");
         return;
     }
@@ -427,21 +424,26 @@ void OrveSourceChange(OrveSource *source, Pallasite_form *window) {
 
 // ---- the conversion ----
 
-void RunDocumentConversion(Pallasitedata * /*document*/) {
-    throw std::runtime_error("The conversion is not available in this build.  Nothing was "
-                             "written.");
+void RunDocumentConversion(Pallasitedata *document) {
+    create_PDS_data(document);
 }
 
 void ReleaseFailedConversion(Pallasitedata *document) {
+    // The label is written and closed in one step, so only the data file can still be open.
+    ResetCsvOutput();
+    PDS_Data *pds = document->pdsData();
+    if (FILE *stream = pds->dataFile())
+        std::fclose(stream);
+    pds->setDataFile(nullptr);
+    pds->setLabelFile(nullptr);
     // Before the first chunk the data-file name is empty or the bare product name, and no file
     // of the product exists yet; from then on it ends in ".CSV".
     const std::string dataFile = document->dataFileName();
-    const size_t csv = dataFile.find(".CSV");
-    if (csv != std::string::npos) {
+    if (dataFile.find(".CSV") != std::string::npos) {
         std::remove(dataFile.c_str());
-        std::remove((dataFile.substr(0, csv) + ".LBL").c_str());
+        std::remove(ProductLabelName(dataFile.c_str()).c_str());
     }
+    free_exp();
     document->deletePromote();
-    if (document->allSensors())
-        document->freeExtraSources();
+    document->freeExtraSources();
 }

@@ -143,9 +143,10 @@ class Pallasite_form : public UIComponent {
 // The data-source dialog's hook: the user chose source (its data key 0: no source).
 void OrveSourceChange(OrveSource *source, Pallasite_form *window);
 
-// The conversion Create PDS File runs by default.
+// The conversion Create PDS File runs by default: create_PDS_data.
 void RunDocumentConversion(Pallasitedata *document);
-// What a conversion that ended by an unexpected exception still holds is released as the error
-// routine releases it: the product files are removed once rows were written, the promotion object deleted and,
-// with ALL_SENSOR set, the items after the first.
+// What a conversion that ended by an exception other than its own error still holds is released
+// as its error routine releases it: the data file closed, both product files removed once rows
+// were written, the run's buffers freed, the promotion object deleted and, with ALL_SENSOR set,
+// the items after the first.
 void ReleaseFailedConversion(Pallasitedata *document);

@@ -5,8 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
+#include "convert/run.h"
 #include "gui/main_window.h"
+#include "toolkit/dialogs.h"
 
 Widget appShell = nullptr;
 
@@ -17,6 +21,15 @@ void ShellDestroyed(Widget, XtPointer, XtPointer) {
 }
 
 }  // namespace
+
+void InstallRunDialogs() {
+    RunDialogs dialogs;
+    dialogs.post = [](int kind, const std::string &title, const std::string &text) {
+        PostDialog(appShell, kind, text.c_str(), title.c_str());
+    };
+    dialogs.ask = [](const std::string &question) { return AskUser(appShell, question.c_str()); };
+    SetRunDialogs(std::move(dialogs));
+}
 
 int RunPallasiteWindow(int argc, char **argv) {
     std::fflush(stdout);  // the command line's notices come before anything of the window
@@ -37,6 +50,8 @@ int RunPallasiteWindow(int argc, char **argv) {
     appShell = XtVaCreatePopupShell("topLevelShell", topLevelShellWidgetClass, top, XmNtitle,
                                     "Pallasite", nullptr);
     XtAddCallback(appShell, XmNdestroyCallback, ShellDestroyed, nullptr);
+
+    InstallRunDialogs();
 
     auto *window = new Pallasite_form("Pallasite_form");
     window->create(appShell);

@@ -7,6 +7,10 @@
 // notices and questions of a conversion; null in batch mode. Set once by RunPallasiteWindow.
 extern Widget appShell;
 
+// Has a conversion in window mode show its notices ("Status", "User Beware") with PostDialog
+// and ask its overwrite question with AskUser, both over appShell.
+void InstallRunDialogs();
+
 // Opens the display (application class "QUARN"; the toolkit takes its own options, such as
 // -display, from what is left of the command line), registers the converters, builds the shell
 // and the main window "Pallasite_form" and runs the event loop. The process ends with status 0

@@ -375,6 +375,37 @@ TEST_F(OrveHierTest, BlockReadBackResolvesNamesFromThePidf) {
     EXPECT_EQ(WriteBlock(back.get(), 2), WriteBlock(r.get(), 2));
 }
 
+// What the reader does when the PIDF does not know a value: the VIDF numbers fall back to the
+// values read, a group it does not list keeps its text; mode data has no sensor VIDF number.
+TEST_F(OrveHierTest, BlockReadFallbacks) {
+    const std::string source =
+        "OrveSource\n   PROJECT P 1\n   SATELLITE M 1\n   EXPERIMENT E 1\n"
+        "   INSTRUMENT I 1\n   VIRTUAL_INSTRUMENT ABC 1\nEND\n";
+    struct Case {
+        const char *name;
+        const char *sensor_part;
+        int32_t cal_vidf;
+        int32_t sensor_vidf;
+        const char *group_text;
+    } cases[] = {
+        {"mode", "DATA_TYPE Mode 4\nCAL_SET m1 1\nSENSOR x 3\n", 31, 0, ""},
+        {"unknown calibration set", "DATA_TYPE Calibration 3\nCAL_SET c 9\n", 9, 0, ""},
+        {"unknown sensor", "DATA_TYPE Sensor 1\nSENSOR s 7\n", 0, 7, ""},
+        {"unlisted group", "DATA_TYPE Sensor 1\nSENSOR_GROUP kept 5\n", 0, 0, "kept"},
+        {"listed group", "DATA_TYPE Sensor 1\nSENSOR_GROUP old 1\n", 0, 0, "electrons"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Record r = NewRecord();
+        StdoutCapture capture;
+        ReadBlock(source + "OrveSensor\n" + c.sensor_part + "END\n", r.get());
+        capture.Finish();
+        EXPECT_EQ(r->calSetVidfNumber, c.cal_vidf);
+        EXPECT_EQ(r->sensorVidfNumber, c.sensor_vidf);
+        EXPECT_STREQ(Slot(r, OSS_SENSOR_GROUP).text, c.group_text);
+    }
+}
+
 TEST_F(OrveHierTest, FillRecordTable) {
     struct Case {
         const char *name;

@@ -45,6 +45,19 @@ Att_Data *FirstItem(Pallasitedata &doc) {
     return static_cast<Dsrc_Data *>((*doc.sourceList())->data)->attData();
 }
 
+// The golden file with its attribute block headed `head`, with or without the three override
+// lines, and the given SCAN_UNIT, TYPES_MASK and ANCILLARY_DATA.
+std::string WithAttributes(const std::string &head, bool overrideLines, int scanUnit, int typesMask,
+                           int ancillary) {
+    std::string text = Replace(GoldenDocumentText(), "DATA_ATTRIBUTES_V3", head);
+    if (!overrideLines)
+        text = Replace(text, "   OVERRIDE_POTENTIAL 1\n   SLOPE 2.50e+00\n   INTERCEPT -1.25e-01\n",
+                       "");
+    text = Replace(text, "SCAN_UNIT 1\n", "SCAN_UNIT " + std::to_string(scanUnit) + "\n");
+    text = Replace(text, "TYPES_MASK 63", "TYPES_MASK " + std::to_string(typesMask));
+    return Replace(text, "ANCILLARY_DATA 21", "ANCILLARY_DATA " + std::to_string(ancillary));
+}
+
 class PlxFileTest : public ::testing::Test {
   protected:
     CataloguedSource catalogued_;
@@ -144,61 +157,46 @@ TEST_F(PlxFileTest, AcceptedForms) {
              EXPECT_STREQ(d.pdsData()->dataFormat(), "G9.2");
              EXPECT_STREQ(d.pdsData()->fileNamePrefix(), "KEPT");
          }},
-        {"oldest attribute block without a scan",
-         Replace(
-             Replace(Replace(golden, "DATA_ATTRIBUTES_V3", "DATA_ATTRIBUTES"),
-                     "   OVERRIDE_POTENTIAL 1\n   SLOPE 2.50e+00\n   INTERCEPT -1.25e-01\n", ""),
-             "SCAN_UNIT 1\n", "SCAN_UNIT -1\n"),
+        {"oldest attribute block without a scan: mode data added, no override",
+         WithAttributes("DATA_ATTRIBUTES", false, -1, 5, 0),
          [](Pallasitedata &d) {
-             d.pdsData();
-             Att_Data *a = FirstItem(d);
-             EXPECT_EQ(a->typesMask(), 63);
-             EXPECT_EQ(a->ancillaryData(), 21);
+             const Att_Data *a = FirstItem(d);
+             EXPECT_EQ(a->typesMask(), 0x15);
+             EXPECT_EQ(a->ancillaryData(), 0x10);
              EXPECT_EQ(a->slope(), 1.0f);
              EXPECT_EQ(a->intercept(), 0.0f);
              EXPECT_EQ(a->overridePotential(), 0);
          }},
-        {"oldest attribute block: TYPES_MASK 5, no scan -> 0x15",
-         Replace(Replace(Replace(Replace(golden, "DATA_ATTRIBUTES_V3", "DATA_ATTRIBUTES"),
-                                 "   OVERRIDE_POTENTIAL 1\n   SLOPE 2.50e+00\n   INTERCEPT "
-                                 "-1.25e-01\n",
-                                 ""),
-                         "SCAN_UNIT 1\n", "SCAN_UNIT -1\n"),
-                 "TYPES_MASK 63", "TYPES_MASK 5"),
-         [](Pallasitedata &d) { EXPECT_EQ(FirstItem(d)->typesMask(), 0x15); }},
-        {"oldest attribute block: TYPES_MASK 5, scan 2 -> 0x35",
-         Replace(Replace(Replace(Replace(golden, "DATA_ATTRIBUTES_V3", "DATA_ATTRIBUTES"),
-                                 "   OVERRIDE_POTENTIAL 1\n   SLOPE 2.50e+00\n   INTERCEPT "
-                                 "-1.25e-01\n",
-                                 ""),
-                         "SCAN_UNIT 1\n", "SCAN_UNIT 2\n"),
-                 "TYPES_MASK 63", "TYPES_MASK 5"),
+        {"oldest attribute block with a scan: mode and scan data added",
+         WithAttributes("DATA_ATTRIBUTES", false, 2, 5, 0),
          [](Pallasitedata &d) {
              EXPECT_EQ(FirstItem(d)->typesMask(), 0x35);
-             EXPECT_EQ(FirstItem(d)->ancillaryData(), 0x35);
+             EXPECT_EQ(FirstItem(d)->ancillaryData(), 0x30);
          }},
-        {"attribute block 1 adds mode data (and scan data with a scan)",
-         Replace(Replace(Replace(golden, "DATA_ATTRIBUTES_V3", "DATA_ATTRIBUTES_V1"),
-                         "TYPES_MASK 63", "TYPES_MASK 1"),
-                 "ANCILLARY_DATA 21", "ANCILLARY_DATA 0"),
+        {"attribute block 1 adds mode data, and scan data with a scan",
+         WithAttributes("DATA_ATTRIBUTES_V1", true, 1, 1, 0),
          [](Pallasitedata &d) {
              EXPECT_EQ(FirstItem(d)->typesMask(), 0x31);
              EXPECT_EQ(FirstItem(d)->ancillaryData(), 0x30);
              EXPECT_EQ(FirstItem(d)->slope(), 2.5f);
          }},
-        {"attribute block 2 adds scan data",
-         Replace(Replace(golden, "DATA_ATTRIBUTES_V3", "DATA_ATTRIBUTES_V2"), "TYPES_MASK 63",
-                 "TYPES_MASK 1"),
+        {"attribute block 1 without a scan adds mode data only",
+         WithAttributes("DATA_ATTRIBUTES_V1", true, -1, 1, 0),
+         [](Pallasitedata &d) { EXPECT_EQ(FirstItem(d)->typesMask(), 0x11); }},
+        {"attribute block 2 adds scan data", WithAttributes("DATA_ATTRIBUTES_V2", true, 1, 1, 21),
          [](Pallasitedata &d) {
              EXPECT_EQ(FirstItem(d)->typesMask(), 0x21);
              EXPECT_EQ(FirstItem(d)->ancillaryData(), 21 | 0x20);
          }},
-        {"attribute block 3 as written", Replace(golden, "TYPES_MASK 63", "TYPES_MASK 1"),
-         [](Pallasitedata &d) { EXPECT_EQ(FirstItem(d)->typesMask(), 1); }},
-        {"attribute block 4 has no override lines",
-         Replace(Replace(golden, "DATA_ATTRIBUTES_V3", "DATA_ATTRIBUTES_V4"),
-                 "   OVERRIDE_POTENTIAL 1\n   SLOPE 2.50e+00\n   INTERCEPT -1.25e-01\n", ""),
+        {"attribute block 3 as written", WithAttributes("DATA_ATTRIBUTES_V3", true, 1, 1, 0),
          [](Pallasitedata &d) {
+             EXPECT_EQ(FirstItem(d)->typesMask(), 1);
+             EXPECT_EQ(FirstItem(d)->ancillaryData(), 0);
+         }},
+        {"attribute block 4 has no override lines",
+         WithAttributes("DATA_ATTRIBUTES_V4", false, 1, 1, 0),
+         [](Pallasitedata &d) {
+             EXPECT_EQ(FirstItem(d)->typesMask(), 1);
              EXPECT_EQ(FirstItem(d)->slope(), 1.0f);
              EXPECT_EQ(FirstItem(d)->overridePotential(), 0);
          }},

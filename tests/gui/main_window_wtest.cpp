@@ -290,3 +290,26 @@ TEST(MainWindowTest, ClicksDuringARunDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The converter's own run: an error of the run (here the item's source cannot be asked about,
+// there is no instrument description) arrives as the run's error and is shown with the
+// document's name; the window stays usable and the next run reports again.
+TEST(MainWindowTest, ErrorOfTheConverterRunIsShown) {
+    MainWindow w;
+    ChooseSource(w.window, 7);
+    w.addItem();
+    auto create = [&] { w.press(w.window->getCreateButton()); };
+    for (int run = 0; run < 2; ++run) {
+        const MainWindow::Messages shown = MainWindow::posted("Error Encountered", create);
+        ASSERT_EQ(shown.size(), 1u);
+        const std::string expected =
+            "Untitled.PLX  create_PDS_data(): Error returned from PIDF for SOURCE flag.";
+        EXPECT_EQ(shown[0].rfind(expected, 0), 0u) << shown[0];
+        EXPECT_FALSE(PallasiteConversionActive());
+        EXPECT_EQ(w.document()->itemCount(), 1);
+    }
+}
+
+}  // namespace

@@ -89,6 +89,27 @@ TEST_F(CompanionTest, PotentialAveragesRealValuesAndHoldsTheConstantInGaps) {
     EXPECT_EQ(Main()->pot_info->status, 1);
 }
 
+TEST_F(CompanionTest, ASourceThatEndsLeavesTheLaterRecordsWithoutValues) {
+    VidfModel main = Plain();
+    VidfCompanion pot = MagBlock();
+    pot.constant_value = kConstant;
+    main.potential = pot;
+    Make(main);
+    AddMain(5);
+    // MAG loses its signal at 01:00:05.9 and has no data after it.
+    AddMag(0, 10, PotentialRaw, OrveDataRecord::Los());
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Pos(), 1);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(Read(0, 0), 1);
+        EXPECT_EQ(d_->num_pot, i < 3 ? 2 : 0) << "record " << i;
+        ASSERT_EQ(Read(1, 1), i == 4 ? ORVE_NEXT_FILE : 1);
+    }
+    // Reopening after the loss of signal found no files: the source's data must be brought
+    // on line first.
+    EXPECT_EQ(Main()->pot_info->status, ORVE_NO_DATA);
+}
+
 TEST_F(CompanionTest, PotentialConstantsAndAnUnusableSource) {
     VidfModel main = Plain();
     VidfCompanion pot = MagBlock();

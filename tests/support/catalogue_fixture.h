@@ -1,5 +1,5 @@
-// Test support: SQLite catalogue files made from the catalogue's own DDL, and a complete
-// catalogued source (configuration tree, catalogue file, environment) made in one call.
+// Test support: a complete catalogued source (configuration tree, catalogue file of
+// catalogue_file.h, environment) made in one call.
 //
 //   CataloguedSource src;                       // P/M/E/I/ABC, PostTimePath /data, loaded
 //   src.AddHd({2007, 45, 47110000}, {2007, 45, 50000000});
@@ -12,49 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "catalogue_file.h"
 #include "config_fixture.h"
 #include "test_env.h"
 
-struct sqlite3;
-
 namespace pallasite::testing {
-
-// A (year, day of year, millisecond of day) time of a catalogue row.
-struct CatalogueTime {
-    int year;
-    int day;
-    int msec;
-};
-
-// A SQLite catalogue file with the tables hierarchy, hd_entries and v_entries (the MariaDB form
-// is MariaDbCatalogue, mariadb_server.h).
-class CatalogueFixture {
-  public:
-    // Creates the file (and its directories) and the tables.
-    explicit CatalogueFixture(std::string path);
-    virtual ~CatalogueFixture();
-    CatalogueFixture(const CatalogueFixture &) = delete;
-    CatalogueFixture &operator=(const CatalogueFixture &) = delete;
-
-    const std::string &path() const { return path_; }
-    // Inserts a hierarchy row; returns the data_key that the database assigned.
-    virtual uint32_t AddHierarchy(const std::string &project, const std::string &mission,
-                                  const std::string &experiment, const std::string &instrument,
-                                  const std::string &virt);
-    // Inserts a header/data file pair (hd_entries) or a VIDF file (v_entries).
-    void AddHdEntry(uint32_t key, CatalogueTime begin, CatalogueTime end);
-    void AddVEntry(uint32_t key, CatalogueTime begin, CatalogueTime end);
-    // Runs statements on the catalogue (throws on failure).
-    virtual void Exec(const std::string &sql);
-
-  protected:
-    CatalogueFixture() = default;
-
-  private:
-    void AddEntry(const char *table, uint32_t key, CatalogueTime begin, CatalogueTime end);
-    std::string path_;
-    sqlite3 *db_ = nullptr;
-};
 
 // Where a catalogued source's catalogue lives.
 enum class CatalogueBackend { kSQLite, kMariaDB };

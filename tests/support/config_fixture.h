@@ -1,5 +1,5 @@
-// Test support: writes a configuration tree (PROJECTS.cfg, DB.cfg, optional quarn.cfg) into a
-// temporary directory and loads it as the process's configuration.
+// Test support: writes a configuration tree (PROJECTS.cfg, DB.cfg, optional quarn.cfg; ConfigTree)
+// into a temporary directory and loads it as the process's configuration.
 //
 //   ConfigFixture cfg;
 //   cfg.AddSource({"P", "M", "E", "I", "V"})
@@ -8,12 +8,11 @@
 //   cfg.Load();   // writes the files, points QUARN_CONFIG/QUARN_HOME at them, runs CfgInit
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "config_tree.h"
 #include "test_env.h"
 
 namespace pallasite::testing {
@@ -44,9 +43,9 @@ class ConfigFixture {
     std::string file(const std::string &relative) const { return dir_.file(relative); }
 
     // The file texts as they will be written.
-    std::string projectsText() const;
-    std::string dbText() const;
-    std::string quarnText() const;
+    std::string projectsText() const { return tree_.projectsText(); }
+    std::string dbText() const { return tree_.dbText(); }
+    std::string quarnText() const { return tree_.quarnText(); }
 
     // Writes the files into configDir().
     void Write() const;
@@ -55,17 +54,8 @@ class ConfigFixture {
     void Load();
 
   private:
-    struct Node {
-        std::string name;
-        std::vector<std::unique_ptr<Node>> children;
-    };
     TempDirectory dir_;
-    std::vector<std::unique_ptr<Node>> roots_;
-    std::vector<std::pair<std::string, std::vector<std::string>>> items_;
-    std::vector<
-        std::pair<std::vector<std::string>, std::map<std::string, std::vector<std::string>>>>
-        levels_;
-    std::vector<std::pair<std::string, std::string>> quarn_;
+    ConfigTree tree_;
     std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fixture_files.h"  // WriteFile, ReadFile, PathExists
+
 namespace pallasite::testing {
 
 // A fresh directory under $PALLASITE_TEST_TMP (or /tmp), removed with its contents on
@@ -37,11 +39,5 @@ class ScopedEnv {
     std::string name_;
     std::optional<std::string> old_;
 };
-
-// Writes a text file (making its directories).
-void WriteFile(const std::string &path, const std::string &text);
-std::string ReadFile(const std::string &path);
-// True when something stands at `path`; a link counts even when its target is missing.
-bool PathExists(const std::string &path);
 
 }  // namespace pallasite::testing

@@ -48,6 +48,19 @@ TEST(AskUserTest, YesNoAndCloseOnTheFirstWidgetAsked) {
     }
 }
 
+TEST(AskUserTest, QuestionDialogGoneWithItsFirstWidgetIsMadeAgain) {
+    ToolkitHarness &h = ToolkitHarness::get();
+    Widget form = h.newShellForm("shortLived");
+    h.answerNextQuestion(ToolkitHarness::Answer::Yes);
+    EXPECT_TRUE(AskUser(form, "First?"));  // the dialog lives under this form
+    XtDestroyWidget(XtParent(form));
+    h.drain();
+    h.answerNextQuestion(ToolkitHarness::Answer::No);
+    EXPECT_FALSE(AskUser(h.shell(), "Second?"));
+    h.answerNextQuestion(ToolkitHarness::Answer::Yes);
+    EXPECT_TRUE(AskUser(h.shell(), "Third?"));
+}
+
 TEST(AskUserTest, MapsAnUnmappedMainWindowBeforeAsking) {
     ToolkitHarness &h = ToolkitHarness::get();
     XUnmapWindow(h.display(), XtWindow(h.shell()));

@@ -1,0 +1,39 @@
+// The product writers' readers of document texts: the first line is a DATA_FORMAT (parsed, and
+// when accepted used to format extreme values), the rest the NOTE and DESCRIPTION of a label.
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "convert/data_format.h"
+#include "convert/label_writer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const std::string input(reinterpret_cast<const char *>(data), size);
+    const size_t eol = input.find('\n');
+    const std::string format_text = input.substr(0, eol);
+    const std::string text = eol == std::string::npos ? "" : input.substr(eol + 1);
+
+    LabelContent c;
+    c.samples = 3;
+    if (ParseDataFormat(format_text, &c.format)) {
+        const float values[] = {0.0f, -3e38f, 2.9e38f, -2.9e38f, 1e-30f, -1.5f,
+                                std::numeric_limits<float>::quiet_NaN()};
+        char buf[kValueRoom];
+        for (float v : values)
+            if (FormatValue(c.format, v, buf) > kValueRoom)
+                std::abort();
+    }
+    c.note = text;
+    c.description = text;
+    c.data_file = "P.CSV";
+    c.product_name = "P";
+    const std::string label = BuildLabel(c);
+    if (label.size() < 2 || label.compare(label.size() - 2, 2, "\r\n") != 0)
+        std::abort();
+    // Every line ends with CR LF: no lone CR or LF is left in the label.
+    for (size_t i = 0; i < label.size(); ++i)
+        if ((label[i] == '\r') != (i + 1 < label.size() && label[i + 1] == '\n'))
+            std::abort();
+    return 0;
+}

@@ -1,0 +1,172 @@
+#include "convert/continuation.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "config/config.h"
+#include "convert/orve_source.h"
+#include "convert/pallasitedata.h"
+#include "convert/run.h"
+#include "convert/run_codes.h"
+#include "convert/startup.h"
+#include "convert/tab_data.h"
+
+extern char **environ;
+
+namespace {
+
+std::string &ProgramOverride() {
+    static std::string program;
+    return program;
+}
+
+bool &Failed() {
+    static bool failed = false;
+    return failed;
+}
+
+// Writes the document with the new start into a fresh answer file; its path, or "" (the file
+// removed) when it could not be written.
+std::string WriteAnswerFile(Pallasitedata *doc, const ContinuationStart &start) {
+    std::string path = std::string(TempDir()) + "/PLX_" + std::to_string(::getpid()) + "_XXXXXX.ans";
+    const int fd = ::mkstemps(path.data(), 4);
+    if (fd < 0)
+        return "";
+    FILE *stream = ::fdopen(fd, "w");
+    if (!stream) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return "";
+    }
+    OrveTime *t = doc->timeRecord();
+    const int32_t year = t->startYear, day = t->startDay, seconds = t->slots[kTimeStart].value;
+    const int32_t residual = static_cast<int32_t>(OrveTimeStartResidual(t));
+    const auto all = doc->allSensors();
+
+    OrveTimeSetStart(t, start.year, start.day, start.seconds);
+    t->startYear = start.year;
+    t->startDay = start.day;
+    OrveTimeSetStartResidual(t, kResidualNanoseconds, static_cast<int32_t>(start.nanoseconds));
+    doc->setAllSensors(0);
+    doc->write(stream);
+    const bool ok = std::ferror(stream) == 0;
+    const bool closed = std::fclose(stream) == 0;
+    doc->setAllSensors(all);
+    OrveTimeSetStart(t, year, day, seconds);
+    t->startYear = year;
+    t->startDay = day;
+    OrveTimeSetStartResidual(t, kResidualNanoseconds, residual);
+    if (!ok || !closed) {
+        ::unlink(path.c_str());
+        return "";
+    }
+    return path;
+}
+
+}  // namespace
+
+void SetContinuationProgramForTesting(const std::string &program) { ProgramOverride() = program; }
+bool ContinuationFailed() { return Failed(); }
+void ClearContinuationFailed() { Failed() = false; }
+
+int SpawnAndWait(const std::vector<std::string> &argv, const std::string &input) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    int pipe_fd[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!input.empty()) {
+        if (::pipe2(pipe_fd, O_CLOEXEC) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            return -1;
+        }
+        posix_spawn_file_actions_adddup2(&actions, pipe_fd[0], STDIN_FILENO);
+    }
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!input.empty()) {
+        ::close(pipe_fd[0]);
+        if (spawned == 0) {
+            // A reader that goes away must not end this process with SIGPIPE.
+            struct sigaction ignore {}, old {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignore, &old);
+            size_t done = 0;
+            while (done < input.size()) {
+                const ssize_t n = ::write(pipe_fd[1], input.data() + done, input.size() - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += static_cast<size_t>(n);
+            }
+            ::sigaction(SIGPIPE, &old, nullptr);
+        }
+        ::close(pipe_fd[1]);
+    }
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ContinuationStart ContinuationStartTime(int start_year, int start_day, int32_t start_seconds,
+                                        const ContinuationStart &record_begin) {
+    ContinuationStart s = record_begin;
+    const int32_t h0 = start_seconds / 3600, m0 = (start_seconds % 3600) / 60;
+    const int32_t h = s.seconds / 3600, m = (s.seconds % 3600) / 60;
+    if (s.year == start_year && s.day == start_day && h == h0 && m == m0) {
+        s.seconds = h * 3600 + (m + 1) * 60;
+        s.nanoseconds = 0;
+        adjust_time(&s.year, &s.day, &s.seconds, 1);
+    }
+    return s;
+}
+
+int16_t StartContinuation(Pallasitedata *doc, const IDF_DATA *latest) {
+    if (latest == nullptr)
+        return plx_code::kRunOver;
+    const OrveTime *t = doc->timeRecord();
+    ContinuationStart begin;
+    begin.year = latest->byear;
+    begin.day = latest->bday;
+    begin.seconds = static_cast<int32_t>(latest->bsec);
+    begin.nanoseconds = latest->bnsec;
+    const ContinuationStart start =
+        ContinuationStartTime(t->startYear, t->startDay, t->slots[kTimeStart].value, begin);
+
+    EX_INFO *ex = ex_info_table.current;
+    const tab_data &first = ex->tab_data_array[0];
+    if (static_cast<int32_t>(first.stop_sec) >= 0 &&
+        orve_cmp_time(start.year, start.day, start.seconds, start.nanoseconds, first.stop_year,
+                      first.stop_day, first.stop_sec, first.stop_nsec) > 0)
+        return plx_code::kRunOver;
+
+    const std::string path = WriteAnswerFile(doc, start);
+    if (path.empty())
+        RaiseRunError(doc, plx_code::kAnswerFile, 0);
+    const std::string program = ProgramOverride().empty() ? programPath : ProgramOverride();
+    const int status = SpawnAndWait({program, "-FName", path});
+    if (status < 0)
+        ::unlink(path.c_str());  // the child never ran to remove it
+    if (status != 0)
+        Failed() = true;
+    return plx_code::kRunOver;
+}

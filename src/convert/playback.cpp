@@ -1,0 +1,416 @@
+#include "convert/playback.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "convert/continuation.h"
+#include "convert/csv_writer.h"
+#include "convert/pallasitedata.h"
+#include "convert/product_names.h"
+#include "convert/run.h"
+#include "convert/run_codes.h"
+
+namespace {
+
+uint32_t Key(Pallasitedata *doc) { return doc->source()->dataKey; }
+const char *Ext(Pallasitedata *doc) { return doc->source()->extension; }
+
+// Selects the run's data set; a failure ends the run.
+EX_INFO *SelectDataSet(Pallasitedata *doc) {
+    const ORVE_STATUS r = ir_locate_ex(Key(doc), Ext(doc), doc->versionNumber(), 0);
+    if (r != 1)
+        RaiseRunError(doc, r, 1);
+    return ex_info_table.current;
+}
+
+// The mode twin of the data set (selected), or null (the data set stays selected).
+EX_INFO *SelectTwin(Pallasitedata *doc, const EX_INFO *data_set) {
+    if (data_set->mode_version == data_set->version)
+        return nullptr;
+    if (ir_locate_ex(Key(doc), Ext(doc), data_set->mode_version, 0) != 1) {
+        SelectDataSet(doc);
+        return nullptr;
+    }
+    return ex_info_table.current;
+}
+
+// Sets the entry count of a data set's pitch-angle source record to 0 (positioning overwrites
+// it); nothing when the data set has none.
+void ClearPitchSourceCount(Pallasitedata *doc, const EX_INFO *ex) {
+    if (!ex->pa_wanted || ex->pa_version == 0)
+        return;
+    if (ir_locate_ex(Key(doc), Ext(doc), ex->pa_version, 0) == 1)
+        ex_info_table.current->tab_data_count = 0;
+}
+
+// Values one conversion may write (the library sizes its own buffers by the same rule).
+int32_t ValueLimit(const EX_INFO &ex) {
+    int32_t limit = ex.swp_len;
+    if (ex.smp_id == 2 && ex.max_packing > limit)
+        limit = ex.max_packing;
+    return std::max<int32_t>(limit, 1);
+}
+
+int StopCompare(const tab_data &first, int year, int day, int64_t sec, int64_t nsec) {
+    return orve_cmp_time(year, day, sec, nsec, first.stop_year, first.stop_day, first.stop_sec,
+                         first.stop_nsec);
+}
+
+bool HasStop(const tab_data &first) { return static_cast<int32_t>(first.stop_sec) >= 0; }
+
+}  // namespace
+
+void MillisToSeconds(uint32_t milli, uint32_t nano, uint32_t *sec, uint32_t *nsec) {
+    *sec = (milli + nano / 1000000) / 1000;
+    *nsec = (milli % 1000) * 1000000 + nano;
+}
+
+void PLX_position_orve_data(Pallasitedata *doc) {
+    EX_INFO *ex = SelectDataSet(doc);
+    const bool real_time = ex->btime_sec < 0;
+    const uint32_t key = Key(doc);
+    const char *ext = Ext(doc);
+    const uint16_t version = doc->versionNumber();
+    const uint16_t mode_version = ex->mode_version;
+    int16_t code = plx_code::kNotPositioned;
+    bool positioned = false;
+    if (!ex->positioned) {
+        const int32_t count = ex->tab_data_count;
+        int32_t twin_count = 0;
+        if (EX_INFO *twin = SelectTwin(doc, ex)) {
+            twin_count = twin->tab_data_count;
+            ex = SelectDataSet(doc);
+        }
+        const tab_data &first = ex->tab_data_array[0];
+        const ORVE_STATUS r =
+            file_pos(key, ext, version, first.idf, ex->byear, ex->bday, ex->btime_sec,
+                     static_cast<uint32_t>(ex->btime_nsec), first.stop_year, first.stop_day,
+                     first.stop_sec, first.stop_nsec);
+        if (r < 0)
+            RaiseRunError(doc, r, 1);
+        if (r == 1) {
+            ex = SelectDataSet(doc);
+            ex->tab_data_count = count;
+            if (EX_INFO *twin = SelectTwin(doc, ex)) {
+                twin->tab_data_count = twin_count;
+                ClearPitchSourceCount(doc, twin);
+            }
+            ex = SelectDataSet(doc);
+            ClearPitchSourceCount(doc, ex);
+            ex = SelectDataSet(doc);
+            chk_mem(doc);
+            set_units(doc, key, ext, version, version);
+            if (mode_version != version)
+                set_units(doc, key, ext, mode_version, version);
+            ex = SelectDataSet(doc);
+            PLX_last_sweep_values(doc, ValueLimit(*ex));
+            if (SelectTwin(doc, ex)) {
+                PLX_last_sweep_values(doc, 1);
+                SelectDataSet(doc);
+            }
+            positioned = true;
+        } else {
+            code = r;
+        }
+    }
+    if (positioned)
+        return;
+    if (real_time) {
+        ::sleep(4);
+        return;
+    }
+    RaiseRunError(doc, code, 1);
+}
+
+void orve_pback(Pallasitedata *doc, int8_t kinds) {
+    Time_Block sample_span, set_span;
+    uint32_t chunk = 0;
+    bool go_on = true;
+    while (go_on) {
+        const int16_t status = pback_iacq(doc, &sample_span, &set_span, chunk);
+        if (status == plx_code::kRunOver)
+            break;
+        PLX_create_PDS_format_ORVE_data_file(doc, &sample_span, &set_span,
+                                             static_cast<int32_t>(chunk));
+        if (status == plx_code::kPastStop) {
+            go_on = false;
+        } else {
+            uint8_t end = 0;
+            los_status(doc, &end);
+            go_on = end == 0;
+        }
+        if (go_on)
+            reset_sys(doc);
+        ++chunk;
+    }
+    close_PDS_data(doc, &sample_span, static_cast<int32_t>(chunk), 1,
+                   static_cast<uint8_t>(kinds));
+}
+
+int16_t pback_iacq(Pallasitedata *doc, Time_Block *sample_span, Time_Block *set_span,
+                   uint32_t chunk) {
+    SelectDataSet(doc);
+    const int16_t status =
+        PLX_pback_orve_data_pointers(doc, sample_span, set_span, doc->versionNumber(), chunk);
+    if (status != plx_code::kRunOver) {
+        pback_iprocess(doc);
+        if (status == ORVE_LOS || status == ORVE_NEXT_FILE)
+            if (los_nfile(doc) == plx_code::kPastStop)
+                return plx_code::kPastStop;
+        return 1;
+    }
+    EX_INFO *ex = SelectDataSet(doc);
+    if (ex->smp_id == 2 && ex->max_packing != 1 && ex->info && ex->info->step_index > 1 &&
+        ex->mode_version != ex->version && doc->pdsData()->dataFile() != nullptr) {
+        // The data end inside a sweep: the mode rows of the sweep read so far.
+        pback_iprocess(doc);
+        ORVE_mode_dfile(doc, set_span);
+    }
+    return plx_code::kRunOver;
+}
+
+int16_t PLX_pback_orve_data_pointers(Pallasitedata *doc, Time_Block *sample_span,
+                                     Time_Block *set_span, uint16_t version, uint32_t chunk) {
+    EX_INFO *ex = SelectDataSet(doc);
+    const uint32_t key = Key(doc);
+    const char *ext = Ext(doc);
+    const int8_t full_sweep = ex->smp_id != 2 ? 1 : 0;
+    tab_data *entries = ex->tab_data_array;
+    const int32_t count = ex->tab_data_count;
+    tab_data &first = entries[0];
+    uint16_t n = first.start_samples;
+    const uint8_t new_record = first.new_record;
+    const bool first_read = chunk == 0 && first.start_samples == 0;
+    ORVE_STATUS status = 1;
+    IDF_DATA *latest = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        tab_data &e = entries[i];
+        if (e.type == kTypeSensor) {
+            status = read_drec(key, ext, version, e.idf, static_cast<int16_t>(e.vidf_sensor),
+                               static_cast<int8_t>(e.advance), full_sweep);
+            if (status < 0)
+                RaiseRunError(doc, status, 1);
+            latest = e.idf;
+            ex = ex_info_table.current;
+            if (latest->hdr_change) {
+                if (latest->filled_data)
+                    n = latest->num_sample;
+                else if (ex->smp_id == 2)
+                    n = 1;
+                else
+                    n = static_cast<uint16_t>(ex->info->n_steps - ex->info->step_index);
+                chk_mem(doc);
+                ex = SelectDataSet(doc);
+                entries = ex->tab_data_array;
+            }
+        }
+        tab_data &cur = entries[i];
+        cur.read_status = static_cast<uint16_t>(status);
+        cur.num_samples = latest && latest->filled_data ? latest->num_sample : n;
+        if (first_read && i == 0)
+            entries[0].start_samples = cur.num_samples;
+    }
+    tab_data &head = entries[0];
+    if (head.num_samples != head.start_samples)
+        return StartContinuation(doc, latest);
+    if (latest == nullptr)
+        return plx_code::kRunOver;
+    if (HasStop(head) &&
+        StopCompare(head, latest->byear, latest->bday, latest->bsec, latest->bnsec) > 0)
+        return plx_code::kRunOver;
+    sample_span->setBeginYear(static_cast<int16_t>(latest->byear));
+    sample_span->setBeginDay(static_cast<int16_t>(latest->bday));
+    sample_span->setBeginSec(latest->bsec);
+    sample_span->setBeginNsec(latest->bnsec);
+    sample_span->setEndYear(static_cast<int16_t>(latest->eyear));
+    sample_span->setEndDay(static_cast<int16_t>(latest->eday));
+    sample_span->setEndSec(latest->esec);
+    sample_span->setEndNsec(latest->ensec);
+    uint32_t sec = 0, nsec = 0;
+    if (chunk == 0 || new_record) {
+        MillisToSeconds(latest->sbmilli, latest->sbnano, &sec, &nsec);
+        set_span->setBeginYear(static_cast<int16_t>(latest->sbyear));
+        set_span->setBeginDay(static_cast<int16_t>(latest->sbday));
+        set_span->setBeginSec(sec);
+        set_span->setBeginNsec(nsec);
+    }
+    MillisToSeconds(latest->semilli, latest->senano, &sec, &nsec);
+    set_span->setEndYear(static_cast<int16_t>(latest->seyear));
+    set_span->setEndDay(static_cast<int16_t>(latest->seday));
+    set_span->setEndSec(sec);
+    set_span->setEndNsec(nsec);
+    head.new_record = ex->info ? ex->info->new_set : 0;
+    return status;
+}
+
+void pback_iprocess(Pallasitedata *doc) {
+    EX_INFO *ex = SelectDataSet(doc);
+    const uint32_t key = Key(doc);
+    const char *ext = Ext(doc);
+    const uint16_t version = ex->version;
+    const int8_t fill_flag = ex->fill_flag;
+    const auto fill = static_cast<int32_t>(ex->fill);
+    IDF_DATA *last_sensor = nullptr;
+    for (int32_t i = 0; i < ex->tab_data_count; ++i) {
+        tab_data &e = ex->tab_data_array[i];
+        if (e.read_status != 1 && !e.idf->filled_data) {
+            if (e.type == kTypeSensor)
+                e.quality = ORVE_FILL_VALUE;
+            continue;
+        }
+        ORVE_STATUS r = convert_to_units(
+            key, ext, version, e.idf, static_cast<int16_t>(e.vidf_sensor), e.type,
+            e.type == kTypeCalibration ? static_cast<int8_t>(e.vidf_num) : 0,
+            static_cast<int8_t>(e.chain.num_tbls), e.chain.tbls.data(), e.chain.oper.data(),
+            e.values, fill_flag, fill);
+        if (r != 1)
+            RaiseRunError(doc, r, 1);
+        if (e.type == kTypeSensor) {
+            last_sensor = e.idf;
+            if (e.want_quality) {
+                r = convert_to_units(key, ext, version, e.idf,
+                                     static_cast<int16_t>(e.vidf_sensor), kTypeQuality, 0,
+                                     static_cast<int8_t>(e.q_chain.num_tbls),
+                                     e.q_chain.tbls.data(), e.q_chain.oper.data(), &e.quality,
+                                     fill_flag, fill);
+                if (r != 1)
+                    RaiseRunError(doc, r, 1);
+            }
+        }
+        ex = ex_info_table.current;
+    }
+    ex = SelectDataSet(doc);
+    if (EX_INFO *twin = SelectTwin(doc, ex)) {
+        const uint16_t mode_version = twin->version;
+        if (last_sensor)
+            for (int32_t i = 0; i < twin->tab_data_count; ++i) {
+                tab_data &e = twin->tab_data_array[i];
+                const ORVE_STATUS r = convert_to_units(
+                    key, ext, mode_version, last_sensor, static_cast<int16_t>(e.vidf_num), e.type,
+                    0, static_cast<int8_t>(e.chain.num_tbls), e.chain.tbls.data(),
+                    e.chain.oper.data(), e.values, fill_flag, fill);
+                if (r != 1)
+                    RaiseRunError(doc, r, 1);
+                twin = ex_info_table.current;
+            }
+        SelectDataSet(doc);
+    }
+}
+
+void reset_sys(Pallasitedata *doc) {
+    EX_INFO *ex = SelectDataSet(doc);
+    if (ex->tab_data_count == 0)
+        return;
+    const size_t n = ex->tab_data_array[0].num_samples;
+    for (int32_t i = 0; i < ex->tab_data_count; ++i) {
+        tab_data &e = ex->tab_data_array[i];
+        std::fill_n(e.value_buf.begin(), std::min(n, e.value_buf.size()), ORVE_FILL_VALUE);
+    }
+    if (EX_INFO *twin = SelectTwin(doc, ex)) {
+        for (int32_t i = 0; i < twin->tab_data_count; ++i)
+            std::fill(twin->tab_data_array[i].value_buf.begin(),
+                      twin->tab_data_array[i].value_buf.end(), ORVE_FILL_VALUE);
+        SelectDataSet(doc);
+    }
+}
+
+void los_status(Pallasitedata *doc, uint8_t *end) {
+    EX_INFO *ex = SelectDataSet(doc);
+    *end = ex->los ? 1 : 0;
+    if (EX_INFO *twin = SelectTwin(doc, ex)) {
+        if (twin->los)
+            *end = 1;
+        SelectDataSet(doc);
+    }
+}
+
+void set_los(Pallasitedata *doc) {
+    EX_INFO *ex = SelectDataSet(doc);
+    ex->los = 1;
+    if (EX_INFO *twin = SelectTwin(doc, ex)) {
+        twin->los = 1;
+        SelectDataSet(doc);
+    }
+}
+
+int16_t los_nfile(Pallasitedata *doc) {
+    EX_INFO *ex = SelectDataSet(doc);
+    const uint32_t key = Key(doc);
+    const char *ext = Ext(doc);
+    const uint16_t version = ex->version;
+    uint16_t year = 0, day = 0;
+    uint32_t sec = 0, nsec = 0;
+    ORVE_STATUS r = next_file_start_time(key, ext, version, 0, &year, &day, &sec, &nsec);
+    if (r != 1)
+        RaiseRunError(doc, r, 1);
+    const tab_data first = [&] {
+        tab_data copy;
+        copy.stop_year = ex->tab_data_array[0].stop_year;
+        copy.stop_day = ex->tab_data_array[0].stop_day;
+        copy.stop_sec = ex->tab_data_array[0].stop_sec;
+        copy.stop_nsec = ex->tab_data_array[0].stop_nsec;
+        return copy;
+    }();
+    if (HasStop(first) && StopCompare(first, year, day, sec, nsec) > 0)
+        return plx_code::kPastStop;
+    IDF_DATA *record = ex->tab_data_array[0].idf;
+
+    // Neither the reset nor the positioning may touch the mode twin.
+    const uint16_t mode_version = ex->mode_version;
+    ex->mode_version = version;
+    r = reset_experiment_info(key, ext, version, static_cast<int16_t>(year),
+                              static_cast<int16_t>(day), sec, nsec, first.stop_year,
+                              first.stop_day, first.stop_sec, first.stop_nsec);
+    if (r == ORVE_NO_DATA) {
+        ex = SelectDataSet(doc);
+        ex->mode_version = mode_version;
+        set_los(doc);
+        SelectDataSet(doc)->positioned = 1;
+        return 1;
+    }
+    if (r != 1) {
+        SelectDataSet(doc)->mode_version = mode_version;
+        RaiseRunError(doc, r, 1);
+    }
+    ex = SelectDataSet(doc);
+    const int32_t count = ex->tab_data_count;
+    r = file_pos(key, ext, version, record, ex->byear, ex->bday, ex->btime_sec,
+                 static_cast<uint32_t>(ex->btime_nsec), first.stop_year, first.stop_day,
+                 first.stop_sec, first.stop_nsec);
+    ex = SelectDataSet(doc);
+    ex->mode_version = mode_version;
+    ex->tab_data_count = count;
+    ClearPitchSourceCount(doc, ex);
+    ex = SelectDataSet(doc);
+    if (r == -40 || r == -41) {
+        set_los(doc);
+        SelectDataSet(doc)->positioned = 1;
+        return 1;
+    }
+    if (r < 0)
+        RaiseRunError(doc, r, 1);
+    chk_mem(doc);
+    SelectDataSet(doc);
+    return 1;
+}
+
+void PLX_promote_orve_pa_data(Pallasitedata *doc, uint32_t data_key, const char *ext,
+                              uint16_t version) {
+    int16_t by, bd, ey, ed;
+    int32_t bs, bns, es, ens;
+    get_time(doc, &by, &bd, &bs, &bns, &ey, &ed, &es, &ens);
+    ORVE_STATUS r = file_open(data_key, ext, version, by, bd, bs, bns, ey, ed, es,
+                              static_cast<uint32_t>(ens), 0);
+    if (r != 1)
+        RaiseRunError(doc, r, 1);
+    uint16_t status_class = 0;
+    uint32_t source_key = 0;
+    r = pitch_angle_source_status(data_key, ext, version, &status_class, &source_key);
+    if (r != 1)
+        RaiseRunError(doc, r, 1);
+    if (status_class == 3)
+        PLX_check_orve_data_online(doc, source_key, 1);
+    free_ex();
+}

@@ -1,0 +1,117 @@
+// The run entries of a conversion: one `tab_data` per converted quantity (a data item's sensor
+// and, as its ANCILLARY_DATA bits ask, its start and stop azimuthal angle, pitch angle,
+// calibration sets and scan), then one per mode value of the data set. The entries hang from the
+// ORVE library's record of the data set (`EX_INFO::tab_data_array`, `tab_data_count`); the mode
+// entries from the record of its mode twin. The run owns the arrays and frees them in free_exp.
+//
+// `Time_Block` is a time span (begin and end year, day, second of day and nanoseconds) that the
+// playback loop fills per chunk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "orve/orve.h"
+
+class Dsrc_Data;
+class Pallasitedata;
+
+// Bits of the kinds mask of a run (the same bits as ANCILLARY_DATA).
+inline constexpr uint8_t kKindStartAz = 0x01, kKindStopAz = 0x02, kKindPitch = 0x04,
+                         kKindCalibration = 0x08, kKindMode = 0x10, kKindScan = 0x20;
+
+// Entry types (`ORVE_DATA_TYPE`).
+inline constexpr int8_t kTypeSensor = 1, kTypeScan = 2, kTypeCalibration = 3, kTypeMode = 4,
+                        kTypeQuality = 5, kTypePitch = 6, kTypeStartAz = 7, kTypeStopAz = 8;
+
+// One unit chain: the table numbers and operator codes handed to convert_to_units.
+struct UnitChain {
+    std::vector<int32_t> oper;
+    std::vector<int8_t> tbls;
+    uint8_t num_tbls = 0;
+};
+
+struct tab_data {
+    UnitChain chain;    // the entry's values
+    UnitChain q_chain;  // the data-quality value (sensor entries with want_quality)
+    Dsrc_Data *src = nullptr;  // the document's item (not owned)
+    float *values = nullptr;   // num_samples converted values (inside value_buf)
+    float quality = ORVE_FILL_VALUE;
+    uint32_t stop_sec = 0, stop_nsec = 0;
+    uint16_t start_samples = 0;  // first entry only: samples per record of the run's first read
+    uint16_t num_samples = 0;
+    int16_t stop_year = 0, stop_day = 0;
+    uint16_t index = 0;  // PIDF sensor (types 1, 2), set index (3, 4), 0 (6, 7, 8)
+    uint16_t vidf_num = 0;
+    uint16_t vidf_sensor = 0;
+    uint16_t read_status = 0;
+    int8_t type = 0;  // negative until the units are set up
+    std::string name, unit, short_name;  // at most 49, 49 and 5 characters
+    uint8_t want_quality = 0;
+    uint8_t advance = 0;
+    uint8_t new_record = 0;  // first entry only
+    uint32_t num_rows = 0;   // MODE DATA rows written for a mode entry
+    IDF_DATA *idf = nullptr;
+    std::vector<float> value_buf;
+};
+
+class Time_Block {
+  public:
+    Time_Block() { reset(); }
+    void reset() {
+        _beginYear = _beginDay = _endYear = _endDay = -1;
+        _beginSec = _beginNsec = _endSec = _endNsec = 0xFFFFFFFFu;
+    }
+    int16_t beginYear() const { return _beginYear; }
+    int16_t beginDay() const { return _beginDay; }
+    int16_t endYear() const { return _endYear; }
+    int16_t endDay() const { return _endDay; }
+    uint32_t beginSec() const { return _beginSec; }
+    uint32_t beginNsec() const { return _beginNsec; }
+    uint32_t endSec() const { return _endSec; }
+    uint32_t endNsec() const { return _endNsec; }
+    void setBeginYear(int16_t v) { _beginYear = v; }
+    void setBeginDay(int16_t v) { _beginDay = v; }
+    void setEndYear(int16_t v) { _endYear = v; }
+    void setEndDay(int16_t v) { _endDay = v; }
+    void setBeginSec(uint32_t v) { _beginSec = v; }
+    void setBeginNsec(uint32_t v) { _beginNsec = v; }
+    void setEndSec(uint32_t v) { _endSec = v; }
+    void setEndNsec(uint32_t v) { _endNsec = v; }
+
+  private:
+    int16_t _beginYear, _beginDay, _endYear, _endDay;
+    uint32_t _beginSec, _beginNsec, _endSec, _endNsec;
+};
+
+// The entries of the currently selected ORVE record.
+inline tab_data *Entries(const EX_INFO *ex) { return ex->tab_data_array; }
+inline int32_t EntryCount(const EX_INFO *ex) { return ex->tab_data_count; }
+
+// Builds every entry of the run on the data set just opened; ORs the kinds of companion entries
+// made into *kinds.
+void PLX_allocate_data_orve(Pallasitedata *doc, int16_t stop_year, int16_t stop_day,
+                            uint32_t stop_sec, uint32_t stop_nsec, uint8_t *kinds);
+// Appends one entry to the currently selected record.
+void PLX_alloc_orve_data_item(Pallasitedata *doc, int16_t stop_year, int16_t stop_day,
+                              uint32_t stop_sec, uint32_t stop_nsec, Dsrc_Data *item, uint8_t type,
+                              int16_t index, uint8_t want_quality, uint8_t advance,
+                              IDF_DATA *record);
+// Sets up the unit chains of the entries of `version`'s record whose type is still negative,
+// then selects `select_after`'s record when it differs.
+void set_units(Pallasitedata *doc, uint32_t data_key, const char *ext, uint16_t version,
+               uint16_t select_after);
+// Stores a chain (count tables); 1.
+int PLX_set_units_structure(UnitChain *chain, uint8_t count, const uint8_t *tables,
+                            const uint32_t *operators);
+// The unit number of an entry of the given type.
+void PLX_get_data_type_unit(Pallasitedata *doc, uint32_t *unit, int8_t type, int16_t index,
+                            Dsrc_Data *item);
+// Gives every entry of the selected record that has none a value buffer of `count` values, all
+// ORVE_FILL_VALUE.
+void PLX_last_sweep_values(Pallasitedata *doc, int32_t count);
+// 1 when every selected sensor of the data set has the same scan values for the item's scan unit.
+uint8_t PLX_same_scan(Pallasitedata *doc, Dsrc_Data *item, int16_t sensor);
+// Releases the entries hung from one record (count back to 0).
+void FreeEntries(EX_INFO *ex);

@@ -1,0 +1,547 @@
+// Conversion runs end to end on small data sets written for each test: the products byte for
+// byte, the errors, the edges of the period, the continuation on a change of samples per record,
+// guest mode and the expansion to all sensors of a group.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "conversion_fixture.h"
+#include "convert/continuation.h"
+#include "convert/label_writer.h"
+#include "convert/run.h"
+#include "convert/run_codes.h"
+#include "orve/orve.h"
+#include "convert/tab_data.h"
+#include "test_env.h"
+
+namespace {
+
+using pallasite::testing::ConversionFixture;
+using pallasite::testing::CsvFieldCount;
+using pallasite::testing::CsvRows;
+using pallasite::testing::LabelValue;
+using pallasite::testing::OrveDataFile;
+using pallasite::testing::OrveDataRecord;
+using pallasite::testing::OrveHeader;
+using pallasite::testing::OrveHeaderFile;
+using pallasite::testing::OrveLayout;
+using pallasite::testing::PathExists;
+using pallasite::testing::ReadFile;
+using pallasite::testing::ScopedEnv;
+using pallasite::testing::TempDirectory;
+using pallasite::testing::VidfModel;
+using pallasite::testing::VidfCalSet;
+using pallasite::testing::VidfStatus;
+using pallasite::testing::WriteFile;
+
+constexpr OrveLayout kLayout{.max_nss = 1, .data_len = 32, .nano = false, .width = 8};
+constexpr int kDay = 10, kYear = 2001;
+constexpr int kFirstMs = 3600000;  // 01:00:00
+
+// Two 8-bit sensors sampled together, two steps per record (as the reading tests use), quality
+// names GOOD and BAD, and optionally two status bytes.
+VidfModel Model(bool modes = false) {
+    VidfModel m;
+    m.sensors = {{"S0", 0, 8, 0, 0, {}}, {"S1", 0, 8, 0, 0, {}}};
+    m.smp_id = 1;
+    m.sen_mode = 3;
+    m.da_method = 0;
+    m.swp_len = 4;
+    m.max_nss = kLayout.max_nss;
+    m.data_len = static_cast<int32_t>(kLayout.data_len);
+    m.header_format = 1;
+    m.max_packing = 4;
+    m.nano_defined = 0;
+    m.phi_method = 0;
+    m.data_lat_units = -3;
+    m.swp_reset_units = -3;
+    m.sen_reset_units = -3;
+    if (modes)
+        m.statuses = {{"Mode A", 4}, {"Mode B", 4}};
+    return m;
+}
+
+// A header of `steps` steps for both sensors, qualities 7 and 8, and the mode bytes.
+OrveHeader Header(std::vector<uint16_t> steps = {3, 5}, std::vector<uint8_t> modes = {}) {
+    OrveHeader h;
+    h.Year(kYear).Day(kDay).Times(1000, 0, 0, 0).Steps(steps).Sensors({0, 1}).Quality({7, 8});
+    if (!modes.empty())
+        h.Modes(modes);
+    return h;
+}
+
+// Record r of a file: sensor s's value j is 10 r + 4 s + j.
+OrveDataRecord Record(uint32_t ms, uint32_t header, int r, int steps = 2) {
+    std::vector<uint32_t> samples;
+    for (int s = 0; s < 2; ++s)
+        for (int j = 0; j < steps; ++j)
+            samples.push_back(static_cast<uint32_t>(10 * r + 4 * s + j));
+    OrveDataRecord rec;
+    rec.Time(ms).Offsets({header}).AddSet({.samples = samples});
+    return rec;
+}
+
+// One file of `count` records two seconds apart from kFirstMs.
+void OneFile(ConversionFixture &f, int count, std::vector<uint8_t> modes = {}) {
+    OrveHeaderFile headers;
+    OrveDataFile data(kLayout);
+    const uint32_t hi = headers.Add(Header({3, 5}, modes));
+    for (int r = 0; r < count; ++r)
+        data.Add(Record(static_cast<uint32_t>(kFirstMs + 2000 * r), hi, r));
+    data.Add(OrveDataRecord::NextFile());
+    f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 2000 * count}, headers, data);
+}
+
+// The PIDF: unit 3 (no tables: the values as read), two sensors in group 1 of the given source
+// kinds ('S': SCF data), the data-quality section on unit 3, and two modes.
+void Pidf(ConversionFixture &f, char source0 = 'V', char source1 = 'V') {
+    f.pidf().AddUnit(3, {.short_description = "cnt", .long_description = "counts",
+                         .label = "1/s"});
+    f.pidf().AddSensor({.name = "Alpha", .group = 1, .units = {3}, .source = source0});
+    f.pidf().AddSensor({.name = "Beta", .group = 1, .units = {3}, .source = source1});
+    f.pidf().AddMode({.name = "mode a", .units = {3}});
+    f.pidf().AddMode({.name = "mode b", .units = {3}});
+    f.pidf().String("DataQual.name", "dq").Int("DataQual.num_units", 1).Ints(
+        "DataQual.unit_number", {3});
+    f.pidf().Int("data_type_mask", 0x13);
+}
+
+std::time_t FixedClock() { return 1797123723; }  // 2026-12-13T01:02:03Z
+
+class RunTest : public ::testing::Test {
+  protected:
+    void SetUp() override { SetLabelClockForTesting(FixedClock); }
+    void TearDown() override {
+        SetLabelClockForTesting(nullptr);
+        SetContinuationProgramForTesting("");
+        SetAtProgramForTesting("at");
+    }
+};
+
+// The product's rows agree with its label: FILE_RECORDS and ROWS count them, and every row has
+// the label's number of fields (six, ITEMS values, and the quality column when FIELDS is 8).
+void ExpectConsistentProduct(const ConversionFixture &f, size_t want_rows) {
+    const std::string csv = f.Product(".CSV"), label = f.Product(".LBL");
+    ASSERT_FALSE(csv.empty());
+    ASSERT_FALSE(label.empty());
+    const std::vector<std::string> rows = CsvRows(csv);
+    EXPECT_EQ(rows.size(), want_rows);
+    EXPECT_EQ(LabelValue(label, "FILE_RECORDS"), std::to_string(rows.size()));
+    EXPECT_EQ(LabelValue(label, "ROWS"), std::to_string(rows.size()));
+    const size_t items = std::stoul(LabelValue(label, "ITEMS"));
+    const size_t quality = LabelValue(label, "FIELDS") == "8" ? 1 : 0;
+    for (const std::string &row : rows)
+        EXPECT_EQ(CsvFieldCount(row), 6 + items + quality) << row;
+}
+
+// A stand-in program: a shell script that appends its arguments (and its standard input, when
+// `read_input`) to `log` and ends with `status`.
+std::string StandIn(const TempDirectory &dir, const std::string &name, const std::string &log,
+                    int status, bool read_input, const std::string &extra = "") {
+    const std::string path = dir.file(name);
+    WriteFile(path, "#!/bin/sh\necho \"$@\" >> '" + log + "'\n" +
+                        (read_input ? "cat >> '" + log + "'\n" : "") + extra + "exit " +
+                        std::to_string(status) + "\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+}  // namespace
+
+TEST_F(RunTest, GoldenProductOfTwoItems) {
+    ConversionFixture f(Model(), kLayout);
+    OneFile(f, 3);
+    Pidf(f);
+    f.AddItem(0);
+    f.AddItem(1);
+    f.doc().pdsData()->setDataFormat("F7.1");
+    f.doc().pdsData()->setFileNamePrefix("t");
+    f.Period(kYear, kDay, 3600, 3700);
+    ASSERT_EQ(f.Run(), 0) << f.error();
+    EXPECT_EQ(f.ProductName(), "T20010100100CNTS01");
+    // Each record's two values per sensor as read (unit 3 has no tables), the header's quality
+    // byte of each sensor in the quality column (RETURN_DATA_QUALITY unset counts as on).
+    const std::string span[] = {"2001-010T01:00:00.000,2001-010T01:00:01.000,",
+                                "2001-010T01:00:02.000,2001-010T01:00:03.000,",
+                                "2001-010T01:00:04.000,2001-010T01:00:05.000,"};
+    EXPECT_EQ(f.Product(".CSV"),
+              span[0] + "\"SENSOR\",1,\"Alpha\",\"1/s\",    0.0,    1.0,7\r\n" +  //
+                  span[0] + "\"SENSOR\",1,\"Beta\",\"1/s\",    4.0,    5.0,8\r\n" +   //
+                  span[1] + "\"SENSOR\",1,\"Alpha\",\"1/s\",   10.0,   11.0,7\r\n" +  //
+                  span[1] + "\"SENSOR\",1,\"Beta\",\"1/s\",   14.0,   15.0,8\r\n" +   //
+                  span[2] + "\"SENSOR\",1,\"Alpha\",\"1/s\",   20.0,   21.0,7\r\n" +  //
+                  span[2] + "\"SENSOR\",1,\"Beta\",\"1/s\",   24.0,   25.0,8\r\n");
+    // The label line for line, with the creation time fixed.
+    const std::string dir = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
+    std::ifstream golden(dir + "/golden/run_two_items.txt");
+    ASSERT_TRUE(golden);
+    std::vector<std::string> want;
+    for (std::string line; std::getline(golden, line);)
+        want.push_back(line);
+    const std::vector<std::string> got = CsvRows(f.Product(".LBL"));
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(got[i], want[i]) << "label line " << i + 1;
+    ExpectConsistentProduct(f, 6);
+    EXPECT_EQ(f.notices(), (std::vector<std::string>{
+                               "Status: The file T20010100100CNTS01.CSV has been generated."}));
+}
+
+TEST_F(RunTest, ErrorsBeforeTheProductTouchNoFile) {
+    struct Case {
+        const char *what;
+        int code;
+        std::function<void(ConversionFixture &)> setup;
+        char source0 = 'V', source1 = 'V';
+    } cases[] = {
+        {"no items", plx_code::kNoDataItems, [](ConversionFixture &) {}},
+        {"SCF item among ORVE items", plx_code::kMixedSources,
+         [](ConversionFixture &f) {
+             f.AddItem(0);
+             f.AddItem(1);
+         },
+         'V', 'S'},
+        {"SCF items only", plx_code::kMixedSources, [](ConversionFixture &f) { f.AddItem(0); },
+         's', 'V'},
+        {"DATA_FORMAT Es", plx_code::kBadDataFormat,
+         [](ConversionFixture &f) {
+             f.AddItem(0);
+             f.doc().pdsData()->setDataFormat("Es");
+         }},
+        {"DATA_FORMAT too wide", plx_code::kBadDataFormat,
+         [](ConversionFixture &f) {
+             f.AddItem(0);
+             f.doc().pdsData()->setDataFormat("E29.6");
+         }},
+        {"data unit position 0", plx_code::kBadUnitPosition,
+         [](ConversionFixture &f) { f.AddItem(0, 0, 0); }},
+        {"data unit past the list", plx_code::kBadUnitPosition,
+         [](ConversionFixture &f) { f.AddItem(0, 0, 2); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ConversionFixture f(Model(), kLayout);
+        OneFile(f, 2);
+        Pidf(f, c.source0, c.source1);
+        f.Period(kYear, kDay, 3600, 3700);
+        c.setup(f);
+        // An older product of the same name must survive.
+        WriteFile(f.work() + "/OLD.LBL", "old");
+        EXPECT_EQ(f.Run(), c.code);
+        EXPECT_NE(f.error().find("run.PLX  "), std::string::npos) << f.error();
+        EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{"OLD.LBL"});
+    }
+}
+
+TEST_F(RunTest, AFailedWriteRemovesTheProduct) {
+    if (!PathExists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    ConversionFixture f(Model(), kLayout);
+    OneFile(f, 3);
+    Pidf(f);
+    f.AddItem(0);
+    f.doc().pdsData()->setFileNamePrefix("t");
+    f.Period(kYear, kDay, 3600, 3700);
+    ASSERT_EQ(::symlink("/dev/full", (f.work() + "/T20010100100CNTS01.CSV").c_str()), 0);
+    EXPECT_EQ(f.Run(), plx_code::kWriteCsv) << f.error();
+    EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{});
+    EXPECT_EQ(f.doc().pdsData()->dataFile(), nullptr);
+}
+
+TEST_F(RunTest, APeriodWithoutDataWritesNothing) {
+    {
+        SCOPED_TRACE("no data file covers the period");
+        ConversionFixture f(Model(), kLayout);
+        OneFile(f, 2);
+        Pidf(f);
+        f.AddItem(0);
+        f.Period(kYear, kDay, 3700, 3800);
+        EXPECT_EQ(f.Run(), ORVE_NO_DATA);
+        EXPECT_EQ(f.error(), "run.PLX  Database code : No data found in database.\n\n");
+        EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{});
+    }
+    {
+        SCOPED_TRACE("a data file covers the period, no record lies in it");
+        ConversionFixture f(Model(), kLayout);
+        OrveHeaderFile headers;
+        OrveDataFile data(kLayout);
+        const uint32_t hi = headers.Add(Header());
+        for (int r = 0; r < 3; ++r)
+            data.Add(Record(static_cast<uint32_t>(kFirstMs + (r < 2 ? 2000 * r : 40000)), hi, r));
+        data.Add(OrveDataRecord::NextFile());
+        f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 41000}, headers, data);
+        Pidf(f);
+        f.AddItem(0);
+        f.Period(kYear, kDay, 3604, 3620);  // between the second and the third record
+        EXPECT_EQ(f.Run(), 0) << f.error();
+        EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{});
+        EXPECT_EQ(f.doc().fileCreated(), 0);
+        EXPECT_EQ(f.notices(),
+                  (std::vector<std::string>{"User Beware: No data was processed for the time "
+                                            "period selected; therefore, no file was generated."}));
+    }
+}
+
+TEST_F(RunTest, ARecordAtTheStopTimeToTheNanosecondIsConverted) {
+    for (int32_t stop_ns : {0, -1}) {
+        ConversionFixture f(Model(), kLayout);
+        OneFile(f, 3);
+        Pidf(f);
+        f.AddItem(0);
+        f.doc().setReturnDataQuality(0);
+        // The second record begins at 01:00:02.000.
+        if (stop_ns == 0)
+            f.Period(kYear, kDay, 3600, 3602);
+        else
+            f.Period(kYear, kDay, 3600, 3601, 0, 999999999);
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        ExpectConsistentProduct(f, stop_ns == 0 ? 2 : 1);
+    }
+}
+
+TEST_F(RunTest, APeriodAcrossTwoFiles) {
+    ConversionFixture f(Model(), kLayout);
+    for (int file = 0; file < 2; ++file) {
+        OrveHeaderFile headers;
+        OrveDataFile data(kLayout);
+        const uint32_t hi = headers.Add(Header());
+        const int first = kFirstMs + 60000 * file;
+        for (int i = 0; i < 2; ++i)
+            data.Add(Record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
+        data.Add(OrveDataRecord::NextFile());
+        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + 3000}, headers, data);
+    }
+    Pidf(f);
+    f.AddItem(0);
+    f.doc().setReturnDataQuality(0);
+    f.Period(kYear, kDay, 3600, 3700);
+    ASSERT_EQ(f.Run(), 0) << f.error();
+    ExpectConsistentProduct(f, 4);
+    const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
+    EXPECT_EQ(rows.front().substr(0, 22), "2001-010T01:00:00.000,");
+    EXPECT_EQ(rows.back().substr(0, 22), "2001-010T01:01:02.000,");
+}
+
+TEST_F(RunTest, ModeRowsAreCountedAndHaveTheFieldsOfADataRow) {
+    for (int quality : {0, -1}) {
+        ConversionFixture f(Model(true), kLayout);
+        OneFile(f, 3, {1, 2});
+        Pidf(f);
+        f.AddItem(0, 0x10);
+        f.doc().setReturnDataQuality(static_cast<int8_t>(quality));
+        f.Period(kYear, kDay, 3600, 3700);
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        const std::string csv = f.Product(".CSV");
+        size_t modes = 0;
+        for (const std::string &row : CsvRows(csv))
+            modes += row.find("\"MODE DATA\",4,") != std::string::npos;
+        EXPECT_GT(modes, 0u) << csv;
+        EXPECT_EQ(modes % 2, 0u);
+        ExpectConsistentProduct(f, 3 + modes);
+        const std::string label = f.Product(".LBL");
+        EXPECT_NE(label.find("           MODE DATA    - instrument status (mode) data\r\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(ContinuationStart, MovesToTheNextMinuteOnlyOnTheStartsDateHourAndMinute) {
+    struct Case {
+        int start_year, start_day;
+        int32_t start_seconds;
+        ContinuationStart record, want;
+    } cases[] = {
+        // another minute: the record's begin
+        {2001, 10, 3600, {2001, 10, 3725, 5}, {2001, 10, 3725, 5}},
+        // the start's own minute: the next whole minute
+        {2001, 10, 3600, {2001, 10, 3630, 5}, {2001, 10, 3660, 0}},
+        // the same hour and minute a day later: kept
+        {2001, 10, 3600, {2001, 11, 3630, 5}, {2001, 11, 3630, 5}},
+        // 23:59 on the last day of a year rolls into the next year
+        {2001, 365, 86340, {2001, 365, 86350, 0}, {2002, 1, 0, 0}},
+        {2000, 366, 86340, {2000, 366, 86399, 0}, {2001, 1, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        const ContinuationStart got =
+            ContinuationStartTime(c.start_year, c.start_day, c.start_seconds, c.record);
+        EXPECT_EQ(got.year, c.want.year);
+        EXPECT_EQ(got.day, c.want.day);
+        EXPECT_EQ(got.seconds, c.want.seconds);
+        EXPECT_EQ(got.nanoseconds, c.want.nanoseconds);
+    }
+}
+
+// Records 0 and 1 hold two samples per sensor, record 2 three: the product ends after two
+// chunks and a child run is started on an answer file from record 2's begin.
+TEST_F(RunTest, AChangeOfSamplesContinuesInAChildRun) {
+    for (int child_status : {0, 3}) {
+        SCOPED_TRACE(child_status);
+        TempDirectory tools, temp;
+        ScopedEnv temp_env("TEMP", temp.path());
+        const std::string log = tools.file("child.log");
+        SetContinuationProgramForTesting(
+            StandIn(tools, "child", log, child_status, false, "cp \"$2\" '" + tools.file("answer") + "'\n"));
+        ConversionFixture f(Model(), kLayout);
+        OrveHeaderFile headers;
+        OrveDataFile data(kLayout);
+        const uint32_t two = headers.Add(Header({3, 5}));
+        const uint32_t three = headers.Add(Header({3, 5, 7}));
+        data.Add(Record(kFirstMs, two, 0));
+        data.Add(Record(kFirstMs + 2000, two, 1));
+        data.Add(Record(kFirstMs + 64000, three, 2, 3));
+        data.Add(OrveDataRecord::NextFile());
+        f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 70000}, headers, data);
+        Pidf(f);
+        f.AddItem(0);
+        f.doc().setReturnDataQuality(0);
+        f.doc().setAllSensors(0);
+        f.Period(kYear, kDay, 3600, 3700);
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        ExpectConsistentProduct(f, 2);
+        const std::string args = ReadFile(log);
+        EXPECT_EQ(args.substr(0, 7), "-FName ");
+        EXPECT_NE(args.find(temp.path() + "/PLX_" + std::to_string(::getpid()) + "_"),
+                  std::string::npos)
+            << args;
+        EXPECT_NE(args.find(".ans\n"), std::string::npos) << args;
+        const std::string answer = ReadFile(tools.file("answer"));
+        EXPECT_NE(answer.find("START_TIME 2001010 01 01 04 3664"), std::string::npos) << answer;
+        EXPECT_EQ(ContinuationFailed(), child_status != 0);
+        // The document keeps its own start.
+        EXPECT_EQ(f.doc().timeRecord()->slots[kTimeStart].value, 3600);
+        if (child_status == 0)
+            EXPECT_EQ(f.WorkFiles().size(), 2u);
+        else
+            EXPECT_EQ(f.notices().back().substr(0, 12), "User Beware:");
+    }
+}
+
+TEST_F(RunTest, GuestModeQueuesTheRemovalOfBothFiles) {
+    TempDirectory tools;
+    const std::string log = tools.file("at.log");
+    SetAtProgramForTesting(StandIn(tools, "at", log, 0, true));
+    ConversionFixture f(Model(), kLayout);
+    OneFile(f, 2);
+    Pidf(f);
+    f.AddItem(0);
+    f.doc().pdsData()->setFileNamePrefix("g");
+    f.Period(kYear, kDay, 3600, 3700);
+    WriteFile(f.home() + "/.guest", "");
+    ASSERT_EQ(f.Run(), 0) << f.error();
+    EXPECT_EQ(ReadFile(log), "now + 30 minutes\nunlink G20010100100CNTS01.CSV\n"
+                             "now + 30 minutes\nunlink G20010100100CNTS01.LBL\n");
+    EXPECT_EQ(f.notices(),
+              (std::vector<std::string>{"User Beware: The file G20010100100CNTS01.CSV is being "
+                                        "scheduled for removal in 30 minutes.  Move the file or "
+                                        "the file will be lost."}));
+}
+
+TEST_F(RunTest, AllSensorsConvertsEveryGroupMemberOnce) {
+    ConversionFixture f(Model(), kLayout);
+    OneFile(f, 2);
+    Pidf(f);
+    f.pidf().AddSensor({.vidf_num = 1, .name = "Gamma", .group = 1, .units = {3}});
+    f.pidf().AddSensor({.vidf_num = 1, .name = "Other", .group = 2, .units = {3}});
+    f.AddItem(0);
+    f.doc().setAllSensors(1);
+    f.doc().setReturnDataQuality(0);
+    f.Period(kYear, kDay, 3600, 3700);
+    ASSERT_EQ(f.Run(), 0) << f.error();
+    const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_NE(rows[0].find("\"Alpha\""), std::string::npos);
+    EXPECT_NE(rows[1].find("\"Beta\""), std::string::npos);
+    EXPECT_EQ(LinkCount(*f.doc().sourceList()), 1);
+}
+
+// The entries a run builds from its items: a sensor entry per item, then its azimuthal and
+// pitch-angle entries, the calibration sets whose PIDF source letter is 'V', and no scan entry
+// for an item without a scan unit.
+TEST_F(RunTest, EntriesFollowTheItemsKinds) {
+    VidfModel m = Model();
+    m.cal_sets = {VidfCalSet{"gain", 1, 8, 1, 1, {}}, VidfCalSet{"offset", 1, 8, 1, 0, {}}};
+    ConversionFixture f(m, kLayout);
+    OneFile(f, 2);
+    Pidf(f);
+    f.pidf().AddCalSet({.name = "c0", .units = {3}, .source = 'V'});
+    f.pidf().AddCalSet({.name = "c1", .units = {3}, .source = 'S'});
+    f.pidf().AddCalSet({.name = "c2", .units = {3}, .source = 'V'});
+    f.AddItem(0, 0x08 | 0x20, 1, -1);
+    f.AddItem(1, 0x01 | 0x02 | 0x04);
+    f.Period(kYear, kDay, 3600, 3700);
+    f.WritePidf();
+    init_orve();
+    uint8_t kinds = 0;
+    cnt_src(&f.doc(), &kinds);
+    EXPECT_EQ(kinds, 0x08 | 0x01 | 0x02 | 0x04);
+    ASSERT_EQ(ir_locate_ex(f.set().key(), "", f.doc().versionNumber(), 0), 1);
+    const EX_INFO *ex = ex_info_table.current;
+    std::vector<std::pair<int, int>> entries;
+    for (int32_t i = 0; i < ex->tab_data_count; ++i)
+        entries.emplace_back(ex->tab_data_array[i].type, ex->tab_data_array[i].index);
+    // Types stay negative until the units are set up.
+    EXPECT_EQ(entries, (std::vector<std::pair<int, int>>{
+                           {-1, 0}, {-3, 0}, {-3, 2}, {-1, 1}, {-7, 0}, {-8, 0}, {-6, 0}}));
+    EXPECT_EQ(ex->tab_data_array[0].advance, 0);
+    EXPECT_EQ(ex->tab_data_array[3].advance, 1);
+    EXPECT_EQ(ex->tab_data_array[2].vidf_num, 2);
+    free_exp();
+}
+
+// A loss-of-signal indicator in the middle of the period: the chunk that met it is written;
+// positioning after it meets the indicator again, so the product ends with that chunk.
+TEST_F(RunTest, LossOfSignalInTheMiddle) {
+    ConversionFixture f(Model(), kLayout);
+    OrveHeaderFile headers;
+    OrveDataFile data(kLayout);
+    const uint32_t hi = headers.Add(Header());
+    data.Add(Record(kFirstMs, hi, 0));
+    data.Add(Record(kFirstMs + 2000, hi, 1));
+    data.Add(OrveDataRecord::Los());
+    data.Add(Record(kFirstMs + 40000, hi, 2));
+    data.Add(OrveDataRecord::NextFile());
+    f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 41000}, headers, data);
+    Pidf(f);
+    f.AddItem(0);
+    f.doc().setReturnDataQuality(0);
+    f.Period(kYear, kDay, 3600, 3700);
+    ASSERT_EQ(f.Run(), 0) << f.error();
+    ExpectConsistentProduct(f, 2);
+    EXPECT_EQ(CsvRows(f.Product(".CSV")).back().substr(0, 22), "2001-010T01:00:02.000,");
+}
+
+// In the window an existing product is overwritten only when the user says so; a refusal leaves
+// every file as it was and tells nothing.
+TEST_F(RunTest, RefusingToOverwriteTouchesNoFile) {
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite);
+        ConversionFixture f(Model(), kLayout);
+        OneFile(f, 2);
+        Pidf(f);
+        f.AddItem(0);
+        f.Period(kYear, kDay, 3600, 3700);
+        const std::string csv = f.work() + "/20010100100CNTS01.CSV";
+        WriteFile(csv, "old");
+        std::vector<std::string> questions;
+        SetRunDialogs({[](int, const std::string &, const std::string &) {},
+                       [&](const std::string &question) {
+                           questions.push_back(question);
+                           return overwrite;
+                       }});
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        EXPECT_EQ(questions,
+                  std::vector<std::string>{"Overwrite the file 20010100100CNTS01.CSV? "});
+        if (overwrite) {
+            ExpectConsistentProduct(f, 2);
+        } else {
+            EXPECT_EQ(ReadFile(csv), "old");
+            EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{"20010100100CNTS01.CSV"});
+            EXPECT_EQ(f.doc().fileCreated(), 0);
+        }
+    }
+}

@@ -1,0 +1,134 @@
+// The sample mission as a run finds it: the catalogue selected by its configuration, every file
+// on line where the promotion list looks, and records that read and convert through the
+// description files to the values the generator wrote.
+#include "sample_mission.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_testing.h"
+#include "config/config.h"
+#include "config/config_testing.h"
+#include "describe/pidf.h"
+#include "describe/pidf_testing.h"
+#include "describe/vidf_testing.h"
+#include "orve/orve.h"
+#include "orve/orve_testing.h"
+#include "promote/promote.h"
+#include "promote/promote_api.h"
+#include "test_env.h"
+
+namespace {
+
+using pallasite::sample::SampleCounts;
+using pallasite::sample::SampleEnergies;
+using pallasite::sample::SampleMission;
+using pallasite::sample::WriteSampleMission;
+using pallasite::testing::ScopedEnv;
+using pallasite::testing::TempDirectory;
+
+class SampleMissionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        mission_ = WriteSampleMission(dir_.file("sample"));
+        // Only QUARN_HOME: quarn.cfg names the catalogue's type, directory and name.
+        env_.emplace_back(std::make_unique<ScopedEnv>("QUARN_HOME", mission_.quarnHome));
+        for (const char *name : {"QUARN_CONFIG", "QUARN_DB_TYPE", "QUARN_DATA", "QUARN_DB_NAME"})
+            env_.emplace_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+        env_.emplace_back(std::make_unique<ScopedEnv>("HOME", dir_.file("home")));
+        Reset();
+        CfgInit();
+        dbInitialize();
+        init_orve();
+    }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        OrveResetForTesting();
+        ResetVIDFForTesting();
+        PidfResetForTesting();
+        dbResetForTesting();
+        CfgResetForTesting();
+    }
+
+    // The table chain of a unit of a PIDF entry.
+    static void Chain(uint32_t key, uint32_t section, int32_t entry, int32_t unit,
+                      std::vector<int8_t> *tables, std::vector<int32_t> *codes) {
+        std::vector<uint8_t> t;
+        std::vector<uint32_t> o;
+        ASSERT_EQ(PidfTableChain(key, section, entry, unit, &t, &o), 1);
+        tables->assign(t.begin(), t.end());
+        codes->assign(o.begin(), o.end());
+    }
+
+    TempDirectory dir_;
+    SampleMission mission_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
+};
+
+TEST_F(SampleMissionTest, CatalogueSelectedAndEveryFileOnLineWhereThePromotionLooks) {
+    EXPECT_TRUE(dbIsSQLite());
+    const auto &n = mission_.names;
+    ASSERT_EQ(dbKeyFromNames(n[0].c_str(), n[1].c_str(), n[2].c_str(), n[3].c_str(),
+                             n[4].c_str()),
+              mission_.key);
+    // The run's list (every kind, off-line files only) comes out empty; listing every file
+    // finds the PIDF and each file's description, header and data.
+    auto list = [&](int filter) {
+        Promote promote("Pallasite", 1);
+        PromoteSetStatusWindow(&promote, 0);
+        promote.AddSource(mission_.key);
+        promote.SetStartTime(2026, 45, 36000000);
+        promote.SetEndTime(2026, 45, 43200000);
+        const int listed = promote.BuildDBList(15, filter, 1000);
+        EXPECT_EQ(promote.ListStatus(), 0);
+        return listed;
+    };
+    EXPECT_EQ(list(1), 0);
+    EXPECT_EQ(list(2), 1 + 2 * 3);
+}
+
+TEST_F(SampleMissionTest, RecordsReadAndConvertToTheWrittenValues) {
+    const uint32_t key = mission_.key;
+    uint16_t version = 0;
+    get_vnum(&version);
+    ASSERT_EQ(file_open(key, "", version, 2026, 45, 36000, 0, 2026, 45, 43200, 0, 1), 1);
+    IDF_DATA *d = nullptr;
+    ASSERT_EQ(create_data_structure(&d), 1);
+    ASSERT_EQ(file_pos(key, "", version, d, 2026, 45, 36000, 0, 2026, 45, 43200, 0), 1);
+
+    std::vector<int8_t> flux, energy;
+    std::vector<int32_t> fluxOps, energyOps;
+    ASSERT_NO_FATAL_FAILURE(Chain(key, 1, 0, pallasite::sample::kSampleUnitFlux, &flux, &fluxOps));
+    ASSERT_NO_FATAL_FAILURE(
+        Chain(key, 2, 0, pallasite::sample::kSampleUnitEnergy, &energy, &energyOps));
+    for (int r = 0; r < 3; ++r) {
+        for (int16_t s = 0; s < 2; ++s) {
+            SCOPED_TRACE(::testing::Message() << "record " << r << " sensor " << s);
+            ASSERT_EQ(read_drec(key, "", version, d, s, s == 1, 0), 1);
+            EXPECT_EQ(d->bsec, static_cast<uint32_t>(36000 + 30 * r));
+            ASSERT_EQ(d->num_sample, 8);
+            std::vector<float> out(8);
+            ASSERT_EQ(convert_to_units(key, "", version, d, s, 1, 0,
+                                       static_cast<int8_t>(flux.size()), flux.data(),
+                                       fluxOps.data(), out.data(), 0, 0),
+                      1);
+            for (int j = 0; j < 8; ++j)
+                EXPECT_FLOAT_EQ(out[j], 2.5f * SampleCounts(r, s, j)) << j;
+            ASSERT_EQ(convert_to_units(key, "", version, d, s, 2, 0,
+                                       static_cast<int8_t>(energy.size()), energy.data(),
+                                       energyOps.data(), out.data(), 0, 0),
+                      1);
+            for (int j = 0; j < 8; ++j)
+                EXPECT_FLOAT_EQ(out[j], static_cast<float>(SampleEnergies()[j])) << j;
+            ASSERT_EQ(convert_to_units(key, "", version, d, s, 5, 0, 0, nullptr, nullptr,
+                                       out.data(), 0, 0),
+                      1);
+            EXPECT_EQ(out[0], 0.0f);  // good quality in the first file
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include "sample_mission.h"
+
+#include <bit>
+#include <filesystem>
+#include <stdexcept>
+
+#include "catalogue/catalogue.h"
+#include "catalogue_file.h"
+#include "config_tree.h"
+#include "orve_writer.h"
+#include "pidf_writer.h"
+#include "vidf_writer.h"
+
+namespace pallasite::sample {
+
+namespace {
+
+using testing::CatalogueFixture;
+using testing::ConfigTree;
+using testing::OrveDataFile;
+using testing::OrveDataRecord;
+using testing::OrveHeader;
+using testing::OrveHeaderFile;
+using testing::OrveLayout;
+using testing::PidfWriter;
+using testing::VidfModel;
+using testing::VidfTable;
+
+const std::vector<std::string> kNames = {"PALLAS", "PALLAS-1", "PLASMA", "IONSPEC", "IONS"};
+constexpr int kYear = 2026;
+constexpr int kDay = 45;
+constexpr int kFirstFileMsec = 10 * 3600000;  // 10:00
+constexpr int kFileMsec = 3600000;            // one hour per file
+constexpr int kSteps = 8;
+constexpr int kSensors = 2;
+
+OrveLayout Layout(const SampleOptions &options) {
+    return OrveLayout{.max_nss = 1, .data_len = 64, .nano = options.nanoseconds != 0, .width = 8};
+}
+
+// Two 8-bit anodes stepping through eight energies. Table 0 reads the counts whole, table 1
+// scales the counts to a flux (the polynomial 0 + 2.5x), table 2 gives each step's energy.
+VidfModel Description(const SampleOptions &options) {
+    const OrveLayout layout = Layout(options);
+    VidfModel m;
+    m.mission = "PALLAS-1";
+    m.spacecraft = "PALLAS-1";
+    m.experiment = "PLASMA";
+    m.instrument = "IONSPEC";
+    m.contact = {"Sample Data Centre", "Pallasite project"};
+    m.sensors = {{"ANODE 0", 0, 8, 0, 0, {}}, {"ANODE 1", 0, 8, 0, 0, {}}};
+    m.statuses = {{"MODE", 2}};
+    m.qual_names = {"GOOD", "NOISY"};
+    m.smp_id = 1;
+    m.sen_mode = 3;
+    m.da_method = 0;
+    m.swp_len = kSteps;
+    m.max_nss = layout.max_nss;
+    m.data_len = static_cast<int32_t>(layout.data_len);
+    m.header_format = 1;
+    m.max_packing = kSteps;
+    m.nano_defined = layout.nano ? 1 : 0;
+    m.phi_method = 0;
+    m.data_lat_units = -3;
+    m.swp_reset_units = -3;
+    m.sen_reset_units = -3;
+
+    VidfTable counts;
+    counts.var = 0;
+    counts.format = {0, 0};
+    counts.offset = {0, 0};
+    counts.sca_sz = -2;
+    counts.scale = {0, 0};
+    for (int i = 0; i < 256; ++i)
+        counts.values.push_back(i);
+    counts.ele_sz = static_cast<int32_t>(counts.values.size());
+
+    VidfTable flux;
+    flux.var = 1;
+    flux.format = {2, 2};
+    flux.offset = {0, 0};
+    flux.values = {std::bit_cast<int32_t>(0.0f), std::bit_cast<int32_t>(2.5f)};
+    flux.ele_sz = 2;
+
+    VidfTable energy;
+    energy.var = 2;
+    energy.format = {0, 0};
+    energy.offset = {0, 0};
+    energy.sca_sz = -2;
+    energy.scale = {0, 0};
+    energy.values = SampleEnergies();
+    energy.ele_sz = static_cast<int32_t>(energy.values.size());
+
+    m.tables = {counts, flux, energy};
+    return m;
+}
+
+PidfWriter PlotDescription(const SampleOptions &options) {
+    PidfWriter w(kNames[4]);
+    w.Float("version", 2.0f)
+        .String("institution", "Pallasite sample data")
+        .String("project", kNames[0])
+        .String("mission", kNames[1])
+        .String("experiment", kNames[2])
+        .String("instrument", kNames[3])
+        .String("vinst", kNames[4])
+        // Data quality, mode, scan and sensors.
+        .Int("data_type_mask", 0x1b)
+        .Int("plot_avail_flag", 1)
+        .Int("instrument_dep", 1);
+    w.AddUnit(kSampleUnitCounts, {.min = 0.0f,
+                                  .max = 255.0f,
+                                  .short_description = "counts",
+                                  .long_description = "Counts",
+                                  .label = "counts",
+                                  .tables = {0},
+                                  .operators = {0}});
+    w.AddUnit(kSampleUnitFlux, {.min = 0.0f,
+                                .max = 640.0f,
+                                .short_description = "flux",
+                                .long_description = "Ion flux",
+                                .label = "1/(cm^2 s sr)",
+                                .tables = {0, 1},
+                                .operators = {0, 0}});
+    w.AddUnit(kSampleUnitEnergy, {.min = 10.0f,
+                                  .max = 1280.0f,
+                                  .short_description = "energy",
+                                  .long_description = "Energy",
+                                  .label = "eV",
+                                  .tables = {2},
+                                  .operators = {0}});
+    w.AddUnit(kSampleUnitMode, {.min = 0.0f,
+                                .max = 1.0f,
+                                .short_description = "mode",
+                                .long_description = "Instrument mode",
+                                .label = "mode"});
+    for (int s = 0; s < kSensors; ++s)
+        w.AddSensor({.name = "ANODE " + std::to_string(s),
+                     .component = "A" + std::to_string(s),
+                     .group = 0,
+                     .units = {kSampleUnitCounts, kSampleUnitFlux},
+                     .scan_block = 0,
+                     .source = 'O'});
+    if (options.scfSensor)
+        w.AddSensor({.name = "MOMENTS",
+                     .component = "M",
+                     .group = 0,
+                     .units = {kSampleUnitCounts},
+                     .source = 'S',
+                     .scf_filename = "moments.scf"});
+    w.AddScan({{.units_index = kSampleUnitEnergy, .spacing = 'F'}});
+    w.AddMode({.pidf_num = 0, .vidf_num = 0, .name = "MODE", .units = {kSampleUnitMode}});
+    w.AddGroup("IONS");
+    w.String("DataQual.name", "QUALITY");
+    return w;
+}
+
+std::string Absolute(const std::string &root) {
+    std::filesystem::create_directories(root);
+    return std::filesystem::absolute(root).lexically_normal().string();
+}
+
+std::string Stem(const std::string &post, int msec) {
+    char name[64];
+    dbMakeFileName(kNames[4].c_str(), kYear, kDay, msec, 'I', name, sizeof name);
+    std::string stem = post + "/" + name;
+    stem.pop_back();
+    return stem;
+}
+
+}  // namespace
+
+const std::vector<int32_t> &SampleEnergies() {
+    static const std::vector<int32_t> energies = {10, 20, 40, 80, 160, 320, 640, 1280};
+    return energies;
+}
+
+uint32_t SampleCounts(int r, int s, int j) {
+    // A peak near the middle of the sweep, brighter on anode 1, with a slow ripple.
+    static const int peak[kSteps] = {3, 8, 20, 41, 60, 44, 19, 6};
+    return static_cast<uint32_t>(peak[j] * (2 + s) + (7 * r + 3 * j) % 13);
+}
+
+SampleMission WriteSampleMission(const std::string &rootPath, const SampleOptions &options) {
+    SampleMission mission;
+    mission.root = Absolute(rootPath);
+    mission.quarnHome = mission.root + "/quarn";
+    mission.names = kNames;
+    const std::string data = mission.quarnHome + "/data";
+    const std::string post = data + "/post";
+    const std::string pidfDir = mission.quarnHome + "/pidf";
+    std::filesystem::create_directories(post);
+    std::filesystem::create_directories(pidfDir);
+
+    // Configuration: one source with its file directories (a final '%' keeps a path as it stands,
+    // without the source's level names appended); quarn.cfg selects the catalogue.
+    ConfigTree config;
+    const std::vector<std::string> project{kNames[0]};
+    config.AddSource(kNames);
+    const std::pair<const char *, std::string> items[] = {{"NetID", "sample"},
+                                                          {"PostTimePath", post + "%"},
+                                                          {"RealTimePath", data + "/rt%"},
+                                                          {"PidfPath", pidfDir + "%"}};
+    for (const auto &[item, value] : items)
+        config.AddItem(item, {value}).SetItem(project, item, {value});
+    config.SetQuarnCfg("QUARN_DB_TYPE", "SQLite")
+        .SetQuarnCfg("QUARN_DATA", data)
+        .SetQuarnCfg("QUARN_DB_NAME", "orve");
+    config.Write(mission.quarnHome + "/config");
+
+    const std::string catalogueFile = data + "/orve.db3";
+    std::filesystem::remove(catalogueFile);
+    CatalogueFixture catalogue(catalogueFile);
+    mission.key = catalogue.AddHierarchy(kNames[0], kNames[1], kNames[2], kNames[3], kNames[4]);
+
+    const OrveLayout layout = Layout(options);
+    const VidfModel vidf = Description(options);
+    for (int file = 0; file < 2; ++file) {
+        const int first = kFirstFileMsec + file * kFileMsec;
+        const int steps = file == 1 && options.secondFileSteps > 0 ? options.secondFileSteps : kSteps;
+        std::vector<uint16_t> stepValues;
+        for (int j = 0; j < steps; ++j)
+            stepValues.push_back(static_cast<uint16_t>(j));
+        // Headers: the mode is 0 in the first file and 1 in the second; some records are noisy.
+        OrveHeaderFile headers;
+        uint32_t header[2];
+        for (int noisy = 0; noisy < 2; ++noisy) {
+            OrveHeader h;
+            h.Year(kYear).Day(kDay).Times(1000, 0, 0, 0).Steps(stepValues).Sensors({0, 1});
+            h.Quality({static_cast<uint8_t>(noisy), static_cast<uint8_t>(noisy)});
+            h.Modes({static_cast<uint8_t>(file)});
+            header[noisy] = headers.Add(h);
+        }
+        OrveDataFile records(layout);
+        for (int i = 0; i < options.recordsPerFile; ++i) {
+            const int r = file * options.recordsPerFile + i;
+            OrveDataRecord rec;
+            rec.Time(static_cast<uint32_t>(first + i * options.recordSpacingMs))
+                .SpinPeriod(6000)
+                .Offsets({header[file == 1 && i % 10 == 7 ? 1 : 0]});
+            if (layout.nano)
+                rec.Nano(options.nanoseconds);
+            testing::OrveSensorSet set;
+            for (int s = 0; s < kSensors; ++s)
+                for (int j = 0; j < steps; ++j)
+                    set.samples.push_back(SampleCounts(r, s, j));
+            rec.AddSet(set);
+            records.Add(rec);
+            if (file == 0 && i == options.losAfterRecord)
+                records.Add(OrveDataRecord::Los());
+        }
+        records.Add(OrveDataRecord::NextFile());
+
+        const std::string stem = Stem(post, first);
+        headers.Write(stem + "H");
+        records.Write(stem + "D");
+        VidfModel described = vidf;
+        described.s_year = kYear;
+        described.s_day = kDay;
+        described.s_msec = first;
+        described.e_year = kYear;
+        described.e_day = kDay;
+        described.e_msec = first + kFileMsec;
+        described.ToText().Write(stem + "V.v3");
+        mission.files.insert(mission.files.end(), {stem + "H", stem + "D", stem + "V.v3"});
+        catalogue.AddHdEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, first + kFileMsec});
+        catalogue.AddVEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, first + kFileMsec});
+    }
+    mission.begin = {kYear, kDay, kFirstFileMsec};
+    mission.end = {kYear, kDay, kFirstFileMsec + 2 * kFileMsec};
+
+    mission.pidf = pidfDir + "/" + kNames[4] + ".pidf.v2";
+    PlotDescription(options).Write(mission.pidf);
+    return mission;
+}
+
+}  // namespace pallasite::sample

@@ -1,0 +1,68 @@
+// A small sample mission on disk: everything a conversion run needs, laid out where the run
+// looks for it.
+//
+//   <root>/quarn/config/PROJECTS.cfg, DB.cfg, quarn.cfg   the configuration (QUARN_HOME=<root>/quarn);
+//                                                      quarn.cfg selects the SQLite catalogue
+//   <root>/quarn/data/orve.db3                         the catalogue (hierarchy, hd_entries, v_entries)
+//   <root>/quarn/data/post/<virt><yyyy><ddd><hh><mm>H, D, V.v3   header, data and description files
+//   <root>/quarn/pidf/<virt>.pidf.v2                   the plot description ("PidfPath")
+//
+// The instrument: an ion spectrometer with two anodes (sensors 0 and 1) stepping through eight
+// energies (the scan), one mode byte and a data-quality byte per record. The data cover two
+// consecutive files of one hour each, one record every 30 seconds; the mode changes and a few
+// records are flagged noisy in the second file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pallasite::sample {
+
+// A (year, day of year, millisecond of day) time.
+struct SampleTime {
+    int year;
+    int day;
+    int msec;
+};
+
+struct SampleOptions {
+    int recordsPerFile = 120;  // one record every recordSpacingMs
+    int recordSpacingMs = 30000;
+    // A loss-of-signal indicator after this record of the first file (-1: none).
+    int losAfterRecord = -1;
+    // The second file's records hold this many energy steps (0: the same eight as the first).
+    int secondFileSteps = 0;
+    // Record times carry nanoseconds: record i of a file begins at i x spacing ms + this many ns.
+    uint32_t nanoseconds = 0;
+    // The PIDF adds a third sensor whose source is an SCF file (a source of another kind).
+    bool scfSensor = false;
+};
+
+// What was written, for the caller's document and checks.
+struct SampleMission {
+    std::string root;                      // absolute
+    std::string quarnHome;                 // root + "/quarn"
+    std::vector<std::string> names;        // project, mission, experiment, instrument, virtual
+    uint32_t key = 0;                      // the catalogue's data key of the source
+    SampleTime begin{}, end{};             // the whole period of the data
+    std::vector<std::string> files;        // every data-set file written (H, D, V.v3), in order
+    std::string pidf;                      // the PIDF path
+};
+
+// The unit numbers of the sample's PIDF.
+constexpr int32_t kSampleUnitCounts = 1;  // sensors: raw counts
+constexpr int32_t kSampleUnitFlux = 2;    // sensors: counts x 2.5
+constexpr int32_t kSampleUnitEnergy = 3;  // scan: energy of the step in eV
+constexpr int32_t kSampleUnitMode = 4;    // mode: the mode byte
+
+// The raw counts of sensor s at energy step j of record r (of the whole period).
+uint32_t SampleCounts(int r, int s, int j);
+// The energies of the eight steps, in eV.
+const std::vector<int32_t> &SampleEnergies();
+
+// Writes the sample mission under root (made absolute; created when missing). Throws
+// std::runtime_error when a file cannot be written.
+SampleMission WriteSampleMission(const std::string &root, const SampleOptions &options = {});
+
+}  // namespace pallasite::sample
