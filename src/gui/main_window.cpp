@@ -420,6 +420,8 @@ void OrveSourceChange(OrveSource *source, Pallasite_form *window) {
     window->deleteItemsHolders();
     document->clearSources();
     window->resetItemsDialog(newKey);
+    // A new source (or none) changes the document: New, Open and Quit ask before dropping it.
+    document->setModified();
 }
 
 // ---- the conversion ----

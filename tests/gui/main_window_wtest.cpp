@@ -108,6 +108,8 @@ TEST(MainWindowTest, SourceChangeSetsKeyItemsAndButtons) {
         {9, true, 9, 1, 0, true, false},   // another source empties it again
         {0, true, 0, 0, 0, false, false},  // no source: both off, items gone
     };
+    // Choosing a source changes the document (File > New, Open and Quit then ask first).
+    EXPECT_EQ(w.document()->isModified(), 0);
     for (const Step &s : steps) {
         SCOPED_TRACE(s.key);
         if (s.itemsBefore) {
@@ -121,6 +123,7 @@ TEST(MainWindowTest, SourceChangeSetsKeyItemsAndButtons) {
         EXPECT_EQ(w.document()->itemCount(), s.items);
         EXPECT_EQ(w.itemsOn(), s.itemsOn);
         EXPECT_EQ(w.fileAttOn(), s.fileAttOn);
+        EXPECT_EQ(w.document()->isModified(), 1);
         if (s.items == 0) {
             EXPECT_EQ(w.document()->allSensors(), 0);
             EXPECT_EQ(w.document()->returnDataQuality(), -1);
@@ -195,6 +198,8 @@ TEST(MainWindowTest, NewAndOpenOfADocument) {
     ASSERT_TRUE(w.itemsOn());
     OrveSource *before = w.document()->source();
 
+    // The chosen source changed the document: New asks first.
+    ToolkitHarness::get().answerNextQuestion(ToolkitHarness::Answer::Yes);
     w.pressFile("newButton2");
     EXPECT_FALSE(w.itemsOn());
     EXPECT_FALSE(w.fileAttOn());
