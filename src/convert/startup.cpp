@@ -34,8 +34,10 @@ bool EndsWith(const std::string &text, const char *suffix) {
     std::exit(-1);
 }
 
-// The window of an interactive run. This build has none: the program says so and ends.
-int RunWindow() {
+// The window of an interactive run; a program built without one says so and ends.
+int RunWindow(WindowMain window, int argc, char **argv) {
+    if (window)
+        return window(argc, argv);
     std::printf("\n The window is not available in this build.  Start the program with"
                 " -FName <document> for a batch run.\n");
     std::fflush(stdout);
@@ -128,13 +130,13 @@ void PrintUnusedOptionNotices(const ArgInfo &args) {
         std::printf("-OName argument is unused by this application.\n");
 }
 
-int PallasiteMain(int argc, char **argv) {
+int PallasiteMain(int argc, char **argv, WindowMain window) {
     CfgInit();
     dbInitialize();
     SetProgramPath(argc > 0 ? argv[0] : nullptr);
     std::unique_ptr<ArgInfo, ArgInfoDeleter> args(ArgInfoParse(&argc, argv));
     if (!args->fileName)
-        return RunWindow();
+        return RunWindow(window, argc, argv);
     auto document = std::make_unique<Pallasitedata>();
     batch_setup(args.get(), document.get());
     const int status = RunBatchConversion(*document);

@@ -49,7 +49,12 @@ void ApplyTimeOverrides(const ArgInfo &args, OrveTime *time);
 // 1 when the start (year, day, second of day, residual) is at or after the stop, else 0.
 int chk_new_times(OrveTime *time);
 
+// The window of an interactive run, given the argument count and vector as the command-line
+// parse left them (toolkit options included); returns the process status.
+using WindowMain = int (*)(int argc, char **argv);
+
 // The program: loads the configuration (status 2 or 3 when it is missing or unreadable), chooses
 // the catalogue, keeps argv[0] in programPath, parses the command line, then runs one batch
-// conversion when "-FName" names a file, else the window. Returns the process status.
-int PallasiteMain(int argc, char **argv);
+// conversion when "-FName" names a file, else the window (without one, the program says the
+// window is not available and returns kExitUnavailable). Returns the process status.
+int PallasiteMain(int argc, char **argv, WindowMain window = nullptr);

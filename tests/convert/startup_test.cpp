@@ -27,9 +27,8 @@ using pallasite::testing::TempDirectory;
 using pallasite::testing::ReadFile;
 using pallasite::testing::WriteFile;
 
-const char kNoWindow[] =
-    "\n The window is not available in this build.  Start the program with -FName <document> for "
-    "a batch run.\n";
+// Without "-FName" the program opens its window; these tests give it no display.
+const char kNoDisplay[] = "Error: Can't open display: \n";
 
 // The golden document without its item: set-up reads it, and the conversion then refuses it at
 // once with its first check (-2001), which shows that the run was reached.
@@ -80,6 +79,7 @@ class StartupTest : public ::testing::Test {
     ScopedEnv configDir_{"QUARN_CONFIG", config_.configDir()};
     ScopedEnv dbType_{"QUARN_DB_TYPE", std::nullopt};
     ScopedEnv ghome_{"Nalo_GHOME", std::nullopt};
+    ScopedEnv display_{"DISPLAY", std::nullopt};
     TempDirectory work_;
 };
 
@@ -87,6 +87,7 @@ struct CommandCase {
     std::vector<std::string> options;
     int status;
     std::string out;
+    std::string err = "";
 };
 
 TEST_F(StartupTest, CommandLineTable) {
@@ -96,14 +97,14 @@ TEST_F(StartupTest, CommandLineTable) {
         // An invalid time ends the program at once with status 1, in either mode.
         {{"-BTime", "2005/100:10:20"}, 1, "\n Invalid time: 2005/100:10:20   Aborting...\n"},
         {{"-FName", "doc", "-ETime", "2005/100"}, 1, "\n Invalid time: 2005/100   Aborting...\n"},
-        // Without "-FName" the program would open its window.
-        {{}, 4, kNoWindow},
-        {{"-FName"}, 4, "\n No value for -FName.  Argument ignored.\n" + std::string(kNoWindow)},
+        // Without "-FName" the program opens its window (here without a display).
+        {{}, 1, "", kNoDisplay},
+        {{"-FName"}, 1, "\n No value for -FName.  Argument ignored.\n", kNoDisplay},
         {{"-x", "-W", "0"},
-         4,
+         1,
          "\n The following command is invalid and is ignored:  -x\n"
-         "\n Width of 0 is invalid.  Width argument ignored.\n" +
-             std::string(kNoWindow)},
+         "\n Width of 0 is invalid.  Width argument ignored.\n",
+         kNoDisplay},
         // The name is given without ".PLX"; a name with it is looked for with a second one.
         {{"-FName", "missing"}, 255, "Can't open the file missing.PLX\n"},
         {{"-FName", "doc.PLX"}, 255, "Can't open the file doc.PLX.PLX\n"},
@@ -119,7 +120,7 @@ TEST_F(StartupTest, CommandLineTable) {
         const ProgramOutput run = Run(c.options);
         EXPECT_EQ(run.exitStatus, c.status);
         EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, c.err);
     }
     EXPECT_TRUE(PathExists(work_.file("run.ans.bak")));
     EXPECT_TRUE(PathExists(work_.file("doc.PLX")));
@@ -234,9 +235,9 @@ TEST_F(StartupTest, DamagedDocumentEndsTheBatchRun) {
 
 TEST_F(StartupTest, ColourTableWithoutNaloGhomeIsReportedOnStandardError) {
     const ProgramOutput run = Run({"-CTbl", "rainbow"});
-    EXPECT_EQ(run.exitStatus, 4);
-    EXPECT_EQ(run.err, "Nalo_GHOME not found in environment!\n");
-    EXPECT_EQ(run.out, kNoWindow);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "Nalo_GHOME not found in environment!\n" + std::string(kNoDisplay));
+    EXPECT_EQ(run.out, "");
 }
 
 // The configuration is loaded before the command line is looked at: without it the program ends

@@ -4,9 +4,11 @@
 
 #include <X11/IntrinsicP.h>
 #include <X11/Shell.h>
+#include <Xm/FileSB.h>
 #include <Xm/Form.h>
 #include <Xm/MessageB.h>
 #include <Xm/PushB.h>
+#include <Xm/TextF.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -226,6 +228,17 @@ void ToolkitHarness::pressMenuButton(Widget button) {
     event.xbutton.button = Button1;
     XtCallActionProc(button, "ArmAndActivate", &event, nullptr, 0);
     drain();
+}
+
+bool ToolkitHarness::answerFileDialog(const char *title, const std::string &text) {
+    Widget dialog = findDialog("filesb", title);
+    if (!dialog)
+        return false;
+    XmTextFieldSetString(XmFileSelectionBoxGetChild(dialog, XmDIALOG_TEXT),
+                         const_cast<char *>(text.c_str()));
+    activate(XmFileSelectionBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
+    drain();
+    return true;
 }
 
 void ToolkitHarness::activate(Widget button) {

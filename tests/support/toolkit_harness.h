@@ -50,6 +50,10 @@ class ToolkitHarness {
     // whileAsked runs first, while the question is up.
     void answerNextQuestion(Answer answer, std::function<void()> whileAsked = {});
 
+    // Answers the managed file dialog ("filesb") titled title: its text := text, then OK.
+    // False when no such dialog is up.
+    bool answerFileDialog(const char *title, const std::string &text);
+
     // A menu push button pressed as the user would (its "ArmAndActivate" action).
     void pressMenuButton(Widget button);
     // A push button or gadget activated through its activate callbacks (gadgets have no

@@ -82,13 +82,7 @@ struct MenuWindow {
     void press(const char *button) { ToolkitHarness::get().pressMenuButton(menu->button(button)); }
     // Answers the managed file dialog titled title with text, then OK.
     void answerFileDialog(const char *title, const std::string &text) {
-        ToolkitHarness &h = ToolkitHarness::get();
-        Widget dialog = h.findDialog("filesb", title);
-        ASSERT_NE(dialog, nullptr) << title;
-        XmTextFieldSetString(XmFileSelectionBoxGetChild(dialog, XmDIALOG_TEXT),
-                             const_cast<char *>(text.c_str()));
-        ToolkitHarness::activate(XmFileSelectionBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
-        h.drain();
+        ASSERT_TRUE(ToolkitHarness::get().answerFileDialog(title, text)) << title;
     }
     Widget form, menuBar;
     FileButtonPrint *menu;

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>  // before the X headers, whose None macro it would meet
+
+#include "gui/main_window.h"
+
+#include "convert/dsrc_data.h"
+#include "convert/orve_source.h"
+#include "convert/pallasitedata.h"
+#include "golden_document.h"
+#include "stdout_capture.h"
+#include "test_env.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/file_button_print.h"
+#include "toolkit_harness.h"
+
+#include <X11/IntrinsicP.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pallasite::testing::GoldenDocumentText;
+using pallasite::testing::PathExists;
+using pallasite::testing::StdoutCapture;
+using pallasite::testing::TempDirectory;
+using pallasite::testing::ToolkitHarness;
+using pallasite::testing::WriteFile;
+
+// The main window in a shell of its own, deleted with the test.
+struct MainWindow {
+    MainWindow() {
+        ToolkitHarness &h = ToolkitHarness::get();
+        shellForm = h.newShellForm("mainShell");
+        window = new Pallasite_form("Pallasite_form", shellForm);
+        window->manage();
+        h.drain();
+    }
+    ~MainWindow() {
+        delete window;
+        XtDestroyWidget(XtParent(shellForm));
+        ToolkitHarness::get().drain();
+    }
+    Pallasitedata *document() const { return window->getDocument(); }
+    bool itemsOn() const { return XtIsSensitive(window->getItemsButton()); }
+    bool fileAttOn() const { return XtIsSensitive(window->getFileAttButton()); }
+    void press(Widget button) const { ToolkitHarness::get().pressMenuButton(button); }
+    void pressFile(const char *name) const { press(window->fileMenu()->button(name)); }
+    // Gives the document one item (its attributes as made).
+    void addItem() const {
+        LinkList **head = document()->sourceList();
+        *head = LinkAppend(*head, new Dsrc_Data(LinkCount(*head) + 1));
+    }
+    // The messages of the dialogs titled title that action puts up, in the order of the
+    // widget tree.
+    static std::vector<std::string> posted(const char *title, const std::function<void()> &action) {
+        ToolkitHarness &h = ToolkitHarness::get();
+        const std::vector<Widget> before = h.findDialogs("dialog", title);
+        action();
+        std::vector<std::string> messages;
+        for (Widget dialog : h.findDialogs("dialog", title))
+            if (std::find(before.begin(), before.end(), dialog) == before.end())
+                messages.push_back(ToolkitHarness::messageOf(dialog));
+        return messages;
+    }
+    using Messages = std::vector<std::string>;
+    Widget shellForm;
+    Pallasite_form *window;
+};
+
+// Chooses a source with the given data key through the data-source dialog's hook.
+void ChooseSource(Pallasite_form *window, uint32_t key) {
+    OrveSource *source = OrveSourceCreate();
+    source->dataKey = key;
+    OrveSourceChange(source, window);
+    OrveSourceFree(source);
+}
+
+TEST(MainWindowTest, StartsWithItemsAndAttributesOffAndItsWidgetsNamed) {
+    MainWindow w;
+    EXPECT_FALSE(w.itemsOn());
+    EXPECT_FALSE(w.fileAttOn());
+    EXPECT_TRUE(XtIsSensitive(w.window->getSourceButton()));
+    EXPECT_TRUE(XtIsSensitive(w.window->getTimeButton()));
+    EXPECT_STREQ(XtName(w.window->baseWidget()), "Pallasite_form");
+    EXPECT_STREQ(XtName(w.window->getCreateButton()), "do_Button");
+    EXPECT_STREQ(w.window->className(), "Pallasite_form");
+    EXPECT_EQ(w.document()->dataKey(), 0u);
+    EXPECT_EQ(w.document()->itemCount(), 0);
+}
+
+// The source hook: a new key empties the items, the same key keeps them, key 0 clears the
+// choice; the buttons follow.
+TEST(MainWindowTest, SourceChangeSetsKeyItemsAndButtons) {
+    MainWindow w;
+    struct Step {
+        uint32_t key;
+        bool itemsBefore;  // the document holds an item when the source is chosen
+        uint32_t dataKey;
+        uint8_t selected;
+        int items;
+        bool itemsOn, fileAttOn;
+    } steps[] = {
+        {7, true, 7, 1, 0, true, false},   // a new source empties the list
+        {7, true, 7, 1, 1, true, false},   // the same source keeps it
+        {9, true, 9, 1, 0, true, false},   // another source empties it again
+        {0, true, 0, 0, 0, false, false},  // no source: both off, items gone
+    };
+    // Choosing a source changes the document (File > New, Open and Quit then ask first).
+    EXPECT_EQ(w.document()->isModified(), 0);
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.key);
+        if (s.itemsBefore) {
+            w.addItem();
+            w.document()->setAllSensors(1);
+            w.document()->setReturnDataQuality(1);
+        }
+        ChooseSource(w.window, s.key);
+        EXPECT_EQ(w.document()->dataKey(), s.dataKey);
+        EXPECT_EQ(w.document()->sourceSelected(), s.selected);
+        EXPECT_EQ(w.document()->itemCount(), s.items);
+        EXPECT_EQ(w.itemsOn(), s.itemsOn);
+        EXPECT_EQ(w.fileAttOn(), s.fileAttOn);
+        EXPECT_EQ(w.document()->isModified(), 1);
+        if (s.items == 0) {
+            EXPECT_EQ(w.document()->allSensors(), 0);
+            EXPECT_EQ(w.document()->returnDataQuality(), -1);
+        }
+        w.document()->clearSources();
+    }
+}
+
+// Every user error of the window, with what leads to it.
+TEST(MainWindowTest, MessagesOfCreateSavePrintAndDataItems) {
+    TempDirectory dir;
+    MainWindow w;
+    int runs = 0;
+    w.window->setConversion([&](Pallasitedata *) { ++runs; });
+    using M = MainWindow::Messages;
+    auto press = [&](Widget button) { return [&w, button] { w.press(button); }; };
+
+    EXPECT_EQ(MainWindow::posted("Error!", press(w.window->getCreateButton())),
+              M{"The user has not selected the data source.  No action is taken."});
+    // Data Items is off without a source; its slot says why if reached.
+    EXPECT_EQ(MainWindow::posted("Error!",
+                                 [&] { w.window->showDataItems(nullptr, 0, nullptr); }),
+              M{"Selected data source is invalid. Data Items can not be selected."});
+
+    // Save of the untitled document asks for a name first; the window says why the document
+    // refuses to write, then the File menu that the save failed.
+    const std::string job = dir.file("job.PLX");
+    w.pressFile("saveButton2");
+    EXPECT_EQ(MainWindow::posted("Error!",
+                                 [&] {
+                                     ASSERT_TRUE(ToolkitHarness::get().answerFileDialog(
+                                         "Save As", dir.file("job")));
+                                 }),
+              (M{"The user must select a data source before the SAVE option can be invoked.",
+                 "Error while saving " + dir.file("job") + "!"}));
+    EXPECT_FALSE(PathExists(job));
+
+    ChooseSource(w.window, 7);
+    EXPECT_EQ(MainWindow::posted("Error!", press(w.window->getCreateButton())),
+              M{"The user has not selected any data item(s) to be processed.  No action is "
+                "taken."});
+    // Now titled: Save writes at once.
+    EXPECT_EQ(MainWindow::posted("Error!", press(w.window->fileMenu()->button("saveButton2"))),
+              (M{"The user must select data item(s) to be processed before the SAVE option can "
+                 "be invoked.",
+                 "Error while saving " + job + "!"}));
+    EXPECT_FALSE(PathExists(job));
+
+    EXPECT_EQ(MainWindow::posted("Error!", press(w.window->fileMenu()->button("printButton"))),
+              M{"The PRINT option is not supported by this application."});
+
+    const M about = MainWindow::posted("About...", press(w.window->getAboutButton()));
+    ASSERT_EQ(about.size(), 1u);
+    EXPECT_EQ(about[0].rfind("Pallasite v1.0", 0), 0u) << about[0];
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(w.document()->interactive(), 0);
+}
+
+TEST(MainWindowTest, PostErrorWithoutAWindowWritesOnStandardOutput) {
+    StdoutCapture capture;
+    Pallasite_form::postError(nullptr, "No window here");
+    EXPECT_EQ(capture.Finish(), "ERROR: No window here!\n");
+}
+
+// New turns both buttons off and gives the document a fresh source; an opened document whose
+// item cannot be asked about in the instrument description says so and keeps the buttons.
+TEST(MainWindowTest, NewAndOpenOfADocument) {
+    TempDirectory dir;
+    WriteFile(dir.file("golden.PLX"), GoldenDocumentText());
+    MainWindow w;
+    ChooseSource(w.window, 7);
+    ASSERT_TRUE(w.itemsOn());
+    OrveSource *before = w.document()->source();
+
+    // The chosen source changed the document: New asks first.
+    ToolkitHarness::get().answerNextQuestion(ToolkitHarness::Answer::Yes);
+    w.pressFile("newButton2");
+    EXPECT_FALSE(w.itemsOn());
+    EXPECT_FALSE(w.fileAttOn());
+    EXPECT_NE(w.document()->source(), before);
+    EXPECT_EQ(w.document()->dataKey(), 0u);
+
+    w.pressFile("openButton2");
+    EXPECT_EQ(MainWindow::posted("Error!",
+                                 [&] {
+                                     ASSERT_TRUE(ToolkitHarness::get().answerFileDialog(
+                                         "Open File", dir.file("golden.PLX")));
+                                 }),
+              MainWindow::Messages{"Error returned from PIDF for SOURCE flag."});
+    EXPECT_EQ(w.document()->itemCount(), 1);
+    EXPECT_FALSE(w.itemsOn());
+    EXPECT_FALSE(w.fileAttOn());
+}
+
+// A conversion that ends by an exception: "Error Encountered" with its text, the started
+// product removed, the items after the first released (ALL_SENSOR), and the next run works.
+TEST(MainWindowTest, FailedConversionIsShownAndReleased) {
+    TempDirectory dir;
+    MainWindow w;
+    ChooseSource(w.window, 7);
+    w.addItem();
+    w.addItem();
+    w.document()->setAllSensors(1);
+    const std::string csv = dir.file("PRODUCT.CSV"), lbl = dir.file("PRODUCT.LBL");
+    int runs = 0;
+    w.window->setConversion([&](Pallasitedata *doc) {
+        ++runs;
+        EXPECT_EQ(doc->interactive(), 1);
+        EXPECT_TRUE(PallasiteConversionActive());
+        if (runs == 1) {
+            WriteFile(csv, "rows");
+            WriteFile(lbl, "label");
+            doc->setDataFileName(csv.c_str());
+            throw std::runtime_error("Disk full while writing");
+        }
+        if (runs == 2)
+            throw 42;  // not even an exception class
+    });
+    auto create = [&] { w.press(w.window->getCreateButton()); };
+    EXPECT_EQ(MainWindow::posted("Error Encountered", create),
+              MainWindow::Messages{"Disk full while writing"});
+    EXPECT_FALSE(PathExists(csv));
+    EXPECT_FALSE(PathExists(lbl));
+    EXPECT_EQ(w.document()->itemCount(), 1);
+    EXPECT_FALSE(PallasiteConversionActive());
+
+    w.document()->setDataFileName("");
+    EXPECT_EQ(MainWindow::posted("Error Encountered", create),
+              MainWindow::Messages{"The conversion ended by an unexpected error."});
+    EXPECT_TRUE(MainWindow::posted("Error Encountered", create).empty());
+    EXPECT_EQ(runs, 3);
+}
+
+// While a conversion waits for an answer, the clicks the question's loop dispatches do nothing:
+// Create, New, Open, the four buttons and the source hook.
+TEST(MainWindowTest, ClicksDuringARunDoNothing) {
+    ToolkitHarness &h = ToolkitHarness::get();
+    MainWindow w;
+    ChooseSource(w.window, 7);
+    w.addItem();
+    int runs = 0;
+    bool answer = true;
+    w.window->setConversion([&](Pallasitedata *) {
+        ++runs;
+        answer = AskUser(h.shell(), "Overwrite the file X.CSV? ");
+    });
+    const size_t errors = h.findDialogs("dialog", "Error!").size();
+    h.answerNextQuestion(ToolkitHarness::Answer::No, [&] {
+        w.press(w.window->getCreateButton());
+        w.pressFile("newButton2");
+        w.pressFile("openButton2");
+        w.pressFile("printButton");
+        for (Widget b : {w.window->getItemsButton(), w.window->getSourceButton(),
+                         w.window->getFileAttButton(), w.window->getTimeButton()})
+            ToolkitHarness::activate(b);
+        ChooseSource(w.window, 9);
+    });
+    w.press(w.window->getCreateButton());
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(w.document()->dataKey(), 7u);
+    EXPECT_EQ(w.document()->itemCount(), 1);
+    EXPECT_TRUE(w.itemsOn());
+    EXPECT_EQ(h.findDialogs("dialog", "Error!").size(), errors);
+    EXPECT_EQ(h.findDialog("filesb", "Open File"), nullptr);
+    // After the run everything answers again.
+    ChooseSource(w.window, 9);
+    EXPECT_EQ(w.document()->dataKey(), 9u);
+}
+
+}  // namespace
+
+namespace {
+
+// The converter's own run: an error of the run (here the item's source cannot be asked about,
+// there is no instrument description) arrives as the run's error and is shown with the
+// document's name; the window stays usable and the next run reports again.
+TEST(MainWindowTest, ErrorOfTheConverterRunIsShown) {
+    MainWindow w;
+    ChooseSource(w.window, 7);
+    w.addItem();
+    auto create = [&] { w.press(w.window->getCreateButton()); };
+    for (int run = 0; run < 2; ++run) {
+        const MainWindow::Messages shown = MainWindow::posted("Error Encountered", create);
+        ASSERT_EQ(shown.size(), 1u);
+        const std::string expected =
+            "Untitled.PLX  create_PDS_data(): Error returned from PIDF for SOURCE flag.";
+        EXPECT_EQ(shown[0].rfind(expected, 0), 0u) << shown[0];
+        EXPECT_FALSE(PallasiteConversionActive());
+        EXPECT_EQ(w.document()->itemCount(), 1);
+    }
+}
+
+}  // namespace
