@@ -3,7 +3,9 @@
 #include "util/linklist.h"
 
 #include <X11/cursorfont.h>
+#include <Xm/Label.h>
 #include <Xm/List.h>
+#include <Xm/PushB.h>
 #include <Xm/MessageB.h>
 #include <Xm/RowColumn.h>
 
@@ -199,4 +201,24 @@ void XmeLabelSetString(Widget label, const char *text) {
     XmString s = XmStringCreateSimple(const_cast<char *>(text));
     XtVaSetValues(label, XmNlabelString, s, nullptr);
     XmStringFree(s);
+}
+
+namespace {
+
+Widget createWithLabel(WidgetClass widgetClass, Widget parent, const char *name,
+                       const char *text) {
+    XmString s = localized(text);
+    Widget w = XtVaCreateManagedWidget(name, widgetClass, parent, XmNlabelString, s, nullptr);
+    XmStringFree(s);
+    return w;
+}
+
+}  // namespace
+
+Widget XmeCreateLabel(Widget parent, const char *name, const char *text) {
+    return createWithLabel(xmLabelWidgetClass, parent, name, text);
+}
+
+Widget XmeCreatePushButton(Widget parent, const char *name, const char *text) {
+    return createWithLabel(xmPushButtonWidgetClass, parent, name, text);
 }

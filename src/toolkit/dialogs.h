@@ -52,3 +52,6 @@ void XmeListSetItemsFormatted(Widget list, LinkList *items, XmeListFormatter for
 short XmeOptionMenuGetIndex(Widget optionMenu);
 void XmeOptionMenuSetIndex(XmeOptionMenu *menu, int index);
 void XmeLabelSetString(Widget label, const char *text);
+// A managed label or push button named name under parent showing text.
+Widget XmeCreateLabel(Widget parent, const char *name, const char *text);
+Widget XmeCreatePushButton(Widget parent, const char *name, const char *text);

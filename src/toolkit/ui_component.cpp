@@ -28,6 +28,17 @@ void UIComponent::widgetDestroyedCallback(Widget, XtPointer clientData, XtPointe
     static_cast<UIComponent *>(clientData)->widgetDestroyed();
 }
 
+void UIComponent::prepareCreate(Widget parent, const char **defaults, UIResourceRecord *table,
+                                bool *firstTime) {
+    setDefaultResources(parent, defaults);
+    if (*firstTime) {
+        getResourceTable(parent, className(), table);
+        *firstTime = false;
+    }
+    setResourceTable(parent, table, _name, false);
+    registerStringConverters(XtWidgetToApplicationContext(parent));
+}
+
 void UIComponent::installDestroyHandler() {
     assert(_w != nullptr);
     XtAddCallback(_w, XmNdestroyCallback, &UIComponent::widgetDestroyedCallback, this);

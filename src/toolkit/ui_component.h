@@ -45,6 +45,11 @@ class UIComponent {
   protected:
     explicit UIComponent(const char *name);
 
+    // The first steps of a create under parent: the default resources, the class table read
+    // from the database once per class (*firstTime then false), the table's lines for this
+    // component, and the string converters of parent's application.
+    void prepareCreate(Widget parent, const char **defaults, UIResourceRecord *table,
+                       bool *firstTime);
     // Registers widgetDestroyedCallback on _w's destroy callbacks; every create calls it on its
     // base widget before the owner may call manage.
     void installDestroyHandler();

@@ -189,6 +189,18 @@ Widget ToolkitHarness::findDialog(const char *name, const char *title) const {
     return found.empty() ? nullptr : found.back();
 }
 
+std::vector<std::string> ToolkitHarness::messagesOf(const char *name, const char *title) const {
+    std::vector<std::string> messages;
+    for (Widget dialog : findDialogs(name, title)) messages.push_back(messageOf(dialog));
+    return messages;
+}
+
+void ToolkitHarness::dismissAll(const char *name, const char *title) {
+    for (Widget dialog : findDialogs(name, title))
+        activate(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
+    drain();
+}
+
 std::string ToolkitHarness::messageOf(Widget dialog) {
     XmString message = nullptr;
     XtVaGetValues(dialog, XmNmessageString, &message, nullptr);

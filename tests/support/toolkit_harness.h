@@ -40,6 +40,10 @@ class ToolkitHarness {
     Widget findDialog(const char *name, const char *title) const;
     // The message text of a message dialog.
     static std::string messageOf(Widget dialog);
+    // The messages of the managed message dialogs named name titled title, oldest first.
+    std::vector<std::string> messagesOf(const char *name, const char *title) const;
+    // Presses OK on every managed message dialog named name titled title.
+    void dismissAll(const char *name, const char *title);
 
     enum class Answer { Yes, No, Close };
     // Answers the next question from a work procedure once the question dialog is managed;
