@@ -21,7 +21,9 @@
 #include "convert/run.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/file_button_print.h"
+#include "gui/pds_att_form.h"
 #include "toolkit/help_client.h"
+#include "toolkit/time_dialog.h"
 
 namespace {
 
@@ -380,19 +382,38 @@ void Pallasite_form::showSourceDialog() {}
 void Pallasite_form::destroySourceDialog() {
     sourceDialog_ = nullptr;
 }
-void Pallasite_form::createPdsDialog() {}
-void Pallasite_form::showPdsDialog() {}
-void Pallasite_form::refillPdsDialog() {}
+void Pallasite_form::createPdsDialog() {
+    pdsDialog_ = PdsAttDlgCreate(form_, document_->pdsData());
+    pdsDialog_->setDocument(document_.get());
+    pdsDialog_->setBusyCheck(busyCB, this);
+}
+void Pallasite_form::showPdsDialog() {
+    pdsDialog_->show();
+}
+void Pallasite_form::refillPdsDialog() {
+    pdsDialog_->fillFromRecord();
+}
 void Pallasite_form::destroyPdsDialog() {
+    PdsAttDlgDestroy(pdsDialog_);
     pdsDialog_ = nullptr;
 }
-void Pallasite_form::createTimeDialog(Widget) {
+void Pallasite_form::createTimeDialog(Widget parent) {
+    timeDialog_ = OrveTimeDlgCreate(parent, document_->timeRecord());
+    OrveTimeDlgSetDocument(timeDialog_, document_.get());
+    OrveTimeDlgSetBusyCheck(timeDialog_, busyCB, this);
     timeClosure_ = std::make_unique<UICallbackData>(UICallbackData{this, 0});
-    (void)timeOkCB;
+    OrveTimeDlgAddOkCallback(timeDialog_, timeOkCB, timeClosure_.get());
 }
-void Pallasite_form::showTimeDialogWindow() {}
-void Pallasite_form::reloadTimeDialog() {}
+void Pallasite_form::showTimeDialogWindow() {
+    OrveTimeDlgShow(timeDialog_, 1);
+}
+void Pallasite_form::reloadTimeDialog() {
+    if (timeDialog_)
+        OrveTimeDlgUpdate(timeDialog_, document_->timeRecord());
+}
 void Pallasite_form::destroyTimeDialog() {
+    if (timeDialog_)
+        OrveTimeDlgDestroy(timeDialog_);
     timeDialog_ = nullptr;
 }
 

@@ -318,3 +318,29 @@ TEST(MainWindowTest, ErrorOfTheConverterRunIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Time button makes the time dialog over the document's time record once and shows it
+// again later; the label dialog is made by New and shown by PDS File Attributes.
+TEST(MainWindowTest, TimeAndLabelDialogsAreMadeOnceAndShown) {
+    ToolkitHarness &h = ToolkitHarness::get();
+    MainWindow w;
+    ToolkitHarness::activate(w.window->getTimeButton());
+    h.drain();
+    Widget timeShell = XtNameToWidget(w.window->getTimeButton(), "timeDialog");
+    ASSERT_NE(timeShell, nullptr);
+    ToolkitHarness::activate(w.window->getTimeButton());
+    h.drain();
+    EXPECT_EQ(XtNameToWidget(w.window->getTimeButton(), "timeDialog"), timeShell);
+
+    EXPECT_EQ(XtNameToWidget(w.window->baseWidget(), "file_att_dlg"), nullptr);
+    w.pressFile("newButton2");
+    Widget labelShell = XtNameToWidget(w.window->baseWidget(), "file_att_dlg");
+    ASSERT_NE(labelShell, nullptr);
+    w.window->showFileAttributes(nullptr, 0, nullptr);
+    h.drain();
+    EXPECT_EQ(XtNameToWidget(w.window->baseWidget(), "file_att_dlg"), labelShell);
+}
+
+}  // namespace
