@@ -2,6 +2,7 @@
 
 #include <Xm/CascadeB.h>
 #include <Xm/Form.h>
+#include <Xm/List.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 
@@ -21,6 +22,7 @@
 #include "convert/run.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/file_button_print.h"
+#include "toolkit/orve_source_form.h"
 #include "gui/pds_att_form.h"
 #include "toolkit/help_client.h"
 #include "toolkit/time_dialog.h"
@@ -364,22 +366,63 @@ void Pallasite_form::quitRequested() {
 void Pallasite_form::timeChanged(Widget, int, XtPointer) {}
 
 // ---- the editing dialogs ----
-// The data-source, items, attributes, time and label dialogs join the window through these
-// functions; until a dialog is part of the program its button follows the sensitivity rules and
-// does nothing.
+// Each dialog is made on first use and kept; a new or opened document destroys the data-source
+// and items dialogs (with their shells) so that they are built again over the new document.
 
-void Pallasite_form::createItemsDialog() {}
-void Pallasite_form::showItemsDialog() {}
-void Pallasite_form::fillItemsDialog() {}
-void Pallasite_form::setItemsSourceKind(int) {}
+void Pallasite_form::createItemsDialog() {
+    itemsDialog_ = DsrcDlgCreate(form_, this);
+}
+void Pallasite_form::showItemsDialog() {
+    itemsDialog_->show();
+}
+// One holder per item of the opened document, items and holders numbered in list order, and
+// one list line per item.
+void Pallasite_form::fillItemsDialog() {
+    const int count = document_->itemCount();
+    itemsDialog_->createHolders(count);
+    itemsDialog_->renumberItems();
+    for (int position = 1; position <= count; ++position)
+        itemsDialog_->addListLine(position);
+}
+void Pallasite_form::setItemsSourceKind(int kind) {
+    if (itemsDialog_)
+        itemsDialog_->setSourceKind(static_cast<int8_t>(kind));
+}
 void Pallasite_form::destroyItemsDialog() {
+    if (!itemsDialog_)
+        return;
+    itemsDialog_->deleteHolders();
+    XmListDeleteAllItems(itemsDialog_->getListWidget());
+    DsrcDlgDestroy(itemsDialog_);
     itemsDialog_ = nullptr;
 }
-void Pallasite_form::deleteItemsHolders() {}
-void Pallasite_form::resetItemsDialog(uint32_t) {}
-void Pallasite_form::createSourceDialog(Widget) {}
-void Pallasite_form::showSourceDialog() {}
+void Pallasite_form::deleteItemsHolders() {
+    if (itemsDialog_)
+        itemsDialog_->deleteHolders();
+}
+void Pallasite_form::resetItemsDialog(uint32_t dataKey) {
+    if (!itemsDialog_)
+        return;
+    XmListDeleteAllItems(itemsDialog_->getListWidget());
+    itemsDialog_->setDataKey(dataKey);
+}
+
+namespace {
+// The data-source dialog's hook takes the window as untyped client data.
+void SourceChangeHook(OrveSource *source, void *window) {
+    OrveSourceChange(source, static_cast<Pallasite_form *>(window));
+}
+}  // namespace
+
+void Pallasite_form::createSourceDialog(Widget parent) {
+    sourceDialog_ = OrveSourceDlgCreate(parent, document_->source(), this, SourceChangeHook);
+    sourceDialog_->setBusyCheck(busyCB, this);
+}
+void Pallasite_form::showSourceDialog() {
+    OrveSourceDlgShow(sourceDialog_);
+}
 void Pallasite_form::destroySourceDialog() {
+    OrveSourceDlgDestroy(sourceDialog_);
     sourceDialog_ = nullptr;
 }
 void Pallasite_form::createPdsDialog() {

@@ -9,12 +9,12 @@
 // OrveSourceChange do nothing; the editing dialogs check PallasiteConversionActive() too.
 #pragma once
 
+#include "gui/dsrc_form.h"
 #include "toolkit/ui_component.h"
 
 #include <functional>
 #include <memory>
 
-class Dsrc_form;
 class FileButtonPrint;
 class OrveSourceForm;
 class Pallasitedata;
@@ -25,7 +25,9 @@ struct OrveSource;
 // True while a conversion started from a main window runs (process-wide, GUI thread only).
 bool PallasiteConversionActive();
 
-class Pallasite_form : public UIComponent {
+// It is the items dialog's owner: the dialog reads the document, enables PDS File Attributes and
+// asks the run guard through it.
+class Pallasite_form : public UIComponent, public DsrcOwner {
   public:
     // The conversion that Create PDS File runs on the document.
     using Conversion = std::function<void(Pallasitedata *)>;
@@ -50,10 +52,12 @@ class Pallasite_form : public UIComponent {
     virtual void quitRequested();
     virtual void timeChanged(Widget w, int value, XtPointer callData);
 
-    Pallasitedata *getDocument() const { return document_.get(); }
+    Pallasitedata *getDocument() override { return document_.get(); }
+    Widget getFileAttButton() override { return fileAttButton_; }
+    int conversionRunning() override { return PallasiteConversionActive() ? 1 : 0; }
     Dsrc_form *getItemsDialog() const { return itemsDialog_; }
+    OrveSourceForm *getSourceDialog() const { return sourceDialog_; }
     Widget getItemsButton() const { return itemsButton_; }
-    Widget getFileAttButton() const { return fileAttButton_; }
     Widget getSourceButton() const { return sourceButton_; }
     Widget getTimeButton() const { return timeButton_; }
     Widget getCreateButton() const { return doButton_; }

@@ -6,16 +6,20 @@
 #include "convert/orve_source.h"
 #include "convert/pallasitedata.h"
 #include "golden_document.h"
+#include "items_fixture.h"
 #include "stdout_capture.h"
 #include "test_env.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/file_button_print.h"
+#include "toolkit/orve_source_form.h"
 #include "toolkit_harness.h"
 
 #include <X11/IntrinsicP.h>
+#include <Xm/List.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -344,3 +348,141 @@ TEST(MainWindowTest, TimeAndLabelDialogsAreMadeOnceAndShown) {
 }
 
 }  // namespace
+
+namespace pallasite::testing {
+namespace {
+
+void MarkDestroyed(Widget, XtPointer flag, XtPointer) {
+    *static_cast<bool *>(flag) = true;
+}
+
+// The main window over the items tests' catalogued source and choice PIDF, so that the
+// data-source dialog can walk to a real source and the items dialog can name its sensors.
+class MainWindowDialogsTest : public PidfFixture {
+  protected:
+    void SetUp() override {
+        PidfFixture::SetUp();
+        ItemsPidf().Write(HomeCopy());
+        w_ = std::make_unique<MainWindow>();
+    }
+    void TearDown() override {
+        w_.reset();
+        PidfFixture::TearDown();
+    }
+    // Opens the data-source dialog with its button and chooses the catalogued source with Ok.
+    OrveSourceForm *ChooseCataloguedSource() {
+        ToolkitHarness::activate(w_->window->getSourceButton());
+        h_.drain();
+        OrveSourceForm *dialog = w_->window->getSourceDialog();
+        if (!dialog) return nullptr;
+        // Levels with a single child are walked through on their own; pick each name listed.
+        for (const char *name : {"P", "M", "E", "I", "ABC"}) {
+            const std::vector<std::string> items = ListLines(dialog->list());
+            const auto at = std::find(items.begin(), items.end(), name);
+            if (at != items.end())
+                XmListSelectPos(dialog->list(), static_cast<int>(at - items.begin()) + 1, True);
+        }
+        ToolkitHarness::activate(dialog->okButton());
+        h_.drain();
+        return dialog;
+    }
+    Widget itemsShell() const { return XtNameToWidget(w_->window->baseWidget(), "dsrc_dlg"); }
+
+    ToolkitHarness &h_ = ToolkitHarness::get();
+    std::unique_ptr<MainWindow> w_;
+};
+
+TEST_F(MainWindowDialogsTest, ButtonsOpenTheDialogsAndNewAsksThenDestroysThem) {
+    OrveSourceForm *source = ChooseCataloguedSource();
+    ASSERT_NE(source, nullptr);
+    Widget sourceShell = XtParent(source->baseWidget());
+    EXPECT_EQ(XtName(sourceShell), std::string("orveSourceDlg"));
+    EXPECT_EQ(source->record(), w_->document()->source());
+    // Ok went through the hook: the document holds the source, Data Items is on.
+    EXPECT_EQ(w_->document()->dataKey(), key_);
+    EXPECT_EQ(w_->document()->sourceSelected(), 1);
+    EXPECT_TRUE(w_->itemsOn());
+    EXPECT_FALSE(w_->fileAttOn());
+
+    // The button shows the same dialog again.
+    ToolkitHarness::activate(w_->window->getSourceButton());
+    h_.drain();
+    EXPECT_EQ(w_->window->getSourceDialog(), source);
+    EXPECT_TRUE(XtIsManaged(source->baseWidget()));
+
+    // Data Items makes the items dialog once, over the document, owned by the window.
+    ToolkitHarness::activate(w_->window->getItemsButton());
+    h_.drain();
+    Dsrc_form *items = w_->window->getItemsDialog();
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->ownedShell(), itemsShell());
+    EXPECT_EQ(items->dataKey(), key_);
+    EXPECT_EQ(items->owner(), static_cast<DsrcOwner *>(w_->window));
+    EXPECT_FALSE(items->busy());
+    ToolkitHarness::activate(w_->window->getItemsButton());
+    h_.drain();
+    EXPECT_EQ(w_->window->getItemsDialog(), items);
+
+    // The chosen source changed the document: New asks before dropping it, then destroys both
+    // dialogs with their shells.
+    bool itemsShellGone = false;
+    bool sourceShellGone = false;
+    XtAddCallback(itemsShell(), XmNdestroyCallback, MarkDestroyed, &itemsShellGone);
+    XtAddCallback(sourceShell, XmNdestroyCallback, MarkDestroyed, &sourceShellGone);
+    bool asked = false;
+    h_.answerNextQuestion(ToolkitHarness::Answer::Yes, [&] { asked = true; });
+    w_->pressFile("newButton2");
+    h_.drain();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(itemsShellGone);
+    EXPECT_TRUE(sourceShellGone);
+    EXPECT_EQ(w_->window->getItemsDialog(), nullptr);
+    EXPECT_EQ(w_->window->getSourceDialog(), nullptr);
+    EXPECT_EQ(w_->document()->dataKey(), 0u);
+    EXPECT_FALSE(w_->itemsOn());
+
+    // Both are built again on demand, the data-source dialog over the new record.
+    ToolkitHarness::activate(w_->window->getSourceButton());
+    h_.drain();
+    ASSERT_NE(w_->window->getSourceDialog(), nullptr);
+    EXPECT_EQ(w_->window->getSourceDialog()->record(), w_->document()->source());
+}
+
+TEST_F(MainWindowDialogsTest, OpenRebuildsTheItemsDialogFromTheDocument) {
+    ASSERT_NE(ChooseCataloguedSource(), nullptr);
+    ToolkitHarness::activate(w_->window->getItemsButton());
+    h_.drain();
+    Widget oldShell = itemsShell();
+    ASSERT_NE(oldShell, nullptr);
+    bool oldShellGone = false;
+    XtAddCallback(oldShell, XmNdestroyCallback, MarkDestroyed, &oldShellGone);
+
+    // A saved document of two items (sensors 0 and 3 of the choice PIDF, both ORVE).
+    w_->addItem();
+    w_->addItem();
+    LinkList *first = *w_->document()->sourceList();
+    static_cast<Dsrc_Data *>(first->data)->attData()->setSensorNumber(0);
+    static_cast<Dsrc_Data *>(first->next->data)->attData()->setSensorNumber(3);
+    TempDirectory dir;
+    ASSERT_EQ(w_->document()->save(dir.file("two.PLX").c_str()), 1);
+    std::vector<std::string> expected;
+    for (LinkList *l = *w_->document()->sourceList(); l; l = l->next)
+        expected.push_back(DsrcItemLabel(key_, *static_cast<Dsrc_Data *>(l->data)->attData()));
+
+    w_->pressFile("openButton2");
+    ASSERT_TRUE(h_.answerFileDialog("Open File", dir.file("two.PLX")));
+    h_.drain();
+    EXPECT_TRUE(oldShellGone);
+    Dsrc_form *items = w_->window->getItemsDialog();
+    ASSERT_NE(items, nullptr);
+    EXPECT_FALSE(XtIsManaged(items->baseWidget()));  // made again, not shown
+    EXPECT_EQ(items->holderCount(), 2);
+    EXPECT_EQ(ListLines(items->getListWidget()), expected);
+    EXPECT_EQ(items->sourceKind(), 0);  // ORVE
+    EXPECT_TRUE(w_->itemsOn());
+    EXPECT_TRUE(w_->fileAttOn());
+    EXPECT_TRUE(h_.findDialogs("dialog", "Error!").empty());
+}
+
+}  // namespace
+}  // namespace pallasite::testing
