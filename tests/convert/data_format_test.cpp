@@ -59,15 +59,15 @@ TEST(DataFormat, FormatsAsPrintfWould) {
     for (const char *text : formats) {
         DataFormat f;
         ASSERT_TRUE(ParseDataFormat(text, &f));
-        char spec[32];
+        char printfFormat[32];
         const char conv = f.kind == ValueKind::Exponent ? 'e' : 'f';
         if (f.precision < 0)
-            std::snprintf(spec, sizeof spec, "%%%d%c", f.width, conv);
+            std::snprintf(printfFormat, sizeof printfFormat, "%%%d%c", f.width, conv);
         else
-            std::snprintf(spec, sizeof spec, "%%%d.%d%c", f.width, f.precision, conv);
+            std::snprintf(printfFormat, sizeof printfFormat, "%%%d.%d%c", f.width, f.precision, conv);
         for (float v : values) {
             char want[128];
-            std::snprintf(want, sizeof want, spec, static_cast<double>(v));
+            std::snprintf(want, sizeof want, printfFormat, static_cast<double>(v));
             EXPECT_EQ(Format(text, v), want) << text << " " << v;
         }
     }

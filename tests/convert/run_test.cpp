@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../orve/orve_test_util.h"
 #include "conversion_fixture.h"
 #include "convert/continuation.h"
 #include "convert/label_writer.h"
@@ -47,21 +48,7 @@ constexpr int kFirstMs = 3600000;  // 01:00:00
 // Two 8-bit sensors sampled together, two steps per record (as the reading tests use), quality
 // names GOOD and BAD, and optionally two status bytes.
 VidfModel Model(bool modes = false) {
-    VidfModel m;
-    m.sensors = {{"S0", 0, 8, 0, 0, {}}, {"S1", 0, 8, 0, 0, {}}};
-    m.smp_id = 1;
-    m.sen_mode = 3;
-    m.da_method = 0;
-    m.swp_len = 4;
-    m.max_nss = kLayout.max_nss;
-    m.data_len = static_cast<int32_t>(kLayout.data_len);
-    m.header_format = 1;
-    m.max_packing = 4;
-    m.nano_defined = 0;
-    m.phi_method = 0;
-    m.data_lat_units = -3;
-    m.swp_reset_units = -3;
-    m.sen_reset_units = -3;
+    VidfModel m = orve_test::TwoSensorModel(kLayout);
     if (modes)
         m.statuses = {{"Mode A", 4}, {"Mode B", 4}};
     return m;
