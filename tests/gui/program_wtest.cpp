@@ -49,18 +49,55 @@ std::set<std::string> ScreenWindows() {
     return {ids.begin(), ids.end()};
 }
 
-// The window that action puts on the screen (a menu's pulldown), waited for up to 20 s.
+// Polls until find gives a window id or `seconds` pass; the id or "".
+std::string WaitFor(const std::function<std::string()> &find, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    do {
+        const std::string id = find();
+        if (!id.empty())
+            return id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return "";
+}
+
+// The visible window whose name matches the pattern, waited for.
+std::string WaitForWindow(const std::string &pattern) {
+    return WaitFor([&] { return Xdo({"search", "--onlyvisible", "--name", pattern}); });
+}
+
+// The window that action puts on the screen (a menu's pulldown), waited for.
 std::string NewScreenWindow(const std::function<void()> &action) {
     const std::set<std::string> before = ScreenWindows();
     action();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
+    return WaitFor([&] {
         for (const std::string &id : ScreenWindows())
             if (!before.count(id))
                 return id;
-    }
-    return "";
+        return std::string();
+    });
 }
+
+// The program run in a thread of its own, killed should it outlive its time; joined when this
+// ends, so that a failed check never leaves the thread running.
+class ProgramRun {
+  public:
+    ProgramRun(const std::vector<std::string> &args, const std::string &workDir)
+        : thread_([this, args, workDir] {
+              output_ = RunProgram(PALLASITE_PROGRAM, args, workDir, kProgramSeconds);
+          }) {}
+    ~ProgramRun() { join(); }
+    const ProgramOutput &join() {
+        if (thread_.joinable())
+            thread_.join();
+        return output_;
+    }
+
+  private:
+    static constexpr int kProgramSeconds = 45;  // inside the test's own time limit
+    ProgramOutput output_;
+    std::thread thread_;
+};
 
 // Height of a window in pixels (xdotool getwindowgeometry --shell gives HEIGHT=...).
 int WindowHeight(const std::string &id) {
@@ -91,10 +128,8 @@ TEST(PallasiteProgramTest, OpensItsWindowAndQuitsWithStatusZero) {
     ScopedEnv display("DISPLAY", std::string(DisplayString(h.display())));
     TempDirectory work;
 
-    ProgramOutput program;
-    std::thread run([&] { program = RunProgram(PALLASITE_PROGRAM, {"pallasite"}, work.path()); });
-    const std::string window =
-        Xdo({"search", "--sync", "--onlyvisible", "--name", "^Pallasite - \\["});
+    ProgramRun run({"pallasite"}, work.path());
+    const std::string window = WaitForWindow("^Pallasite - \\[");
     ASSERT_FALSE(window.empty());
     EXPECT_NE(Xdo({"getwindowname", window}).find("untitled.PLX"), std::string::npos);
 
@@ -111,7 +146,8 @@ TEST(PallasiteProgramTest, OpensItsWindowAndQuitsWithStatusZero) {
     const int height = WindowHeight(pulldown);
     ASSERT_GT(height, 20);
     Xdo({"mousemove", "--window", pulldown, "20", std::to_string(height - 10), "click", "1"});
-    run.join();
+    const ProgramOutput &program = run.join();
+    EXPECT_FALSE(program.timedOut);
     EXPECT_EQ(program.exitStatus, 0) << program.out << program.err;
 }
 

@@ -1,10 +1,13 @@
 #include "child_output.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -13,7 +16,7 @@ namespace pallasite::testing {
 
 ChildOutput RunInChild(const std::function<int()> &body, bool mergeStderr) {
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     std::fflush(stdout);
     std::fflush(stderr);
@@ -50,12 +53,14 @@ ChildOutput RunInChild(const std::function<int()> &body, bool mergeStderr) {
 }
 
 ProgramOutput RunProgram(const std::string &path, const std::vector<std::string> &args,
-                         const std::string &workDir) {
+                         const std::string &workDir, int timeoutSeconds) {
+    // Close-on-exec: a program another thread starts meanwhile must not inherit these ends,
+    // or this pipe would stay open (and the wait below hang) until that program ends too.
     int out[2];
     int err[2];
-    if (pipe(out) != 0)
+    if (pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    if (pipe(err) != 0) {
+    if (pipe2(err, O_CLOEXEC) != 0) {
         close(out[0]);
         close(out[1]);
         throw std::runtime_error("pipe failed");
@@ -85,11 +90,24 @@ ProgramOutput RunProgram(const std::string &path, const std::vector<std::string>
     close(out[1]);
     close(err[1]);
     ProgramOutput result;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string *texts[2] = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        int wait = -1;
+        if (timeoutSeconds > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                kill(pid, SIGKILL);
+                result.timedOut = true;
+                break;
+            }
+            wait = static_cast<int>(left.count());
+        }
+        if (poll(fds, 2, wait) < 0) {
             if (errno == EINTR)
                 continue;
             break;

@@ -21,12 +21,14 @@ struct ProgramOutput {
     int exitStatus = -1;  // the program's exit status; -1 when it did not exit normally
     std::string out;      // standard output
     std::string err;      // standard error
+    bool timedOut = false;  // killed at the end of its time
 };
 
 // Runs the program at `path` with the arguments `args` (args[0] is the name it is started
 // under) in the working directory `workDir` (the current one when empty), with the environment
-// of the calling process; waits for it. A program that cannot be started gives status 127.
+// of the calling process; waits for it. A program that cannot be started gives status 127. With
+// timeoutSeconds > 0 a program still running after that long is killed (timedOut, status -1).
 ProgramOutput RunProgram(const std::string &path, const std::vector<std::string> &args,
-                         const std::string &workDir = "");
+                         const std::string &workDir = "", int timeoutSeconds = 0);
 
 }  // namespace pallasite::testing
