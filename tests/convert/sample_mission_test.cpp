@@ -29,7 +29,7 @@ using pallasite::sample::SampleCounts;
 using pallasite::sample::SampleEnergies;
 using pallasite::sample::SampleMission;
 using pallasite::sample::WriteSampleMission;
-using pallasite::testing::ScopedEnv;
+using pallasite::testing::ScopedQuarnHome;
 using pallasite::testing::TempDirectory;
 
 class SampleMissionTest : public ::testing::Test {
@@ -37,10 +37,7 @@ class SampleMissionTest : public ::testing::Test {
     void SetUp() override {
         mission_ = WriteSampleMission(dir_.file("sample"));
         // Only QUARN_HOME: quarn.cfg names the catalogue's type, directory and name.
-        env_.emplace_back(std::make_unique<ScopedEnv>("QUARN_HOME", mission_.quarnHome));
-        for (const char *name : {"QUARN_CONFIG", "QUARN_DB_TYPE", "QUARN_DATA", "QUARN_DB_NAME"})
-            env_.emplace_back(std::make_unique<ScopedEnv>(name, std::nullopt));
-        env_.emplace_back(std::make_unique<ScopedEnv>("HOME", dir_.file("home")));
+        env_ = std::make_unique<ScopedQuarnHome>(mission_.quarnHome, dir_.file("home"));
         Reset();
         CfgInit();
         dbInitialize();
@@ -67,7 +64,7 @@ class SampleMissionTest : public ::testing::Test {
 
     TempDirectory dir_;
     SampleMission mission_;
-    std::vector<std::unique_ptr<ScopedEnv>> env_;
+    std::unique_ptr<ScopedQuarnHome> env_;
 };
 
 TEST_F(SampleMissionTest, CatalogueSelectedAndEveryFileOnLineWhereThePromotionLooks) {
@@ -189,7 +186,8 @@ TEST_F(SampleMissionTest, VariantsReadAsWritten) {
         Reset();
         const SampleMission variant =
             WriteSampleMission(dir_.file(std::string("variant-") + c.name), c.options);
-        env_.emplace_back(std::make_unique<ScopedEnv>("QUARN_HOME", variant.quarnHome));
+        env_.reset();
+        env_ = std::make_unique<ScopedQuarnHome>(variant.quarnHome, dir_.file("home"));
         CfgInit();
         dbInitialize();
         uint32_t nanos = 1;

@@ -7,6 +7,7 @@
 #include "convert/pallasitedata.h"
 #include "golden_document.h"
 #include "items_fixture.h"
+#include "main_window_fixture.h"
 #include "stdout_capture.h"
 #include "test_env.h"
 #include "toolkit/dialogs.h"
@@ -27,52 +28,12 @@
 namespace {
 
 using pallasite::testing::GoldenDocumentText;
+using pallasite::testing::MainWindow;
 using pallasite::testing::PathExists;
 using pallasite::testing::StdoutCapture;
 using pallasite::testing::TempDirectory;
 using pallasite::testing::ToolkitHarness;
 using pallasite::testing::WriteFile;
-
-// The main window in a shell of its own, deleted with the test.
-struct MainWindow {
-    MainWindow() {
-        ToolkitHarness &h = ToolkitHarness::get();
-        shellForm = h.newShellForm("mainShell");
-        window = new Pallasite_form("Pallasite_form", shellForm);
-        window->manage();
-        h.drain();
-    }
-    ~MainWindow() {
-        delete window;
-        XtDestroyWidget(XtParent(shellForm));
-        ToolkitHarness::get().drain();
-    }
-    Pallasitedata *document() const { return window->getDocument(); }
-    bool itemsOn() const { return XtIsSensitive(window->getItemsButton()); }
-    bool fileAttOn() const { return XtIsSensitive(window->getFileAttButton()); }
-    void press(Widget button) const { ToolkitHarness::get().pressMenuButton(button); }
-    void pressFile(const char *name) const { press(window->fileMenu()->button(name)); }
-    // Gives the document one item (its attributes as made).
-    void addItem() const {
-        LinkList **head = document()->sourceList();
-        *head = LinkAppend(*head, new Dsrc_Data(LinkCount(*head) + 1));
-    }
-    // The messages of the dialogs titled title that action puts up, in the order of the
-    // widget tree.
-    static std::vector<std::string> posted(const char *title, const std::function<void()> &action) {
-        ToolkitHarness &h = ToolkitHarness::get();
-        const std::vector<Widget> before = h.findDialogs("dialog", title);
-        action();
-        std::vector<std::string> messages;
-        for (Widget dialog : h.findDialogs("dialog", title))
-            if (std::find(before.begin(), before.end(), dialog) == before.end())
-                messages.push_back(ToolkitHarness::messageOf(dialog));
-        return messages;
-    }
-    using Messages = std::vector<std::string>;
-    Widget shellForm;
-    Pallasite_form *window;
-};
 
 // Chooses a source with the given data key through the data-source dialog's hook.
 void ChooseSource(Pallasite_form *window, uint32_t key) {

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>  // before the X headers, whose None macro it would meet
 
 #include "child_output.h"
-#include "config_fixture.h"
+#include "main_window_fixture.h"
+#include "sample_mission.h"
 #include "test_env.h"
 #include "toolkit_harness.h"
+
+#include <Xm/FileSB.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,11 +21,13 @@
 
 namespace {
 
-using pallasite::testing::ConfigFixture;
+using pallasite::testing::MainWindow;
 using pallasite::testing::PathExists;
+using pallasite::testing::ReadFile;
 using pallasite::testing::ProgramOutput;
 using pallasite::testing::RunProgram;
 using pallasite::testing::ScopedEnv;
+using pallasite::testing::ScopedQuarnHome;
 using pallasite::testing::TempDirectory;
 using pallasite::testing::ToolkitHarness;
 
@@ -99,53 +106,149 @@ class ProgramRun {
     std::thread thread_;
 };
 
-// Height of a window in pixels (xdotool getwindowgeometry --shell gives HEIGHT=...).
-int WindowHeight(const std::string &id) {
-    for (const std::string &line : XdoLines({"getwindowgeometry", "--shell", id}))
-        if (line.rfind("HEIGHT=", 0) == 0)
-            return std::atoi(line.c_str() + 7);
-    return 0;
-}
-
 // Where a test keeps a file for people to look at after the run.
 std::string KeptFile(const std::string &name) {
     const char *dir = std::getenv("PALLASITE_TEST_TMP");
     return std::string(dir && *dir ? dir : ".") + "/" + name;
 }
 
+// A point in a window, in pixels from its top left corner.
+struct Spot {
+    int x = 0, y = 0;
+    std::vector<std::string> args() const { return {std::to_string(x), std::to_string(y)}; }
+};
+
+// The middle of a widget, in the window of its shell.
+Spot MiddleInShell(Widget w) {
+    Widget shell = w;
+    while (!XtIsShell(shell))
+        shell = XtParent(shell);
+    Position wx = 0, wy = 0, sx = 0, sy = 0;
+    XtTranslateCoords(w, 0, 0, &wx, &wy);
+    XtTranslateCoords(shell, 0, 0, &sx, &sy);
+    Dimension width = 0, height = 0;
+    XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+    return {wx - sx + width / 2, wy - sy + height / 2};
+}
+
+// Where the program's widgets lie, read off the same window built in this process on the same
+// display (same toolkit, fonts and resources): the cascades in the main window, the entries in
+// their pulldowns, the text field of the Open dialog.
+struct WindowLayout {
+    Spot fileCascade, actionCascade, openEntry, quitEntry, createEntry, openText;
+
+    static WindowLayout Measure() {
+        ToolkitHarness &h = ToolkitHarness::get();
+        MainWindow w;
+        WindowLayout l;
+        Widget form = w.window->baseWidget();
+        l.fileCascade = MiddleInShell(w.window->fileMenu()->baseWidget());
+        l.actionCascade = MiddleInShell(XtNameToWidget(form, "*action_button"));
+        l.openEntry = MiddleInShell(w.window->fileMenu()->button("openButton2"));
+        l.quitEntry = MiddleInShell(w.window->fileMenu()->button("quitButton2"));
+        l.createEntry = MiddleInShell(w.window->getCreateButton());
+        w.pressFile("openButton2");
+        if (Widget dialog = h.findDialog("filesb", "Open File")) {
+            // Left in the field, clear of the end of its text.
+            l.openText = MiddleInShell(XmFileSelectionBoxGetChild(dialog, XmDIALOG_TEXT));
+            l.openText.x = 20;
+            XtUnmanageChild(dialog);
+        }
+        h.drain();
+        return l;
+    }
+};
+
+// A click at a spot of a window.
+void Click(const std::string &window, const Spot &at, int clicks = 1) {
+    std::vector<std::string> args = {"mousemove", "--window", window};
+    for (const std::string &a : at.args())
+        args.push_back(a);
+    for (const std::string &a :
+         {std::string("click"), std::string("--repeat"), std::to_string(clicks),
+          std::string("--delay"), std::string("80"), std::string("1")})
+        args.push_back(a);
+    Xdo(args);
+}
+
+// Clicks a cascade of the main window and then an entry of the pulldown it posts; false when
+// no pulldown came.
+bool ChooseMenuEntry(const std::string &window, const Spot &cascade, const Spot &entry) {
+    const std::string pulldown = NewScreenWindow([&] { Click(window, cascade); });
+    if (pulldown.empty())
+        return false;
+    Click(pulldown, entry);
+    return true;
+}
+
+// The products of a batch run of the document in dir: the CSV text and the label, the label's
+// creation time put aside (the runs happen at different seconds).
+std::string WithoutCreationTime(const std::string &label) {
+    static const std::regex time("PRODUCT_CREATION_TIME( *)= [0-9T:.-]+");
+    return std::regex_replace(label, time, "PRODUCT_CREATION_TIME$1= <time>");
+}
+
 // The real program on the harness's display, driven as a user would with xdotool (no window
-// manager: a window is waited for with search --sync --onlyvisible, menus are clicked).
-TEST(PallasiteProgramTest, OpensItsWindowAndQuitsWithStatusZero) {
+// manager: windows are waited for by name, a field is clicked before typing, menus are
+// clicked): it opens the sample document, creates its products, and Quit ends it with status 0.
+TEST(PallasiteProgramTest, OpensTheSampleCreatesItsProductsAndQuits) {
     if (!PathExists("/usr/bin/xdotool") || !PathExists("/usr/bin/import"))
         GTEST_SKIP() << "xdotool and ImageMagick's import are needed";
     ToolkitHarness &h = ToolkitHarness::get();
-    ConfigFixture config;
-    config.AddSource({"P", "M", "E", "I", "V"});
-    config.Write();
-    ScopedEnv home("QUARN_HOME", config.home());
-    ScopedEnv configDir("QUARN_CONFIG", config.configDir());
-    ScopedEnv dbType("QUARN_DB_TYPE", std::nullopt);
+    const WindowLayout layout = WindowLayout::Measure();
+    TempDirectory dir;
+    const auto mission = pallasite::sample::WriteSampleMission(dir.file("sample"));
+    ScopedQuarnHome home(mission.quarnHome, dir.file("home"));
     ScopedEnv display("DISPLAY", std::string(DisplayString(h.display())));
-    TempDirectory work;
 
-    ProgramRun run({"pallasite"}, work.path());
+    // The batch run of the same document, in a directory of its own.
+    const std::string batchDir = dir.file("batch");
+    ASSERT_EQ(RunProgram("/bin/mkdir", {"mkdir", batchDir}).exitStatus, 0);
+    const ProgramOutput batch =
+        RunProgram(PALLASITE_PROGRAM, {"pallasite", "-FName", mission.root + "/SAMPLE"},
+                   batchDir, 60);
+    ASSERT_EQ(batch.exitStatus, 0) << batch.out << batch.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(batch.out, m, std::regex("The file (\\S+)\\.CSV has been")))
+        << batch.out;
+    const std::string product = m[1];
+
+    ProgramRun run({"pallasite"}, mission.root);
     const std::string window = WaitForWindow("^Pallasite - \\[");
     ASSERT_FALSE(window.empty());
     EXPECT_NE(Xdo({"getwindowname", window}).find("untitled.PLX"), std::string::npos);
 
+    // File > Open, the document's path typed over the field's text, Return.
+    ASSERT_TRUE(ChooseMenuEntry(window, layout.fileCascade, layout.openEntry));
+    const std::string open = WaitForWindow("^Open File$");
+    ASSERT_FALSE(open.empty());
+    Click(open, layout.openText, 3);  // three clicks select the whole line
+    Xdo({"type", "--delay", "20", mission.document});
+    Xdo({"key", "Return"});
+    EXPECT_FALSE(WaitFor([&] {
+                     const std::string name = Xdo({"getwindowname", window});
+                     return name.find("SAMPLE.PLX") != std::string::npos ? name : "";
+                 }).empty());
+
+    // The window with the document open (before the notice is put over it).
     const std::string shot = KeptFile("pallasite_main_window.png");
     const ProgramOutput import =
-        RunProgram("/usr/bin/import", {"import", "-window", window, shot});
+        RunProgram("/usr/bin/import", {"import", "-window", window, shot}, "", 30);
     EXPECT_EQ(import.exitStatus, 0) << import.err;
     EXPECT_TRUE(PathExists(shot));
 
-    // File > Quit: the File cascade posts its pulldown; Quit is its last entry.
-    const std::string pulldown = NewScreenWindow(
-        [&] { Xdo({"mousemove", "--window", window, "20", "12", "click", "1"}); });
-    ASSERT_FALSE(pulldown.empty());
-    const int height = WindowHeight(pulldown);
-    ASSERT_GT(height, 20);
-    Xdo({"mousemove", "--window", pulldown, "20", std::to_string(height - 10), "click", "1"});
+    // Action > Create PDS File: the notice, and the products of the batch run.
+    ASSERT_TRUE(ChooseMenuEntry(window, layout.actionCascade, layout.createEntry));
+    EXPECT_FALSE(WaitForWindow("^Status$").empty());
+    EXPECT_EQ(ReadFile(mission.root + "/" + product + ".CSV"),
+              ReadFile(batchDir + "/" + product + ".CSV"));
+    const std::string label = ReadFile(mission.root + "/" + product + ".LBL");
+    EXPECT_FALSE(label.empty());
+    EXPECT_EQ(WithoutCreationTime(label),
+              WithoutCreationTime(ReadFile(batchDir + "/" + product + ".LBL")));
+
+    // File > Quit.
+    ASSERT_TRUE(ChooseMenuEntry(window, layout.fileCascade, layout.quitEntry));
     const ProgramOutput &program = run.join();
     EXPECT_FALSE(program.timedOut);
     EXPECT_EQ(program.exitStatus, 0) << program.out << program.err;

@@ -46,4 +46,11 @@ ScopedEnv::~ScopedEnv() {
         unsetenv(name_.c_str());
 }
 
+ScopedQuarnHome::ScopedQuarnHome(const std::string &quarnHome, const std::string &home) {
+    env_.push_back(std::make_unique<ScopedEnv>("QUARN_HOME", quarnHome));
+    for (const char *name : {"QUARN_CONFIG", "QUARN_DB_TYPE", "QUARN_DATA", "QUARN_DB_NAME"})
+        env_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+    env_.push_back(std::make_unique<ScopedEnv>("HOME", home));
+}
+
 }  // namespace pallasite::testing

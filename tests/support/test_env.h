@@ -2,6 +2,7 @@
 // test ends.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,16 @@ class ScopedEnv {
   private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// The configuration found through QUARN_HOME alone: QUARN_HOME := quarnHome, HOME := home, and
+// QUARN_CONFIG, QUARN_DB_TYPE, QUARN_DATA and QUARN_DB_NAME unset; all put back on destruction.
+class ScopedQuarnHome {
+  public:
+    ScopedQuarnHome(const std::string &quarnHome, const std::string &home);
+
+  private:
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
 }  // namespace pallasite::testing

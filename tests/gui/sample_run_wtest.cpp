@@ -1,0 +1,207 @@
+// "Create PDS File" of the main window over the sample mission, with the converter's own run:
+// the products are byte for byte those of a batch run of the same document (the label's
+// creation time fixed), the overwrite question keeps the files on No, and a failed run leaves
+// the window ready for a good one.
+#include <gtest/gtest.h>  // before the X headers, whose None macro it would meet
+
+#include "main_window_fixture.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_testing.h"
+#include "config/config.h"
+#include "config/config_testing.h"
+#include "convert/arginfo.h"
+#include "convert/csv_writer.h"
+#include "convert/label_writer.h"
+#include "convert/run.h"
+#include "convert/startup.h"
+#include "describe/pidf_testing.h"
+#include "describe/vidf_testing.h"
+#include "gui/window_main.h"
+#include "orve/orve.h"
+#include "orve/orve_testing.h"
+#include "promote/promote_testing.h"
+#include "sample_mission.h"
+#include "stdout_capture.h"
+#include "test_env.h"
+
+namespace pallasite::testing {
+namespace {
+
+std::time_t FixedClock() { return 1797123723; }  // 2026-12-13T01:02:03Z
+
+// The names of the files in a directory, sorted.
+std::vector<std::string> FilesIn(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = ::opendir(dir.c_str())) {
+        while (const dirent *e = ::readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SampleRunWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        mission_ = sample::WriteSampleMission(dir_.file("sample"));
+        // Only QUARN_HOME: the sample's quarn.cfg names its SQLite catalogue.
+        env_ = std::make_unique<ScopedQuarnHome>(mission_.quarnHome, dir_.file("home"));
+        Reset();
+        CfgInit();
+        dbInitialize();
+        init_orve();
+        SetLabelClockForTesting(FixedClock);
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd))
+            oldCwd_ = cwd;
+        // The run's notices and question as the program shows them, over the test shell.
+        appShell = h_.shell();
+        InstallRunDialogs();
+    }
+    void TearDown() override {
+        SetRunDialogs({});
+        appShell = nullptr;
+        if (!oldCwd_.empty()) {
+            EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
+        }
+        SetLabelClockForTesting(nullptr);
+        Reset();
+    }
+    static void Reset() {
+        OrveResetForTesting();
+        ResetVIDFForTesting();
+        PidfResetForTesting();
+        PromoteResetForTesting();
+        ResetCsvOutput();
+        dbResetForTesting();
+        CfgResetForTesting();
+    }
+
+    // The batch run of the sample document ("-FName <root>/SAMPLE") in the batch directory;
+    // the names of the files it wrote.
+    std::vector<std::string> RunBatch() {
+        EXPECT_EQ(::chdir(batch_.path().c_str()), 0);
+        const std::string name = mission_.root + "/" + sample::kSampleDocumentName;
+        std::vector<std::string> words = {"pallasite", "-FName", name};
+        std::vector<char *> argv;
+        for (std::string &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(words.size());
+        ArgInfo *args = ArgInfoParse(&argc, argv.data());
+        {
+            StdoutCapture quiet;
+            Pallasitedata document;
+            batch_setup(args, &document);
+            create_PDS_data(&document);
+        }
+        ArgInfoFree(args);
+        return FilesIn(batch_.path());
+    }
+
+    // Opens the sample document through File > Open; the window's runs then write into the
+    // window's directory.
+    void OpenSample(MainWindow &w) {
+        w.pressFile("openButton2");
+        ASSERT_TRUE(h_.answerFileDialog("Open File", mission_.document));
+        ASSERT_EQ(w.document()->itemCount(), 2);
+        ASSERT_EQ(w.document()->dataKey(), mission_.key);
+        ASSERT_EQ(::chdir(window_.path().c_str()), 0);
+    }
+    // Presses Create PDS File; the "Status" notices it posts.
+    static MainWindow::Messages Create(MainWindow &w) {
+        return MainWindow::posted("Status", [&] { w.press(w.window->getCreateButton()); });
+    }
+    // Both directories hold the same products, byte for byte.
+    void ExpectBatchProducts(const std::vector<std::string> &products) {
+        EXPECT_EQ(FilesIn(window_.path()), products);
+        for (const std::string &file : products)
+            EXPECT_EQ(ReadFile(window_.file(file)), ReadFile(batch_.file(file))) << file;
+    }
+
+    ToolkitHarness &h_ = ToolkitHarness::get();
+    TempDirectory dir_, batch_, window_;
+    sample::SampleMission mission_;
+    std::unique_ptr<ScopedQuarnHome> env_;
+    std::string oldCwd_;
+};
+
+TEST_F(SampleRunWindowTest, CreateWritesTheBatchProductsAndAsksBeforeOverwriting) {
+    const std::vector<std::string> products = RunBatch();
+    ASSERT_EQ(products.size(), 2u);
+    const std::string csv = products[0];
+    ASSERT_EQ(csv.substr(csv.size() - 4), ".CSV");
+    ASSERT_EQ(products[1], csv.substr(0, csv.size() - 4) + ".LBL");
+
+    MainWindow w;
+    OpenSample(w);
+    EXPECT_EQ(Create(w), MainWindow::Messages{"The file " + csv + " has been generated."});
+    ExpectBatchProducts(products);
+    h_.dismissAll("dialog", "Status");
+
+    // Again: the question comes from the run; No keeps both files as they are, and Create and
+    // New pressed while it is up do nothing.
+    WriteFile(window_.file(csv), "old rows");
+    WriteFile(window_.file(products[1]), "old label");
+    std::vector<std::string> asked;
+    h_.answerNextQuestion(ToolkitHarness::Answer::No, [&] {
+        asked = h_.messagesOf("dialog", "Query?");
+        w.press(w.window->getCreateButton());
+        w.pressFile("newButton2");
+    });
+    EXPECT_TRUE(Create(w).empty());
+    EXPECT_EQ(asked, std::vector<std::string>{"Overwrite the file " + csv + "? "});
+    EXPECT_EQ(ReadFile(window_.file(csv)), "old rows");
+    EXPECT_EQ(ReadFile(window_.file(products[1])), "old label");
+    EXPECT_EQ(FilesIn(window_.path()), products);
+    EXPECT_EQ(w.document()->itemCount(), 2);
+    EXPECT_EQ(w.document()->dataKey(), mission_.key);
+    EXPECT_FALSE(w.window->fileMenu()->untitled());
+    EXPECT_FALSE(PallasiteConversionActive());
+
+    // Yes writes them again.
+    h_.answerNextQuestion(ToolkitHarness::Answer::Yes);
+    EXPECT_EQ(Create(w), MainWindow::Messages{"The file " + csv + " has been generated."});
+    ExpectBatchProducts(products);
+}
+
+// A run that fails (its data file cannot be written: a directory has the product's name) shows
+// "Error Encountered" and leaves no file behind; the next run writes the batch products.
+TEST_F(SampleRunWindowTest, AFailedRunIsShownAndTheNextOneWorks) {
+    const std::vector<std::string> products = RunBatch();
+    ASSERT_EQ(products.size(), 2u);
+    MainWindow w;
+    OpenSample(w);
+    const std::string blocked = window_.file(products[0]);
+    ASSERT_EQ(::mkdir(blocked.c_str(), 0755), 0);
+    h_.answerNextQuestion(ToolkitHarness::Answer::Yes);  // "Overwrite the file ...? "
+    const MainWindow::Messages shown = MainWindow::posted(
+        "Error Encountered", [&] { w.press(w.window->getCreateButton()); });
+    EXPECT_EQ(shown, MainWindow::Messages{"SAMPLE.PLX  PLX_create_PDS_format_ORVE_data_file (): "
+                                          "Error opening PDS compliant CSV format file."});
+    EXPECT_EQ(FilesIn(window_.path()), std::vector<std::string>{products[0]});
+    EXPECT_FALSE(PallasiteConversionActive());
+    EXPECT_EQ(w.document()->itemCount(), 2);
+
+    ASSERT_EQ(::rmdir(blocked.c_str()), 0);
+    EXPECT_EQ(Create(w),
+              MainWindow::Messages{"The file " + products[0] + " has been generated."});
+    ExpectBatchProducts(products);
+}
+
+}  // namespace
+}  // namespace pallasite::testing
