@@ -57,6 +57,7 @@ class Pallasite_form : public UIComponent, public DsrcOwner {
     int conversionRunning() override { return PallasiteConversionActive() ? 1 : 0; }
     Dsrc_form *getItemsDialog() const { return itemsDialog_; }
     OrveSourceForm *getSourceDialog() const { return sourceDialog_; }
+    TimeDialog *getTimeDialog() const { return timeDialog_; }
     Widget getItemsButton() const { return itemsButton_; }
     Widget getSourceButton() const { return sourceButton_; }
     Widget getTimeButton() const { return timeButton_; }

@@ -13,6 +13,8 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/file_button_print.h"
 #include "toolkit/orve_source_form.h"
+#include "toolkit/numeric_text.h"
+#include "toolkit/time_dialog.h"
 #include "toolkit_harness.h"
 
 #include <X11/IntrinsicP.h>
@@ -443,6 +445,69 @@ TEST_F(MainWindowDialogsTest, OpenRebuildsTheItemsDialogFromTheDocument) {
     EXPECT_TRUE(w_->itemsOn());
     EXPECT_TRUE(w_->fileAttOn());
     EXPECT_TRUE(h_.findDialogs("dialog", "Error!").empty());
+}
+
+// The whole path of a user: a source chosen, the period set, two items inserted, one edited (the
+// document is then changed: New asks first, and No keeps everything), saved: the golden document.
+TEST_F(MainWindowDialogsTest, ChooseInsertEditSaveGivesTheGoldenDocument) {
+    ASSERT_NE(ChooseCataloguedSource(), nullptr);
+    // The period: day 45 of 2007, 05:00:00 to 06:30:15.
+    ToolkitHarness::activate(w_->window->getTimeButton());
+    h_.drain();
+    TimeDialog *time = w_->window->getTimeDialog();
+    ASSERT_NE(time, nullptr);
+    for (bool stop : {false, true}) {
+        time->field(stop, TimeDialog::Field::Year)->setValue(2007);
+        time->field(stop, TimeDialog::Field::DayOfYear)->setValue(45);
+        time->field(stop, TimeDialog::Field::Hour)->setValue(stop ? 6 : 5);
+        time->field(stop, TimeDialog::Field::Minute)->setValue(stop ? 30 : 0);
+        time->field(stop, TimeDialog::Field::Second)->setValue(stop ? 15 : 0);
+        time->field(stop, TimeDialog::Field::Residual)->setValue(0);
+    }
+    ToolkitHarness::activate(time->okButton());
+    h_.drain();
+
+    ToolkitHarness::activate(w_->window->getItemsButton());
+    h_.drain();
+    Dsrc_form *items = w_->window->getItemsDialog();
+    ASSERT_NE(items, nullptr);
+    // Each insertion (Last) opens the new item's attributes dialog; Cancel keeps its defaults.
+    for (int i = 1; i <= 2; ++i) {
+        ToolkitHarness::activate(items->insertButton(3));
+        h_.drain();
+        ASSERT_NE(items->holderAt(i), nullptr);
+        Att_form *attributes = items->holderAt(i)->dialog();
+        ASSERT_NE(attributes, nullptr);
+        ToolkitHarness::activate(attributes->cancelButton());
+        h_.drain();
+    }
+    // The second item: group "neutrals" (its sensor Gx), lower cut-off 1.5.
+    XmListSelectPos(items->getListWidget(), 2, True);
+    ToolkitHarness::activate(items->attributesButton());
+    h_.drain();
+    Att_form *edited = items->holderAt(2)->dialog();
+    ASSERT_NE(edited, nullptr);
+    XmListSelectPos(edited->groupList(), 3, True);
+    XmTextFieldSetString(edited->lowerCutoff(), const_cast<char *>("1.5"));
+    ToolkitHarness::activate(edited->okButton());
+    h_.drain();
+    EXPECT_TRUE(h_.findDialogs("dialog", "Error!").empty());
+    EXPECT_EQ(ListLines(items->getListWidget()),
+              (std::vector<std::string>{"  ions.Ax", "  neutrals.Gx"}));
+
+    bool asked = false;
+    h_.answerNextQuestion(ToolkitHarness::Answer::No, [&] { asked = true; });
+    w_->pressFile("newButton2");
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(w_->document()->itemCount(), 2);
+    EXPECT_EQ(w_->window->getItemsDialog(), items);
+
+    TempDirectory dir;
+    w_->pressFile("saveAsButton2");
+    ASSERT_TRUE(h_.answerFileDialog("Save As", dir.file("two")));
+    EXPECT_EQ(ReadFile(dir.file("two.PLX")),
+              ReadFile(std::string(PALLASITE_GUI_GOLDEN_DIR) + "/two_items.PLX"));
+    EXPECT_FALSE(w_->document()->isModified());
 }
 
 }  // namespace

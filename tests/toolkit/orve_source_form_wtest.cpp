@@ -6,6 +6,8 @@
 #include "toolkit/orve_source_form.h"
 
 #include "choice_pidf.h"
+#include "config/config.h"
+#include "config/config_testing.h"
 #include "pidf_fixture.h"
 #include "toolkit_harness.h"
 #include "util/strhier.h"
@@ -312,6 +314,35 @@ TEST(OrveSourceDlg, CreateAndDestroyTakeTheShell) {
     h.drain();
     EXPECT_TRUE(destroyed);
     OrveSourceDlgDestroy(nullptr);
+}
+
+// An empty project list (the configuration refuses to load without projects, so here none is
+// loaded): nothing is listed, and the level buttons, help on the empty list and Ok are safe; Ok
+// stores an empty choice.
+TEST(OrveSourceDlg, AnEmptyProjectListIsSafe) {
+    ToolkitHarness &h = ToolkitHarness::get();
+    CfgResetForTesting();
+    ASSERT_EQ(CfgGetProjects(), nullptr);
+    OrveSource record{};
+    SetSlots(record, {"P", "M"});
+    ChangeLog log;
+    OrveSourceForm *form = OrveSourceDlgCreate(h.shell(), &record, &log, RecordChange);
+    h.drain();
+    EXPECT_TRUE(ListItems(form->list()).empty());
+    EXPECT_EQ(form->shownNode(), nullptr);
+    for (int level = 0; level < OrveSourceForm::kRows; ++level)
+        ToolkitHarness::activate(form->levelButton(level));
+    EXPECT_TRUE(ListItems(form->list()).empty());
+    XtCallCallbacks(form->list(), XmNhelpCallback, nullptr);
+    if (Widget help = h.findDialog("formDialog", "HelpText"))
+        ToolkitHarness::activate(XtNameToWidget(help, "dismiss"));
+    ToolkitHarness::activate(form->okButton());
+    h.drain();
+    for (const SdvData &slot : record.slots)
+        EXPECT_EQ(slot.value, -1);
+    EXPECT_EQ(record.dataKey, 0u);
+    OrveSourceDlgDestroy(form);
+    h.drain();
 }
 
 }  // namespace
