@@ -154,12 +154,7 @@ std::string ProductLabelName(const char *dataFileName) {
     return name + ".LBL";
 }
 
-int HandlePallasiteError(const PallasiteErrorSite &site, int16_t code, uint8_t freeBuffers) {
-    auto *error = new Pallasiteerror(code, site.documentPath);
-    if (!error->isFatal()) {
-        delete error;
-        return 0;
-    }
+void ReleaseFailedRun(const PallasiteErrorSite &site, bool freeBuffers) {
     if (site.closeProducts)
         site.closeProducts();
     // Before the first chunk the name is empty or the bare product name: a product of an earlier
@@ -174,6 +169,15 @@ int HandlePallasiteError(const PallasiteErrorSite &site, int16_t code, uint8_t f
         site.freeBuffers();
     if (site.releaseRun)
         site.releaseRun();
+}
+
+int HandlePallasiteError(const PallasiteErrorSite &site, int16_t code, uint8_t freeBuffers) {
+    auto *error = new Pallasiteerror(code, site.documentPath);
+    if (!error->isFatal()) {
+        delete error;
+        return 0;
+    }
+    ReleaseFailedRun(site, freeBuffers != 0);
     if (site.interactive)
         throw error;
     std::fputs(error->message(), stdout);

@@ -72,6 +72,11 @@ struct PallasiteErrorSite {
 // output and ends the process with status -1 (batch mode).
 int HandlePallasiteError(const PallasiteErrorSite &site, int16_t code, uint8_t freeBuffers);
 
+// The release steps of a fatal error, also taken for a run that ended by another exception:
+// closes the product streams, removes the started product (as above), frees the run's buffers
+// when freeBuffers is set, releases the run.
+void ReleaseFailedRun(const PallasiteErrorSite &site, bool freeBuffers);
+
 // The label file name of a product from its data-file name: the name cut at its first ".CSV"
 // (when it holds one) with ".LBL" appended.
 std::string ProductLabelName(const char *dataFileName);

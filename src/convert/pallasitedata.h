@@ -21,6 +21,8 @@ class Promote;
 // Longest document and data-file path.
 inline constexpr size_t kPallasitePathLength = 4095;
 
+struct PallasiteErrorSite;
+
 class Pallasitedata : public Document {
   public:
     Pallasitedata();
@@ -52,6 +54,9 @@ class Pallasitedata : public Document {
     // Pallasiteerror pointer (window) or prints the message and exits with -1 (batch). See
     // HandlePallasiteError (pallasite_error.h).
     int handleError(int16_t code, uint8_t freeBuffers);
+    // What a run that ended by an exception other than its own error still holds is released
+    // as the error routine releases it (ReleaseFailedRun, buffers included); nothing is thrown.
+    void releaseFailedRun();
 
     // ---- records ----
     OrveTime *timeRecord() const { return _time.get(); }
@@ -108,6 +113,8 @@ class Pallasitedata : public Document {
     int itemCount() const { return LinkCount(_sources); }
 
   private:
+    // The document's side of the error routine: its names, mode and the run's release steps.
+    PallasiteErrorSite errorSite();
     struct TimeDeleter {
         void operator()(OrveTime *t) const { OrveTimeFree(t); }
     };

@@ -1,12 +1,13 @@
 // The error routine of a conversion run: the document hands its path, data-file name, mode and
-// the run's release steps to HandlePallasiteError.
+// the run's release steps to HandlePallasiteError (or, for a run ended otherwise, to
+// ReleaseFailedRun).
 #include "convert/csv_writer.h"
 #include "convert/pallasite_error.h"
 #include "convert/pallasitedata.h"
 #include "convert/pds_data.h"
 #include "convert/run.h"
 
-int Pallasitedata::handleError(int16_t code, uint8_t freeBuffers) {
+PallasiteErrorSite Pallasitedata::errorSite() {
     PallasiteErrorSite site;
     site.documentPath = path();
     site.dataFileName = dataFileName();
@@ -21,5 +22,13 @@ int Pallasitedata::handleError(int16_t code, uint8_t freeBuffers) {
         deletePromote();
         freeExtraSources();  // only with ALL_SENSOR set
     };
-    return HandlePallasiteError(site, code, freeBuffers);
+    return site;
+}
+
+int Pallasitedata::handleError(int16_t code, uint8_t freeBuffers) {
+    return HandlePallasiteError(errorSite(), code, freeBuffers);
+}
+
+void Pallasitedata::releaseFailedRun() {
+    ReleaseFailedRun(errorSite(), true);
 }

@@ -122,13 +122,7 @@ void Att_form::create(Widget parent) {
 
     callbacks_ = std::make_unique<UICallbackData[]>(kCallbackCount);
     for (int i = 0; i < kCallbackCount; ++i) callbacks_[i] = {this, 0};
-    setDefaultResources(parent, defaultResources);
-    if (firstTime) {
-        getResourceTable(parent, className(), resourceTable);
-        firstTime = false;
-    }
-    setResourceTable(parent, resourceTable, _name, false);
-    registerStringConverters(XtWidgetToApplicationContext(parent));
+    prepareCreate(parent, defaultResources, resourceTable, &firstTime);
 
     _w = XtVaCreateWidget(_name, xmFormWidgetClass, parent, XmNautoUnmanage, False,
                           XmNfractionBase, 100, nullptr);

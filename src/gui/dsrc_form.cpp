@@ -161,13 +161,7 @@ void Dsrc_form::create(Widget parent) {
 
     callbacks_ = std::make_unique<UICallbackData[]>(kCallbackCount);
     for (int i = 0; i < kCallbackCount; ++i) callbacks_[i] = {this, 0};
-    setDefaultResources(parent, defaultResources);
-    if (firstTime) {
-        getResourceTable(parent, className(), resourceTable);
-        firstTime = false;
-    }
-    setResourceTable(parent, resourceTable, _name, false);
-    registerStringConverters(XtWidgetToApplicationContext(parent));
+    prepareCreate(parent, defaultResources, resourceTable, &firstTime);
 
     _w = XtVaCreateWidget(_name, xmFormWidgetClass, parent, XmNautoUnmanage, False, nullptr);
     installDestroyHandler();

@@ -15,7 +15,6 @@
 #include "convert/att_data.h"
 #include "convert/dsrc_data.h"
 #include "convert/orve_source.h"
-#include "convert/csv_writer.h"
 #include "convert/pallasite_error.h"
 #include "convert/pallasitedata.h"
 #include "convert/pds_data.h"
@@ -495,21 +494,5 @@ void RunDocumentConversion(Pallasitedata *document) {
 }
 
 void ReleaseFailedConversion(Pallasitedata *document) {
-    // The label is written and closed in one step, so only the data file can still be open.
-    ResetCsvOutput();
-    PDS_Data *pds = document->pdsData();
-    if (FILE *stream = pds->dataFile())
-        std::fclose(stream);
-    pds->setDataFile(nullptr);
-    pds->setLabelFile(nullptr);
-    // Before the first chunk the data-file name is empty or the bare product name, and no file
-    // of the product exists yet; from then on it ends in ".CSV".
-    const std::string dataFile = document->dataFileName();
-    if (dataFile.find(".CSV") != std::string::npos) {
-        std::remove(dataFile.c_str());
-        std::remove(ProductLabelName(dataFile.c_str()).c_str());
-    }
-    free_exp();
-    document->deletePromote();
-    document->freeExtraSources();
+    document->releaseFailedRun();
 }

@@ -58,13 +58,7 @@ void FileButtonPrint::create(Widget parent) {
     static bool firstTime = true;
 
     callbacks_ = std::make_unique<UICallbackData[]>(7);
-    setDefaultResources(parent, defaultResources);
-    if (firstTime) {
-        getResourceTable(parent, className(), resourceTable);
-        firstTime = false;
-    }
-    setResourceTable(parent, resourceTable, _name, false);
-    registerStringConverters(XtWidgetToApplicationContext(parent));
+    prepareCreate(parent, defaultResources, resourceTable, &firstTime);
     XtInitializeWidgetClass(xmCascadeButtonWidgetClass);
     XtInitializeWidgetClass(xmPushButtonWidgetClass);
 

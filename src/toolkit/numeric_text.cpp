@@ -47,14 +47,8 @@ void NumericText::create(Widget parent) {
     static bool firstTime = true;
 
     callbacks_ = std::make_unique<UICallbackData[]>(8);
-    setDefaultResources(parent, defaultResources);
-    if (firstTime) {
-        getResourceTable(parent, className(), resourceTable);
-        firstTime = false;
-    }
-    setResourceTable(parent, resourceTable, _name, false);
+    prepareCreate(parent, defaultResources, resourceTable, &firstTime);
     XtAppContext app = XtWidgetToApplicationContext(parent);
-    registerStringConverters(app);
     timer_.setContext(app);
     XtInitializeWidgetClass(xmFormWidgetClass);
     XtInitializeWidgetClass(xmArrowButtonWidgetClass);

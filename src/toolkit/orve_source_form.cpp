@@ -119,13 +119,7 @@ void OrveSourceForm::create(Widget parent) {
     static bool firstTime = true;
 
     callbacks_ = std::make_unique<UICallbackData[]>(kCallbackCount);
-    setDefaultResources(parent, defaultResources);
-    if (firstTime) {
-        getResourceTable(parent, className(), resourceTable);
-        firstTime = false;
-    }
-    setResourceTable(parent, resourceTable, _name, false);
-    registerStringConverters(XtWidgetToApplicationContext(parent));
+    prepareCreate(parent, defaultResources, resourceTable, &firstTime);
 
     _w = XtVaCreateWidget(_name, xmFormWidgetClass, parent, XmNautoUnmanage, False, nullptr);
     installDestroyHandler();
