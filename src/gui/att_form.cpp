@@ -235,10 +235,7 @@ void Att_form::show() {
 }
 
 void Att_form::postError(const char *text) {
-    if (_w)
-        PostDialog(_w, kDialogError, text, "Error!");
-    else
-        std::printf("ERROR: %s!\n", text);
+    PostUserError(_w, text);
 }
 
 // ---- fills ----
@@ -546,17 +543,11 @@ void Att_form::cancel(Widget, int, XtPointer) {
     unmanage();
 }
 
-#define TRAMPOLINE(proc, handler)                                                      \
-    void Att_form::proc(Widget w, XtPointer clientData, XtPointer callData) {          \
-        auto *record = static_cast<UICallbackData *>(clientData);                      \
-        static_cast<Att_form *>(record->object)->handler(w, record->value, callData); \
-    }
-TRAMPOLINE(overrideToggledCB, overrideToggled)
-TRAMPOLINE(scanDataToggledCB, scanDataToggled)
-TRAMPOLINE(sensorSelectedCB, sensorSelected)
-TRAMPOLINE(sensorGroupSelectedCB, sensorGroupSelected)
-TRAMPOLINE(scanUnitSelectedCB, scanUnitSelected)
-TRAMPOLINE(dataUnitSelectedCB, dataUnitSelected)
-TRAMPOLINE(cancelCB, cancel)
-TRAMPOLINE(okCB, ok)
-#undef TRAMPOLINE
+UI_COMPONENT_CALLBACK(Att_form, overrideToggledCB, overrideToggled)
+UI_COMPONENT_CALLBACK(Att_form, scanDataToggledCB, scanDataToggled)
+UI_COMPONENT_CALLBACK(Att_form, sensorSelectedCB, sensorSelected)
+UI_COMPONENT_CALLBACK(Att_form, sensorGroupSelectedCB, sensorGroupSelected)
+UI_COMPONENT_CALLBACK(Att_form, scanUnitSelectedCB, scanUnitSelected)
+UI_COMPONENT_CALLBACK(Att_form, dataUnitSelectedCB, dataUnitSelected)
+UI_COMPONENT_CALLBACK(Att_form, cancelCB, cancel)
+UI_COMPONENT_CALLBACK(Att_form, okCB, ok)

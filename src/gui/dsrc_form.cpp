@@ -377,10 +377,7 @@ void Dsrc_form::updateFileAttButton() {
 }
 
 void Dsrc_form::postError(const char *text) {
-    if (_w)
-        PostDialog(_w, kDialogError, text, "Error!");
-    else
-        std::printf("ERROR: %s!\n", text);
+    PostUserError(_w, text);
 }
 
 void Dsrc_form::kindChecks() {
@@ -634,24 +631,18 @@ void Dsrc_form::showAttributes(Widget, int, XtPointer) {
 void Dsrc_form::helpAbout(Widget, int, XtPointer) {}
 void Dsrc_form::helpIndex(Widget, int, XtPointer) {}
 
-#define TRAMPOLINE(proc, handler)                                                       \
-    void Dsrc_form::proc(Widget w, XtPointer clientData, XtPointer callData) {          \
-        auto *record = static_cast<UICallbackData *>(clientData);                       \
-        static_cast<Dsrc_form *>(record->object)->handler(w, record->value, callData); \
-    }
-TRAMPOLINE(checkInputVariableCB, checkInputVariable)
-TRAMPOLINE(cancelCB, cancel)
-TRAMPOLINE(okCB, ok)
-TRAMPOLINE(listChangedCB, listChanged)
-TRAMPOLINE(showAttributesCB, showAttributes)
-TRAMPOLINE(insertAfterCB, insertAfter)
-TRAMPOLINE(insertBeforeCB, insertBefore)
-TRAMPOLINE(insertFirstCB, insertFirst)
-TRAMPOLINE(insertLastCB, insertLast)
-TRAMPOLINE(deleteItemCB, deleteItem)
-TRAMPOLINE(helpAboutCB, helpAbout)
-TRAMPOLINE(helpIndexCB, helpIndex)
-#undef TRAMPOLINE
+UI_COMPONENT_CALLBACK(Dsrc_form, checkInputVariableCB, checkInputVariable)
+UI_COMPONENT_CALLBACK(Dsrc_form, cancelCB, cancel)
+UI_COMPONENT_CALLBACK(Dsrc_form, okCB, ok)
+UI_COMPONENT_CALLBACK(Dsrc_form, listChangedCB, listChanged)
+UI_COMPONENT_CALLBACK(Dsrc_form, showAttributesCB, showAttributes)
+UI_COMPONENT_CALLBACK(Dsrc_form, insertAfterCB, insertAfter)
+UI_COMPONENT_CALLBACK(Dsrc_form, insertBeforeCB, insertBefore)
+UI_COMPONENT_CALLBACK(Dsrc_form, insertFirstCB, insertFirst)
+UI_COMPONENT_CALLBACK(Dsrc_form, insertLastCB, insertLast)
+UI_COMPONENT_CALLBACK(Dsrc_form, deleteItemCB, deleteItem)
+UI_COMPONENT_CALLBACK(Dsrc_form, helpAboutCB, helpAbout)
+UI_COMPONENT_CALLBACK(Dsrc_form, helpIndexCB, helpIndex)
 
 Dsrc_form *DsrcDlgCreate(Widget parent, DsrcOwner *owner) {
     Pallasitedata *doc = owner->getDocument();

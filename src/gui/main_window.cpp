@@ -215,12 +215,7 @@ int Pallasite_form::busyCB(void * /*window*/) {
 // ---- slots ----
 
 void Pallasite_form::postError(Pallasite_form *window, const char *message) {
-    if (!window || !window->form_) {
-        std::printf("ERROR: %s!\n", message);
-        std::fflush(stdout);
-        return;
-    }
-    PostDialog(window->form_, kDialogError, message, "Error!");
+    PostUserError(window ? window->form_ : nullptr, message);
 }
 
 void Pallasite_form::showDataItems(Widget, int, XtPointer) {

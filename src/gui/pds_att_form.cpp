@@ -269,12 +269,7 @@ void Pds_att_form::fillFromRecord() {
 }
 
 void Pds_att_form::postError(const char *text) {
-    if (!_w) {
-        std::printf("ERROR: %s!\n", text);
-        std::fflush(stdout);
-        return;
-    }
-    PostDialog(_w, kDialogError, text, "Error!");
+    PostUserError(_w, text);
 }
 
 bool Pds_att_form::checkLength(Widget field, int limit, const char *fieldLabel) {

@@ -1,5 +1,7 @@
 #include "toolkit/dialogs.h"
 
+#include <cstdio>
+
 #include "util/linklist.h"
 
 #include <X11/cursorfont.h>
@@ -42,6 +44,15 @@ Widget PostDialog(Widget parent, int kind, const char *message, const char *titl
     XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
     XtManageChild(dialog);
     return dialog;
+}
+
+void PostUserError(Widget parent, const char *message) {
+    if (!parent) {
+        std::printf("ERROR: %s!\n", message);
+        std::fflush(stdout);
+        return;
+    }
+    PostDialog(parent, kDialogError, message, "Error!");
 }
 
 void AskUserAnswerCB(Widget w, XtPointer answer, XtPointer callData) {

@@ -17,6 +17,10 @@ enum { kDialogError = XmDIALOG_ERROR, kDialogInformation = XmDIALOG_INFORMATION,
 // A new modeless message dialog "dialog" under parent with only an OK button, managed at once.
 Widget PostDialog(Widget parent, int kind, const char *message, const char *title);
 
+// A user error: an "Error!" dialog under parent, or, without a parent (a component not made
+// yet), "ERROR: <message>!" on standard output.
+void PostUserError(Widget parent, const char *message);
+
 // Asks question in the process's question dialog ("Query?", Yes and No) and waits in a local
 // event loop: true for Yes; false for No and for a window-manager close.
 bool AskUser(Widget w, const char *question);

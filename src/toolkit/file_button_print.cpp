@@ -104,19 +104,13 @@ Widget FileButtonPrint::button(const char *name) const {
     return nullptr;
 }
 
-#define TRAMPOLINE(proc, handler)                                                         \
-    void FileButtonPrint::proc(Widget w, XtPointer clientData, XtPointer callData) {      \
-        auto *record = static_cast<UICallbackData *>(clientData);                         \
-        static_cast<FileButtonPrint *>(record->object)->handler(w, record->value, callData); \
-    }
-TRAMPOLINE(newFileCB, newFile)
-TRAMPOLINE(openFileCB, openFile)
-TRAMPOLINE(saveFileCB, saveFile)
-TRAMPOLINE(saveFileAsCB, saveFileAs)
-TRAMPOLINE(deleteFileCB, deleteFile)
-TRAMPOLINE(quitCB, quit)
-TRAMPOLINE(printCB, print)
-#undef TRAMPOLINE
+UI_COMPONENT_CALLBACK(FileButtonPrint, newFileCB, newFile)
+UI_COMPONENT_CALLBACK(FileButtonPrint, openFileCB, openFile)
+UI_COMPONENT_CALLBACK(FileButtonPrint, saveFileCB, saveFile)
+UI_COMPONENT_CALLBACK(FileButtonPrint, saveFileAsCB, saveFileAs)
+UI_COMPONENT_CALLBACK(FileButtonPrint, deleteFileCB, deleteFile)
+UI_COMPONENT_CALLBACK(FileButtonPrint, quitCB, quit)
+UI_COMPONENT_CALLBACK(FileButtonPrint, printCB, print)
 
 void FileButtonPrint::setDocument(Document *document, const char *pattern) {
     const char *dot = std::strrchr(pattern, '.');

@@ -109,31 +109,11 @@ void NumericText::formDestroyedCB(Widget, XtPointer clientData, XtPointer) {
     self->form_ = self->down_ = self->up_ = self->text_ = nullptr;
 }
 
-void NumericText::arrowArmedCB(Widget w, XtPointer clientData, XtPointer callData) {
-    auto *record = static_cast<UICallbackData *>(clientData);
-    static_cast<NumericText *>(record->object)->arrowArmed(w, record->value, callData);
-}
-
-void NumericText::losingFocusCB(Widget w, XtPointer clientData, XtPointer callData) {
-    auto *record = static_cast<UICallbackData *>(clientData);
-    static_cast<NumericText *>(record->object)->losingFocus(w, record->value, callData);
-}
-
-void NumericText::focusCB(Widget w, XtPointer clientData, XtPointer callData) {
-    auto *record = static_cast<UICallbackData *>(clientData);
-    static_cast<NumericText *>(record->object)->focus(w, record->value, callData);
-}
-
-void NumericText::modifyVerifyCB(Widget w, XtPointer clientData, XtPointer callData) {
-    auto *record = static_cast<UICallbackData *>(clientData);
-    static_cast<NumericText *>(record->object)->modifyVerify(w, record->value, callData);
-}
-
-void NumericText::valueChangedCB(Widget w, XtPointer clientData, XtPointer callData) {
-    auto *record = static_cast<UICallbackData *>(clientData);
-    static_cast<NumericText *>(record->object)->valueChanged(w, record->value, callData);
-}
-
+UI_COMPONENT_CALLBACK(NumericText, arrowArmedCB, arrowArmed)
+UI_COMPONENT_CALLBACK(NumericText, losingFocusCB, losingFocus)
+UI_COMPONENT_CALLBACK(NumericText, focusCB, focus)
+UI_COMPONENT_CALLBACK(NumericText, modifyVerifyCB, modifyVerify)
+UI_COMPONENT_CALLBACK(NumericText, valueChangedCB, valueChanged)
 void NumericText::arrowArmed(Widget, int step, XtPointer callData) {
     const auto *cbs = static_cast<XmArrowButtonCallbackStruct *>(callData);
     if (cbs && cbs->reason == XmCR_ARM) {

@@ -319,17 +319,11 @@ void OrveSourceForm::cancel(Widget, int, XtPointer) {
     unmanage();
 }
 
-#define TRAMPOLINE(proc, handler)                                                            \
-    void OrveSourceForm::proc(Widget w, XtPointer clientData, XtPointer callData) {          \
-        auto *record = static_cast<UICallbackData *>(clientData);                            \
-        static_cast<OrveSourceForm *>(record->object)->handler(w, record->value, callData); \
-    }
-TRAMPOLINE(showLevelHelpCB, showLevelHelp)
-TRAMPOLINE(itemSelectedCB, itemSelected)
-TRAMPOLINE(cancelCB, cancel)
-TRAMPOLINE(applyCB, apply)
-TRAMPOLINE(levelSelectedCB, levelSelected)
-#undef TRAMPOLINE
+UI_COMPONENT_CALLBACK(OrveSourceForm, showLevelHelpCB, showLevelHelp)
+UI_COMPONENT_CALLBACK(OrveSourceForm, itemSelectedCB, itemSelected)
+UI_COMPONENT_CALLBACK(OrveSourceForm, cancelCB, cancel)
+UI_COMPONENT_CALLBACK(OrveSourceForm, applyCB, apply)
+UI_COMPONENT_CALLBACK(OrveSourceForm, levelSelectedCB, levelSelected)
 
 OrveSourceForm *OrveSourceDlgCreate(Widget parent, OrveSource *record, void *clientData,
                                     OrveSourceChangeHook hook) {

@@ -84,8 +84,7 @@ void putValue(NumericText &field, long v) {
 
 template <void (TimeDialog::*Handler)(Widget, int, XtPointer)>
 void TimeDialog::trampoline(Widget w, XtPointer clientData, XtPointer callData) {
-    auto *record = static_cast<UICallbackData *>(clientData);
-    (static_cast<TimeDialog *>(record->object)->*Handler)(w, record->value, callData);
+    UIComponentDispatch<TimeDialog, Handler>(w, clientData, callData);
 }
 
 void TimeDialog::startDoyHook(Widget, XtPointer dialog, XtPointer) {

@@ -18,6 +18,20 @@ struct UICallbackData {
     int value;
 };
 
+// Passes an Xt callback on to a component's handler: clientData is a UICallbackData whose
+// object is a T; its value goes to the handler.
+template <class T, void (T::*Handler)(Widget, int, XtPointer)>
+void UIComponentDispatch(Widget w, XtPointer clientData, XtPointer callData) {
+    auto *record = static_cast<UICallbackData *>(clientData);
+    (static_cast<T *>(record->object)->*Handler)(w, record->value, callData);
+}
+
+// Defines the static callback Class::proc that passes on to Class::handler.
+#define UI_COMPONENT_CALLBACK(Class, proc, handler)                              \
+    void Class::proc(Widget w, XtPointer clientData, XtPointer callData) {       \
+        UIComponentDispatch<Class, &Class::handler>(w, clientData, callData);    \
+    }
+
 // One record of a class resource table: {first, second, resource, value}; the table ends with a
 // record whose first is null. first is a component class or name, second a child widget name or
 // null, value the text value (an XtMalloc copy once read from the database) or null.
