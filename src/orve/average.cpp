@@ -8,6 +8,7 @@
 // deciding whether the record held is consumed and whether the step is done, the others copying
 // its decisions; a record that reaches past the sample end is kept for the next step.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "orve/orve.h"
@@ -97,10 +98,10 @@ ORVE_STATUS StepInterval(const EX_INFO &ex, const IDF_DATA &d, uint32_t s, ORVE_
     return 1;
 }
 
-// Component 0's decisions on the record held: a record that ends after the sample end stays
-// (the step is done); one that ends at it is consumed and the step is done; one that ends before
-// it is consumed and the step goes on.
-void Decide(CompanionSource *c, const OrveInstant &se) {
+// Component 0's need/done decisions on the record held (every companion kind takes them): a
+// record that ends after the sample end stays (the step is done); one that ends at it is consumed
+// and the step is done; one that ends before it is consumed and the step goes on.
+void pitch_etime(CompanionSource *c, const OrveInstant &se) {
     const int cmp = Compare(ToAbs(se), ToAbs(End(c->rec)));
     if (cmp < 0) {
         c->need[0] = 0;
@@ -136,37 +137,6 @@ bool AllDone(const CompanionSource &c) {
     return std::all_of(c.done.begin(), c.done.end(), [](uint8_t f) { return f != 0; });
 }
 
-// After a loss-of-signal or next-file record of the source: when the record last read ends
-// before the sample end, the source is reopened from that end plus one millisecond to the end of
-// the main range and positioned with the component's data (*reopened set). The status of the
-// reopening becomes the companion's.
-ORVE_STATUS Reopen(CompanionSource *c, IDF_DATA *src, const OrveInstant &se, uint8_t role,
-                   bool *reopened) {
-    *reopened = false;
-    const OrveInstant re{src->eyear, src->eday, src->emilli, src->enano};
-    if (Compare(ToAbs(re), ToAbs(se)) > 0)
-        return 1;
-    uint16_t year = src->eyear, day = src->eday;
-    const int64_t ns = int64_t{src->emilli} * 1000000 + src->enano + 1000000;
-    int32_t sec = static_cast<int32_t>(ns / 1000000000);
-    const uint32_t nsec = static_cast<uint32_t>(ns % 1000000000);
-    adjust_time(&year, &day, &sec, 1);
-    ORVE_STATUS r = reset_experiment_info(c->key, c->ext, c->version, static_cast<int16_t>(year),
-                                          static_cast<int16_t>(day), static_cast<uint32_t>(sec),
-                                          nsec, c->eyear, c->eday, static_cast<uint32_t>(c->esec),
-                                          static_cast<uint32_t>(c->ensec));
-    c->status = r;
-    if (ir_locate_ex(c->key, c->ext, c->version, 0) == 1)
-        ex_info_table.current->role = role;
-    if (r != 1)
-        return r;
-    r = file_pos(c->key, c->ext, c->version, src, static_cast<int16_t>(year),
-                 static_cast<int16_t>(day), sec, nsec, c->eyear, c->eday,
-                 static_cast<uint32_t>(c->esec), static_cast<uint32_t>(c->ensec));
-    ir_locate_ex(c->key, c->ext, c->version, 0);
-    *reopened = r == 1;
-    return r;
-}
 
 // One sample interval: passes over the components until every one is done. contribute(k, f,
 // holds) adds component k's value of the record held with fraction f. An indicator record read
@@ -206,7 +176,7 @@ ORVE_STATUS Acquire(CompanionSource *c, const Interval &iv, uint8_t role, Contri
             if (k == 0) {
                 f = orve_overlap_fraction(iv.sb, iv.se, Begin(c->rec), End(c->rec));
                 c->saved_frac = f;
-                Decide(c, iv.se);
+                pitch_etime(c, iv.se);
             } else {
                 c->need[k] = c->need[0];
                 c->done[k] = c->done[0];
@@ -225,7 +195,7 @@ ORVE_STATUS Acquire(CompanionSource *c, const Interval &iv, uint8_t role, Contri
             }
             if (indicator) {
                 bool reopened = false;
-                ORVE_STATUS r = Reopen(c, c->idf[k], iv.se, role, &reopened);
+                ORVE_STATUS r = pitch_los(c, c->idf[k], iv.se, role, &reopened);
                 if (r != 1)
                     return r;
                 // A source that gives no record here (an indicator without values and nothing
@@ -320,6 +290,111 @@ void Normalise(T *values, float weight) {
         *values = static_cast<T>(*values / weight);
 }
 
+// The five pitch-angle sums of a source, per step and component: start and stop azimuth, the
+// two side constants, the field.
+using PitchSums = std::array<std::vector<double> *, 5>;
+PitchSums PitchSumsOf(PITCH_INFO *pa) {
+    return {&pa->start_az, &pa->stop_az, &pa->const4, &pa->const5, &pa->field};
+}
+
+// One record of the pitch-angle source into step s: component k's value of the record held
+// (fraction f of the step) added, weighted, to the step's sums; no overlap or no value adds
+// nothing.
+ORVE_STATUS ir_process_pitch_data(PITCH_INFO *pa, uint32_t s, size_t k, float f, bool holds) {
+    float v = ORVE_FILL_VALUE;
+    if (holds)
+        if (ORVE_STATUS c = Convert(pa, k, &v); c != 1)
+            return c;
+    if (f > 1.0f)
+        return kPitchFraction;
+    if (f < 0.0f || v < kOrveUndefined)
+        return 1;
+    const PitchSums sums = PitchSumsOf(pa);
+    const IDF_DATA &src = *pa->idf[k];
+    const double q[5] = {src.start_az.empty() ? 0.0 : src.start_az[0],
+                         src.stop_az.empty() ? 0.0 : src.stop_az[0], src.const4, src.const5, v};
+    const size_t i = 3 * s + k;
+    const bool first = pa->weight[i] < 0.0f;
+    for (int a = 0; a < 5; ++a)
+        (*sums[a])[i] = first ? q[a] * f : (*sums[a])[i] + q[a] * f;
+    pa->weight[i] = first ? f : pa->weight[i] + f;
+    return 1;
+}
+
+// The pitch-angle source's records over step s's interval, averaged per component.
+ORVE_STATUS acq_pitch(PITCH_INFO *pa, uint32_t s, const Interval &iv) {
+    if (3 * s + 2 >= pa->weight.size())
+        return 1;
+    ORVE_STATUS r = Acquire(pa, iv, 3, [&](size_t k, float f, bool holds) {
+        return ir_process_pitch_data(pa, s, k, f, holds);
+    });
+    if (r != 1)
+        return r;
+    for (size_t k = 0; k < 3; ++k) {
+        for (std::vector<double> *v : PitchSumsOf(pa))
+            Normalise(&(*v)[3 * s + k], pa->weight[3 * s + k]);
+        pa->done[k] = 0;
+    }
+    return 1;
+}
+
+// The states of a potential step.
+constexpr uint8_t kPotOrdinary = 0, kPotFillOnly = 1, kPotPlaceholder = 2;
+
+// One record of the potential source into step s: a record that does not overlap puts the
+// VIDF constant in as a placeholder (until a record overlaps); an overlapping record without a
+// value leaves the fill value unless another gives one; a value is added, weighted by f.
+ORVE_STATUS ir_process_potential_data(POT_INFO *pot, uint32_t s, size_t k, float f, bool holds) {
+    double &value = pot->value[s];
+    float &weight = pot->weight[s];
+    uint8_t &state = pot->state[s];
+    float v = pot->constant;
+    if (holds)
+        if (ORVE_STATUS c = Convert(pot, k, &v); c != 1)
+            return c;
+    if (f > 1.0f)
+        return kPotFraction;
+    if (f < 0.0f) {
+        if (weight < 0.0f && state != kPotFillOnly) {
+            value = pot->constant;
+            weight = 1.0f;
+            state = kPotPlaceholder;
+        }
+        return 1;
+    }
+    if (v < kOrveUndefined) {
+        if (state == kPotPlaceholder || weight < 0.0f) {
+            value = ORVE_FILL_VALUE;
+            weight = -1.0f;
+            state = kPotFillOnly;
+        }
+        return 1;
+    }
+    if (weight < 0.0f || state == kPotPlaceholder) {
+        value = double{v} * f;
+        weight = f;
+    } else {
+        value += double{v} * f;
+        weight += f;
+    }
+    state = kPotOrdinary;
+    return 1;
+}
+
+// The potential source's records over step s's interval, averaged.
+ORVE_STATUS acq_pot(POT_INFO *pot, uint32_t s, const Interval &iv) {
+    if (s >= pot->weight.size())
+        return 1;
+    ORVE_STATUS r = Acquire(pot, iv, 5, [&](size_t k, float f, bool holds) {
+        return ir_process_potential_data(pot, s, k, f, holds);
+    });
+    if (r != 1)
+        return r;
+    Normalise(&pot->value[s], pot->weight[s]);
+    pot->done[0] = 0;
+    return 1;
+}
+
 }  // namespace
 
 float orve_overlap_fraction(const OrveInstant &sb, const OrveInstant &se, const OrveInstant &rb,
@@ -343,45 +418,13 @@ ORVE_STATUS fill_pitch_angles(uint8_t advance, int8_t full_sweep, uint16_t senso
     if (main == nullptr || !main->pa_info)
         return ORVE_LOCATE_NOT_FOUND;
     PITCH_INFO *pa = main->pa_info.get();
-    std::vector<double> *sums[5] = {&pa->start_az, &pa->stop_az, &pa->const4, &pa->const5,
-                                    &pa->field};
+    const PitchSums sums = PitchSumsOf(pa);
     auto preset = [&] {
         for (std::vector<double> *v : sums)
             std::fill(v->begin(), v->end(), double{ORVE_FILL_VALUE});
         std::fill(pa->weight.begin(), pa->weight.end(), -1.0f);
     };
-    auto step = [&](uint32_t s, const Interval &iv) -> ORVE_STATUS {
-        if (3 * s + 2 >= pa->weight.size())
-            return 1;
-        ORVE_STATUS r = Acquire(pa, iv, 3, [&](size_t k, float f, bool holds) -> ORVE_STATUS {
-            float v = ORVE_FILL_VALUE;
-            if (holds)
-                if (ORVE_STATUS c = Convert(pa, k, &v); c != 1)
-                    return c;
-            if (f > 1.0f)
-                return kPitchFraction;
-            if (f < 0.0f || v < kOrveUndefined)
-                return 1;
-            const IDF_DATA &src = *pa->idf[k];
-            const double q[5] = {src.start_az.empty() ? 0.0 : src.start_az[0],
-                                 src.stop_az.empty() ? 0.0 : src.stop_az[0], src.const4, src.const5,
-                                 v};
-            const size_t i = 3 * s + k;
-            const bool first = pa->weight[i] < 0.0f;
-            for (int a = 0; a < 5; ++a)
-                (*sums[a])[i] = first ? q[a] * f : (*sums[a])[i] + q[a] * f;
-            pa->weight[i] = first ? f : pa->weight[i] + f;
-            return 1;
-        });
-        if (r != 1)
-            return r;
-        for (size_t k = 0; k < 3; ++k) {
-            for (std::vector<double> *v : sums)
-                Normalise(&(*v)[3 * s + k], pa->weight[3 * s + k]);
-            pa->done[k] = 0;
-        }
-        return 1;
-    };
+    auto step = [&](uint32_t s, const Interval &iv) { return acq_pitch(pa, s, iv); };
     auto copy = [&](uint32_t s) {
         if (3 * s + 2 >= pa->weight.size())
             return;
@@ -440,9 +483,32 @@ void compute_pa(const PITCH_INFO &pa, float *angles, int16_t sensor, uint32_t n,
     }
 }
 
-ORVE_STATUS pitch_los(PITCH_INFO *pa, IDF_DATA *src, const OrveInstant &se) {
-    bool reopened = false;
-    return Reopen(pa, src, se, 3, &reopened);
+ORVE_STATUS pitch_los(CompanionSource *c, IDF_DATA *src, const OrveInstant &se, uint8_t role,
+                      bool *reopened) {
+    *reopened = false;
+    const OrveInstant re{src->eyear, src->eday, src->emilli, src->enano};
+    if (Compare(ToAbs(re), ToAbs(se)) > 0)
+        return 1;
+    uint16_t year = src->eyear, day = src->eday;
+    const int64_t ns = int64_t{src->emilli} * 1000000 + src->enano + 1000000;
+    int32_t sec = static_cast<int32_t>(ns / 1000000000);
+    const uint32_t nsec = static_cast<uint32_t>(ns % 1000000000);
+    adjust_time(&year, &day, &sec, 1);
+    ORVE_STATUS r = reset_experiment_info(c->key, c->ext, c->version, static_cast<int16_t>(year),
+                                          static_cast<int16_t>(day), static_cast<uint32_t>(sec),
+                                          nsec, c->eyear, c->eday, static_cast<uint32_t>(c->esec),
+                                          static_cast<uint32_t>(c->ensec));
+    c->status = r;
+    if (ir_locate_ex(c->key, c->ext, c->version, 0) == 1)
+        ex_info_table.current->role = role;
+    if (r != 1)
+        return r;
+    r = file_pos(c->key, c->ext, c->version, src, static_cast<int16_t>(year),
+                 static_cast<int16_t>(day), sec, nsec, c->eyear, c->eday,
+                 static_cast<uint32_t>(c->esec), static_cast<uint32_t>(c->ensec));
+    ir_locate_ex(c->key, c->ext, c->version, 0);
+    *reopened = r == 1;
+    return r;
 }
 
 // ---- spacecraft potential ----
@@ -452,60 +518,12 @@ ORVE_STATUS ir_orve_potential_values(uint8_t advance, int8_t full_sweep, uint16_
     if (main == nullptr || !main->pot_info)
         return ORVE_LOCATE_NOT_FOUND;
     POT_INFO *pot = main->pot_info.get();
-    constexpr uint8_t kOrdinary = 0, kFillOnly = 1, kPlaceholder = 2;
     auto preset = [&] {
         std::fill(pot->value.begin(), pot->value.end(), double{ORVE_FILL_VALUE});
         std::fill(pot->weight.begin(), pot->weight.end(), -1.0f);
-        std::fill(pot->state.begin(), pot->state.end(), kOrdinary);
+        std::fill(pot->state.begin(), pot->state.end(), kPotOrdinary);
     };
-    auto step = [&](uint32_t s, const Interval &iv) -> ORVE_STATUS {
-        if (s >= pot->weight.size())
-            return 1;
-        double &value = pot->value[s];
-        float &weight = pot->weight[s];
-        uint8_t &state = pot->state[s];
-        ORVE_STATUS r = Acquire(pot, iv, 5, [&](size_t k, float f, bool holds) -> ORVE_STATUS {
-            float v = pot->constant;
-            if (holds)
-                if (ORVE_STATUS c = Convert(pot, k, &v); c != 1)
-                    return c;
-            if (f > 1.0f)
-                return kPotFraction;
-            if (f < 0.0f) {
-                // No overlap: the constant holds the place until a record overlaps.
-                if (weight < 0.0f && state != kFillOnly) {
-                    value = pot->constant;
-                    weight = 1.0f;
-                    state = kPlaceholder;
-                }
-                return 1;
-            }
-            if (v < kOrveUndefined) {
-                // An overlapping record without a value: the step keeps the fill value unless
-                // another record gives one.
-                if (state == kPlaceholder || weight < 0.0f) {
-                    value = ORVE_FILL_VALUE;
-                    weight = -1.0f;
-                    state = kFillOnly;
-                }
-                return 1;
-            }
-            if (weight < 0.0f || state == kPlaceholder) {
-                value = double{v} * f;
-                weight = f;
-            } else {
-                value += double{v} * f;
-                weight += f;
-            }
-            state = kOrdinary;
-            return 1;
-        });
-        if (r != 1)
-            return r;
-        Normalise(&value, weight);
-        pot->done[0] = 0;
-        return 1;
-    };
+    auto step = [&](uint32_t s, const Interval &iv) { return acq_pot(pot, s, iv); };
     auto copy = [&](uint32_t s) {
         if (s >= pot->weight.size())
             return;

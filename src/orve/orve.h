@@ -877,7 +877,12 @@ ORVE_STATUS ir_orve_euler_angles(uint8_t advance, int8_t full_sweep, uint16_t se
 // the unit field vector and the side quantities into d's work record. A field or normal of
 // length 0 and an undefined field component give ORVE_FILL_VALUE.
 void compute_pa(const PITCH_INFO &pa, float *angles, int16_t sensor, uint32_t n, IDF_DATA *d);
-// Reopens a source after its loss-of-signal or next-file record ended before the sample end.
-ORVE_STATUS pitch_los(PITCH_INFO *pa, IDF_DATA *src, const OrveInstant &se);
+// After a loss-of-signal or next-file record of a companion source (any kind): when the record
+// last read ends before the sample end se, the source is reopened from that end plus one
+// millisecond to the end of the main range and positioned with the component's data src
+// (*reopened set), its record taking the role given. The reopening's status becomes the
+// companion's and is returned.
+ORVE_STATUS pitch_los(CompanionSource *c, IDF_DATA *src, const OrveInstant &se, uint8_t role,
+                      bool *reopened);
 ORVE_STATUS override_potential_polynomial(uint32_t data_key, const char *ext, uint16_t version,
                                           float slope, float intercept);
