@@ -250,25 +250,38 @@ TEST_F(BatchRunTest, LossOfSignalInTheMiddleEndsTheProductThere) {
     EXPECT_EQ(rows.back().substr(0, 21), "2026-045T10:20:00.000");
 }
 
+// A full disk under either product file: the run says which write failed, ends with -1 and
+// leaves neither file (the link the file was written through included).
 TEST_F(BatchRunTest, FailedWriteRemovesTheProductAndEndsWithMinusOne) {
-    Write();
-    const ProgramOutput first = Run();
-    ASSERT_EQ(first.exitStatus, 0) << first.out << first.err;
-    ASSERT_EQ(Products(first).size(), 1u);
-    const std::string product = Products(first)[0];
-    std::filesystem::remove(product + ".CSV");
-    std::filesystem::remove(product + ".LBL");
-    ASSERT_EQ(::symlink("/dev/full", (product + ".CSV").c_str()), 0);
+    struct Case {
+        const char *fullFile;
+        const char *message;
+    } cases[] = {
+        {".CSV", "SAMPLE.PLX  PLX_create_PDS_format_ORVE_data_file (): Error writing PDS "
+                 "compliant CSV format file.\n\n"},
+        {".LBL", "SAMPLE.PLX  PLX_create_PDS_label_file (): Error writing PDS compliant LBL "
+                 "format file.\n\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fullFile);
+        Write();
+        const ProgramOutput first = Run();
+        ASSERT_EQ(first.exitStatus, 0) << first.out << first.err;
+        ASSERT_EQ(Products(first).size(), 1u);
+        const std::string product = Products(first)[0];
+        std::filesystem::remove(product + ".CSV");
+        std::filesystem::remove(product + ".LBL");
+        ASSERT_EQ(::symlink("/dev/full", (product + c.fullFile).c_str()), 0);
 
-    const ProgramOutput full = Run();
-    EXPECT_EQ(full.exitStatus, 255) << full.out << full.err;
-    EXPECT_NE(full.out.find("SAMPLE.PLX  PLX_create_PDS_format_ORVE_data_file (): Error writing "
-                            "PDS compliant CSV format file.\n\n"),
-              std::string::npos)
-        << full.out;
-    EXPECT_TRUE(Products(full).empty());
-    EXPECT_FALSE(PathExists(product + ".CSV"));
-    EXPECT_FALSE(PathExists(product + ".LBL"));
+        const ProgramOutput full = Run();
+        EXPECT_EQ(full.exitStatus, 255) << full.out << full.err;
+        EXPECT_NE(full.out.find(c.message), std::string::npos) << full.out;
+        EXPECT_TRUE(Products(full).empty());
+        EXPECT_FALSE(std::filesystem::is_symlink(product + ".CSV"));
+        EXPECT_FALSE(std::filesystem::is_symlink(product + ".LBL"));
+        EXPECT_FALSE(PathExists(product + ".CSV"));
+        EXPECT_FALSE(PathExists(product + ".LBL"));
+    }
 }
 
 TEST_F(BatchRunTest, ChangeOfSamplesContinuesInASecondProduct) {

@@ -408,24 +408,56 @@ TEST_F(RunTest, AChangeOfSamplesContinuesInAChildRun) {
     }
 }
 
+// Guest mode: each product file's removal is queued with `at`; an `at` that fails is told,
+// per file, and the product stays complete.
 TEST_F(RunTest, GuestModeQueuesTheRemovalOfBothFiles) {
-    TempDirectory tools;
-    const std::string log = tools.file("at.log");
-    SetAtProgramForTesting(StandIn(tools, "at", log, 0, true));
-    ConversionFixture f(Model(), kLayout);
-    OneFile(f, 2);
-    Pidf(f);
-    f.AddItem(0);
-    f.doc().pdsData()->setFileNamePrefix("g");
-    f.Period(kYear, kDay, 3600, 3700);
-    WriteFile(f.home() + "/.guest", "");
-    ASSERT_EQ(f.Run(), 0) << f.error();
-    EXPECT_EQ(ReadFile(log), "now + 30 minutes\nunlink G20010100100CNTS01.CSV\n"
-                             "now + 30 minutes\nunlink G20010100100CNTS01.LBL\n");
-    EXPECT_EQ(f.notices(),
-              (std::vector<std::string>{"User Beware: The file G20010100100CNTS01.CSV is being "
-                                        "scheduled for removal in 30 minutes.  Move the file or "
-                                        "the file will be lost."}));
+    const std::string beware =
+        "User Beware: The file G20010100100CNTS01.CSV is being scheduled for removal in 30 "
+        "minutes.  Move the file or the file will be lost.";
+    for (int atStatus : {0, 1}) {
+        SCOPED_TRACE(atStatus);
+        TempDirectory tools;
+        const std::string log = tools.file("at.log");
+        SetAtProgramForTesting(StandIn(tools, "at", log, atStatus, true));
+        ConversionFixture f(Model(), kLayout);
+        OneFile(f, 2);
+        Pidf(f);
+        f.AddItem(0);
+        f.doc().pdsData()->setFileNamePrefix("g");
+        f.Period(kYear, kDay, 3600, 3700);
+        WriteFile(f.home() + "/.guest", "");
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        EXPECT_EQ(ReadFile(log), "now + 30 minutes\nunlink G20010100100CNTS01.CSV\n"
+                                 "now + 30 minutes\nunlink G20010100100CNTS01.LBL\n");
+        std::vector<std::string> notices = {beware};
+        if (atStatus != 0)
+            for (const char *file : {"G20010100100CNTS01.CSV", "G20010100100CNTS01.LBL"})
+                notices.push_back(std::string("User Beware: The removal of ") + file +
+                                  " could not be scheduled; remove it yourself.");
+        EXPECT_EQ(f.notices(), notices);
+        ExpectConsistentProduct(f, 2);
+    }
+}
+
+// The label names the target type from the table for 1 to 17; any other number a document may
+// hold gives "N/A".
+TEST_F(RunTest, TargetTypeOutsideTheTableIsNamedNA) {
+    struct Case {
+        int32_t type;
+        const char *label;
+    } cases[] = {{1, "\"ASTEROID\""}, {17, "\"SUN\""}, {0, "\"N/A\""}, {18, "\"N/A\""},
+                 {-3, "\"N/A\""}, {200, "\"N/A\""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        ConversionFixture f(Model(), kLayout);
+        OneFile(f, 2);
+        Pidf(f);
+        f.AddItem(0);
+        f.doc().pdsData()->setTargetType(c.type);
+        f.Period(kYear, kDay, 3600, 3700);
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        EXPECT_EQ(LabelValue(f.Product(".LBL"), "TARGET_TYPE"), c.label);
+    }
 }
 
 TEST_F(RunTest, AllSensorsConvertsEveryGroupMemberOnce) {

@@ -315,6 +315,13 @@ TEST(MainWindowTest, TimeAndLabelDialogsAreMadeOnceAndShown) {
 namespace pallasite::testing {
 namespace {
 
+std::string TextFieldOf(Widget form, const char *name) {
+    Widget field = XtNameToWidget(form, name);
+    if (!field)
+        return "<none>";
+    return FieldText(field);
+}
+
 void MarkDestroyed(Widget, XtPointer flag, XtPointer) {
     *static_cast<bool *>(flag) = true;
 }
@@ -508,6 +515,50 @@ TEST_F(MainWindowDialogsTest, ChooseInsertEditSaveGivesTheGoldenDocument) {
     EXPECT_EQ(ReadFile(dir.file("two.PLX")),
               ReadFile(std::string(PALLASITE_GUI_GOLDEN_DIR) + "/two_items.PLX"));
     EXPECT_FALSE(w_->document()->isModified());
+}
+
+// New loads the time dialog again from the new document's period and the label dialog from its
+// defaults; Open loads both from the opened document.
+TEST_F(MainWindowDialogsTest, NewAndOpenReloadTheTimeAndLabelDialogs) {
+    // A saved document of one item on the catalogued source, with a period and label settings of
+    // its own.
+    ASSERT_NE(ChooseCataloguedSource(), nullptr);
+    w_->addItem();
+    static_cast<Dsrc_Data *>((*w_->document()->sourceList())->data)
+        ->attData()
+        ->setSensorNumber(0);
+    OrveTimeSetStart(w_->document()->timeRecord(), 2007, 45, 18000);
+    OrveTimeSetStop(w_->document()->timeRecord(), 2007, 46, 23415);
+    w_->document()->pdsData()->setTargetName("OUTER RING");
+    w_->document()->pdsData()->setDataFormat("F10.3");
+    TempDirectory dir;
+    ASSERT_EQ(w_->document()->save(dir.file("one.PLX").c_str()), 1);
+    ASSERT_FALSE(w_->document()->isModified());
+
+    ToolkitHarness::activate(w_->window->getTimeButton());
+    h_.drain();
+    TimeDialog *time = w_->window->getTimeDialog();
+    ASSERT_NE(time, nullptr);
+    auto field = [&](bool stop, TimeDialog::Field f) { return time->field(stop, f)->getValue(); };
+    Widget form = w_->window->baseWidget();
+
+    w_->pressFile("newButton2");
+    EXPECT_EQ(field(false, TimeDialog::Field::Year), w_->document()->timeRecord()->startYear);
+    EXPECT_EQ(field(false, TimeDialog::Field::DayOfYear), w_->document()->timeRecord()->startDay);
+    EXPECT_NE(w_->document()->timeRecord()->startYear, 2007);
+    EXPECT_EQ(TextFieldOf(form, "*target_name"), "N/A");
+    EXPECT_EQ(TextFieldOf(form, "*data_format"), "E13.6");
+
+    w_->pressFile("openButton2");
+    ASSERT_TRUE(h_.answerFileDialog("Open File", dir.file("one.PLX")));
+    EXPECT_TRUE(h_.findDialogs("dialog", "Error!").empty());
+    EXPECT_EQ(field(false, TimeDialog::Field::Year), 2007);
+    EXPECT_EQ(field(false, TimeDialog::Field::DayOfYear), 45);
+    EXPECT_EQ(field(false, TimeDialog::Field::Hour), 5);
+    EXPECT_EQ(field(true, TimeDialog::Field::DayOfYear), 46);
+    EXPECT_EQ(field(true, TimeDialog::Field::Minute), 30);
+    EXPECT_EQ(TextFieldOf(form, "*target_name"), "OUTER RING");
+    EXPECT_EQ(TextFieldOf(form, "*data_format"), "F10.3");
 }
 
 }  // namespace
