@@ -106,8 +106,11 @@ TEST_F(ItemsTest, DeletionAndAnEmptyList) {
                   [](Widget, XtPointer flag, XtPointer) { *static_cast<bool *>(flag) = true; },
                   &shellGone);
     Select(2);
+    owner_.doc.save(nullptr);  // clears the modified flag (and refuses to write)
+    ASSERT_FALSE(owner_.doc.isModified());
     Press(form_->deleteButton());
     h_.drain();
+    EXPECT_TRUE(owner_.doc.isModified());  // File > New and Open now ask first
     EXPECT_TRUE(shellGone);
     ASSERT_EQ(Items().size(), 2u);
     EXPECT_EQ(Items().at(1), third);
@@ -158,11 +161,13 @@ TEST_F(ItemsTest, OkStoresTheOptionsAfterTheInputVariableCheck) {
     ASSERT_TRUE(XtIsManaged(form_->inputVariableField()));
     XmToggleButtonSetState(form_->dataQualityToggle(), False, False);
     XmTextFieldSetString(form_->inputVariableField(), const_cast<char *>("40000"));
+    owner_.doc.save(nullptr);  // clears the modified flag (and refuses to write)
     Press(form_->okButton());
     EXPECT_EQ(CloseErrors(), std::vector<std::string>{"Invalid Entry.  Value is reset to -1."});
     EXPECT_EQ(FieldText(form_->inputVariableField()), "-1");
     EXPECT_EQ(owner_.doc.scfInputVar(), -1);
     EXPECT_EQ(owner_.doc.returnDataQuality(), -1);  // nothing stored
+    EXPECT_FALSE(owner_.doc.isModified());
     EXPECT_TRUE(XtIsManaged(form_->baseWidget()));
 
     XmTextFieldSetString(form_->inputVariableField(), const_cast<char *>("1-2"));
@@ -170,6 +175,7 @@ TEST_F(ItemsTest, OkStoresTheOptionsAfterTheInputVariableCheck) {
     EXPECT_TRUE(CloseErrors().empty());
     EXPECT_EQ(owner_.doc.scfInputVar(), 1);
     EXPECT_EQ(owner_.doc.returnDataQuality(), 0);
+    EXPECT_TRUE(owner_.doc.isModified());
     EXPECT_EQ(form_->sourceKind(), 1);
     EXPECT_FALSE(XtIsManaged(form_->baseWidget()));
     EXPECT_TRUE(XtIsSensitive(owner_.fileAtt));

@@ -561,5 +561,39 @@ TEST_F(MainWindowDialogsTest, NewAndOpenReloadTheTimeAndLabelDialogs) {
     EXPECT_EQ(TextFieldOf(form, "*data_format"), "F10.3");
 }
 
+// Documents as read from a file: one without items turns Data Items on for its source and
+// leaves PDS File Attributes off; items whose groups the description does not have (0, 99) are
+// listed as "Pidf Error" and the buttons follow the first item's sensor.
+TEST_F(MainWindowDialogsTest, OpenedDocumentsWithoutItemsOrWithUnknownGroups) {
+    ASSERT_NE(ChooseCataloguedSource(), nullptr);
+    TempDirectory dir;
+    WriteFile(dir.file("empty.PLX"), WrittenDocument(*w_->document()));
+    w_->addItem();
+    w_->addItem();
+    LinkList *first = *w_->document()->sourceList();
+    static_cast<Dsrc_Data *>(first->data)->attData()->setSensorNumber(0);
+    static_cast<Dsrc_Data *>(first->data)->attData()->setSensorGroup(0);
+    static_cast<Dsrc_Data *>(first->next->data)->attData()->setSensorGroup(99);
+    ASSERT_EQ(w_->document()->save(dir.file("groups.PLX").c_str()), 1);
+
+    w_->pressFile("openButton2");
+    ASSERT_TRUE(h_.answerFileDialog("Open File", dir.file("empty.PLX")));
+    EXPECT_EQ(w_->document()->itemCount(), 0);
+    EXPECT_EQ(w_->document()->dataKey(), key_);
+    EXPECT_TRUE(w_->itemsOn());
+    EXPECT_FALSE(w_->fileAttOn());
+
+    w_->pressFile("openButton2");
+    ASSERT_TRUE(h_.answerFileDialog("Open File", dir.file("groups.PLX")));
+    EXPECT_TRUE(h_.findDialogs("dialog", "Error!").empty());
+    ASSERT_EQ(w_->document()->itemCount(), 2);
+    Dsrc_form *items = w_->window->getItemsDialog();
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(ListLines(items->getListWidget()),
+              (std::vector<std::string>{"  Pidf Error", "  Pidf Error"}));
+    EXPECT_TRUE(w_->itemsOn());
+    EXPECT_TRUE(w_->fileAttOn());
+}
+
 }  // namespace
 }  // namespace pallasite::testing
