@@ -4,6 +4,10 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CTEST = ctest --output-on-failure --timeout 300 -j$(JOBS)
+# Line tables (-g1) are enough for backtraces and sanitizer reports, and keep both builds
+# inside CI's time on a two-core machine.
+OPT_FLAGS ?= -O2 -g1 -DNDEBUG
+DEBUG_FLAGS ?= -g1
 
 .PHONY: all deps build build-asan build-fuzz test test-normal test-asan fuzz clean sample run-sample
 # `make sample` writes the sample mission (configuration, catalogue, description files, two hours
@@ -16,12 +20,14 @@ deps:
 	sh scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALLASITE_WERROR=ON
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALLASITE_WERROR=ON \
+	    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(OPT_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(OPT_FLAGS)"
 	cmake --build build -j$(JOBS)
 
 build-asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPALLASITE_WERROR=ON \
-	    -DPALLASITE_SANITIZE=ON -DPALLASITE_BENCH=OFF
+	    -DPALLASITE_SANITIZE=ON -DPALLASITE_BENCH=OFF \
+	    -DCMAKE_C_FLAGS_DEBUG="$(DEBUG_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_FLAGS)"
 	cmake --build build-asan -j$(JOBS)
 
 test-normal: build
