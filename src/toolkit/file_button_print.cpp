@@ -351,9 +351,10 @@ void FileButtonPrint::deleteSelected(const std::string &text) {
 
 void FileButtonPrint::openFileByName(const char *path) {
     if (!path || refuseLongName(path)) return;
+    // As with Open: a file that fails to open changes no name, so that Save cannot write over it.
+    if (document_->open(path) != 1) return;
     defaultFileName_ = path;
     currentFile_ = path;
-    document_->open(path);
     updateTitle();
     untitled_ = 0;
 }

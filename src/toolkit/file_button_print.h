@@ -50,7 +50,7 @@ class FileButtonPrint : public UIComponent {
     void updateTitle();
     const char *currentFile() const { return currentFile_.c_str(); }
     bool untitled() const { return untitled_ != 0; }
-    // Opens path directly (no dialog, no question) and makes it the current file.
+    // Opens path directly (no dialog, no question) and, once it opened, makes it the current file.
     void openFileByName(const char *path);
     // The current file's name without directory and extension; its directory with the final
     // '/', or "./".

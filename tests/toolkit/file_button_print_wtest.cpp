@@ -191,6 +191,27 @@ TEST(FileButtonPrintTest, FailedOpenKeepsDocumentNameAndTitle) {
     EXPECT_NE(h.findDialog("filesb", "Save As"), nullptr);
 }
 
+// The operations nothing in the program calls: opening by name (a failure changes no name, as
+// Open does), and the current file's base name and directory.
+TEST(FileButtonPrintTest, OpenByNameAndTheCurrentFilesParts) {
+    RecordingDocument document;
+    MenuWindow window(&document);
+    EXPECT_STREQ(window.menu->fileBaseName(), "untitled");
+    EXPECT_STREQ(window.menu->fileDirectory(), "./");
+    document.result = 0;
+    window.menu->openFileByName("/jobs/broken.PLX");
+    EXPECT_STREQ(window.menu->currentFile(), "untitled.PLX");
+    EXPECT_TRUE(window.menu->untitled());
+    EXPECT_EQ(window.title(), titleFor("untitled.PLX"));
+    document.result = 1;
+    window.menu->openFileByName("/jobs/good.v2.PLX");
+    EXPECT_STREQ(window.menu->currentFile(), "/jobs/good.v2.PLX");
+    EXPECT_FALSE(window.menu->untitled());
+    EXPECT_EQ(window.title(), titleFor("good.v2.PLX"));  // the title shows the base name
+    EXPECT_STREQ(window.menu->fileBaseName(), "good.v2");
+    EXPECT_STREQ(window.menu->fileDirectory(), "/jobs/");
+}
+
 TEST(FileButtonPrintTest, OpenOfAMissingOrMalformedFileKeepsTheConvertersDocument) {
     ToolkitHarness &h = ToolkitHarness::get();
     TempDirectory dir;
