@@ -254,4 +254,34 @@ TEST(PallasiteProgramTest, OpensTheSampleCreatesItsProductsAndQuits) {
     EXPECT_EQ(program.exitStatus, 0) << program.out << program.err;
 }
 
+// The window manager's close of the main window (a WM_DELETE_WINDOW message, sent here as a
+// window manager would send it) destroys the shell, and the program ends with status 0.
+TEST(PallasiteProgramTest, AWindowManagerCloseEndsTheProgramWithStatusZero) {
+    if (!PathExists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "xdotool is needed";
+    ToolkitHarness &h = ToolkitHarness::get();
+    TempDirectory dir;
+    const auto mission = pallasite::sample::WriteSampleMission(dir.file("sample"));
+    ScopedQuarnHome home(mission.quarnHome, dir.file("home"));
+    ScopedEnv display("DISPLAY", std::string(DisplayString(h.display())));
+    ProgramRun run({"pallasite"}, mission.root);
+    const std::string window = WaitForWindow("^Pallasite - \\[");
+    ASSERT_FALSE(window.empty());
+
+    Display *d = h.display();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window>(std::stoul(window));
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, event.xclient.window, False, NoEventMask, &event);
+    XFlush(d);
+
+    const ProgramOutput &program = run.join();
+    EXPECT_FALSE(program.timedOut);
+    EXPECT_EQ(program.exitStatus, 0) << program.out << program.err;
+}
+
 }  // namespace

@@ -203,5 +203,34 @@ TEST_F(SampleRunWindowTest, AFailedRunIsShownAndTheNextOneWorks) {
     ExpectBatchProducts(products);
 }
 
+// A guest's run (a ".guest" file at home) warns in a "User Beware" dialog over the program's
+// shell, in place of the "generated" notice, that the product will be removed, and queues the
+// removal of both files with `at`.
+TEST_F(SampleRunWindowTest, AGuestIsWarnedInAUserBewareDialog) {
+    const std::vector<std::string> products = RunBatch();
+    ASSERT_EQ(products.size(), 2u);
+    ASSERT_EQ(::mkdir(dir_.file("home").c_str(), 0755), 0);
+    WriteFile(dir_.file("home/.guest"), "");
+    const std::string at = dir_.file("at"), jobs = dir_.file("at.jobs");
+    WriteFile(at, "#!/bin/sh\ncat >> '" + jobs + "'\n");
+    ASSERT_EQ(::chmod(at.c_str(), 0755), 0);
+    SetAtProgramForTesting(at);
+
+    MainWindow w;
+    OpenSample(w);
+    MainWindow::Messages warned;
+    const MainWindow::Messages status = MainWindow::posted("Status", [&] {
+        warned = MainWindow::posted("User Beware",
+                                    [&] { w.press(w.window->getCreateButton()); });
+    });
+    SetAtProgramForTesting("at");
+    EXPECT_EQ(warned, MainWindow::Messages{"The file " + products[0] +
+                                           " is being scheduled for removal in 30 minutes.  "
+                                           "Move the file or the file will be lost."});
+    EXPECT_TRUE(status.empty());  // the warning stands in for the "generated" notice
+    EXPECT_EQ(ReadFile(jobs), "unlink " + products[0] + "\nunlink " + products[1] + "\n");
+    ExpectBatchProducts(products);
+}
+
 }  // namespace
 }  // namespace pallasite::testing

@@ -101,6 +101,12 @@ TEST(NumericTextTest, ArrowsFollowTheBoundsAndFocusSelectsAll) {
     XmTextFieldReplace(field.textField(), left, right, const_cast<char *>("7"));
     EXPECT_EQ(textOf(field), "7");
     EXPECT_EQ(field.getValue(), 7);
+
+    // Leaving the field puts its cursor back at the start (XmNcursorPosition 0).
+    field.setValue(42);
+    XmTextFieldSetInsertionPosition(field.textField(), 2);
+    XtCallCallbacks(field.textField(), XmNlosingFocusCallback, nullptr);
+    EXPECT_EQ(XmTextFieldGetInsertionPosition(field.textField()), 0);
 }
 
 TEST(NumericTextTest, ArrowHeldWithTheMouseRepeatsUntilReleased) {
