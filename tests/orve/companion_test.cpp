@@ -396,41 +396,88 @@ TEST_F(CompanionVidfTest, BinaryNamesAreFixedRecordsCutAtTheBlank) {
 }
 
 TEST_F(CompanionVidfTest, TableListsAreReadByCountAndRangeChecked) {
+    enum Result { kRead, kFewer, kBadTable, kBigCount };
     struct Case {
         const char *what;
         std::vector<int> tbls, opers;
         int count;  // -1: the number of tables given
-        ORVE_STATUS result;
+        Result result;
         int8_t n_tbls;
     };
     const Case cases[] = {
-        {"none", {}, {}, -1, 1, 0},
-        {"two tables", {0, 1}, {100, 2000}, -1, 1, 2},
-        {"more values than the count", {0, 1, 0}, {100, 2000, 5}, 2, 1, 2},
-        {"fewer values than the count", {0}, {100}, 2, -284, 0},
-        {"a table number beyond one byte", {300}, {1}, -1, -282, 0},
-        {"a negative table number", {-1}, {1}, -1, -282, 0},
-        {"a count beyond one byte", {0}, {1}, 200, -281, 0},
+        {"none", {}, {}, -1, kRead, 0},
+        {"two tables", {0, 1}, {100, 2000}, -1, kRead, 2},
+        {"more values than the count", {0, 1, 0}, {100, 2000, 5}, 2, kRead, 2},
+        {"fewer values than the count", {0}, {100}, 2, kFewer, 0},
+        {"a table number beyond one byte", {300}, {1}, -1, kBadTable, 0},
+        {"a negative table number", {-1}, {1}, -1, kBadTable, 0},
+        {"a count beyond one byte", {0}, {1}, 200, kBigCount, 0},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        VidfModel m = orve_test::MainModel();
-        m.pitch_angle->tbls = c.tbls;
-        m.pitch_angle->opers = c.opers;
-        if (c.count >= 0)
-            m.pitch_angle->num_tbls = c.count;
-        ASSERT_NE(Use(m), nullptr);
-        ASSERT_EQ(ReadOnce(), 1);
-        ASSERT_EQ(ir_alloc_pitch_info(2001, 10, 86399, 0), 1);
-        const OrvePeriod &p = orve_test::kPeriod;
-        EXPECT_EQ(pitch_angle_tbl_info(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec,
-                                       p.ensec),
-                  c.result);
-        const PITCH_INFO &pa = *ex_info_table.current->pa_info;
-        EXPECT_EQ(pa.n_tbls, c.n_tbls);
-        if (c.result == 1 && c.n_tbls > 0) {
-            EXPECT_EQ(pa.tbls[1], 1);
-            EXPECT_EQ(pa.opers[1], 2000);
+    // Each kind reads its own block and answers with its own codes, in the order of Result.
+    enum Which { kPitchList, kPotentialList, kEulerList };
+    const struct {
+        const char *name;
+        Which which;
+        ORVE_STATUS codes[4];
+    } kinds[] = {
+        {"pitch", kPitchList, {1, -284, -282, -281}},
+        {"potential", kPotentialList, {1, -29, -27, -26}},
+        {"Euler", kEulerList, {1, -489, -487, -486}},
+    };
+    const OrvePeriod &p = orve_test::kPeriod;
+    for (const auto &kind : kinds) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+            auto write = [&c](auto &block) {
+                block.tbls = c.tbls;
+                block.opers = c.opers;
+                if (c.count >= 0)
+                    block.num_tbls = c.count;
+            };
+            // The other blocks carry three tables of their own, which must not be read.
+            pallasite::testing::VidfCompanion pot, pmi;
+            pot.vinstrument = pmi.vinstrument = "MAG";
+            pot.tbls = pmi.tbls = {5, 6, 7};
+            pot.opers = pmi.opers = {-7, -8, -9};
+            VidfModel m = orve_test::MainModel();
+            m.pitch_angle->tbls = {5, 6, 7};
+            m.pitch_angle->opers = {-7, -8, -9};
+            if (kind.which == kPitchList)
+                write(*m.pitch_angle);
+            else
+                write(kind.which == kPotentialList ? pot : pmi);
+            m.potential = pot;
+            m.pmi = pmi;
+            ASSERT_NE(Use(m), nullptr);
+            ASSERT_EQ(ReadOnce(), 1);
+            EX_INFO *ex = ex_info_table.current;
+            ORVE_STATUS r = 0;
+            const CompanionSource *info = nullptr;
+            if (kind.which == kPitchList) {
+                ASSERT_EQ(ir_alloc_pitch_info(p.eyear, p.eday, p.esec, p.ensec), 1);
+                r = pitch_angle_tbl_info(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec,
+                                         p.ensec);
+                info = ex->pa_info.get();
+            } else if (kind.which == kPotentialList) {
+                ASSERT_EQ(ir_alloc_potential_info(p.eyear, p.eday, p.esec, p.ensec), 1);
+                r = ir_potential_tbl_info(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec,
+                                          p.ensec);
+                info = ex->pot_info.get();
+            } else {
+                ASSERT_EQ(ir_alloc_euler_info(p.eyear, p.eday, p.esec, p.ensec, 1, 1), 1);
+                r = ir_euler_angle_tbl_info(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday,
+                                            p.esec, p.ensec);
+                info = ex->euler_info.get();
+            }
+            EXPECT_EQ(r, kind.codes[c.result]);
+            EXPECT_EQ(ex_info_table.current, ex);
+            EXPECT_EQ(info->n_tbls, c.n_tbls);
+            if (c.result == kRead && c.n_tbls > 0) {
+                EXPECT_EQ(info->tbls[0], 0);
+                EXPECT_EQ(info->opers[0], 100);
+                EXPECT_EQ(info->tbls[1], 1);
+                EXPECT_EQ(info->opers[1], 2000);
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 // Spacecraft potential and Euler angles from companion sources and VIDF constants, the
-// potential-polynomial override, and a source that loses its signal in the middle of a read.
+// potential-polynomial override, a source that loses its signal in the middle of a read, and the
+// potential, Euler-angle and start-of-spin sources set up again for a new description.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -272,6 +273,42 @@ TEST_F(CompanionTest, EulerConstantCountsAgainstTheAngleCount) {
     }
 }
 
+TEST_F(CompanionTest, EulerSourceSensorsAndAxesAreReadByTheAngleCount) {
+    const struct {
+        const char *what;
+        std::vector<int> sensors, axes;
+        ORVE_STATUS status;
+    } cases[] = {
+        {"more values than the count", {2, 0, 1, 2}, {3, 1, 3, 2}, 1},
+        {"fewer sensors than the count", {2, 0}, {3, 1, 3}, -489},
+        {"fewer axes than the count", {2, 0, 1}, {3, 1}, -489},
+        {"a negative sensor", {2, -1, 1}, {3, 1, 3}, -486},
+        {"a negative axis", {2, 0, 1}, {3, 1, -3}, -486},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        VidfModel main = Plain();
+        VidfCompanion pmi = MagBlock();
+        pmi.num_angles = 3;
+        pmi.sensors = c.sensors;
+        pmi.rot_axis = c.axes;
+        main.pmi = pmi;
+        Make(main);
+        AddMain(2);
+        AddMag(0, 10);
+        // A failure stays with the companion: the main data set opens.
+        ASSERT_EQ(Open(), 1);
+        const EX_INFO &ex = *Main();
+        EXPECT_EQ(ex.euler_info->status, c.status);
+        EXPECT_EQ(ex.euler_ready, c.status == 1 ? 1 : 0);
+        if (c.status == 1) {
+            EXPECT_EQ(ex.euler_info->sensors, (std::vector<int16_t>{2, 0, 1}));
+            EXPECT_EQ(ex.euler_info->axes, (std::vector<uint16_t>{3, 1, 3}));
+        }
+    }
+}
+
 TEST_F(CompanionTest, EulerAnglesAverageTheSourceWhileOn) {
     VidfModel main = Plain();
     VidfCompanion pmi = MagBlock();
@@ -339,6 +376,72 @@ TEST_F(CompanionTest, StartOfSpinSourceIsOpenedPositionedAndReleased) {
     EXPECT_EQ(ex_info_table.current->role, 4);
     free_spin_src_info(ex);
     EXPECT_EQ(ex->spin_info, nullptr);
+}
+
+// ---- a new description ----
+
+TEST_F(CompanionTest, ANewDescriptionSetsThePotentialEulerAndSpinSourcesUpAgain) {
+    // From 01:00:05 on the potential comes from MAG's second sensor, the Euler angles from its
+    // sensors in their own order, and the start of spin is adjusted by 500 ms.
+    constexpr int kSwitchMs = 3605000;
+    VidfModel first = Plain();
+    VidfCompanion pot = MagBlock();
+    pot.constant_value = kConstant;
+    first.potential = pot;
+    VidfCompanion pmi = MagBlock();
+    pmi.num_angles = 3;
+    pmi.sensors = {2, 0, 1};
+    pmi.rot_axis = {3, 1, 3};
+    first.pmi = pmi;
+    VidfCompanion spin = MagBlock();
+    spin.sensor = 1;
+    spin.msec_adj = 250;
+    spin.nsec_adj = 9;
+    first.start_of_spin = spin;
+    VidfModel later = first;
+    later.potential->sensor = 1;
+    later.pmi->sensors = {0, 1, 2};
+    later.start_of_spin->msec_adj = 500;
+    Make(first);
+    set_->AddVidf({2000, 1, 0}, {2001, 10, kSwitchMs}, first);
+    set_->AddVidf({2001, 10, kSwitchMs}, {2030, 365, 86399999}, later);
+    AddMain(6);
+    AddMag(0, 30);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Pos(), 1);
+    ASSERT_EQ(SetOrveEulerComputationsForTesting(set_->key(), "", 0, 1), 1);
+    EX_INFO *ex = Main();
+    const uint16_t old_versions[3] = {ex->pot_info->version, ex->euler_info->version,
+                                      ex->spin_info->version};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("record " + std::to_string(i));
+        const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i;
+        const auto [x, y, z] = orve_test::MeanField(sb, sb + orve_test::kMainSampleMs, 0, 29);
+        const bool renewed = sb > kSwitchMs;
+        ASSERT_EQ(Read(0, 0), 1);
+        ASSERT_EQ(d_->num_pot, 2);
+        EXPECT_NEAR(d_->potential[0], renewed ? y : x, 1e-4);
+        ASSERT_EQ(d_->num_euler, 3);
+        EXPECT_NEAR(d_->euler_angles[0], renewed ? x : z, 1e-4);
+        EXPECT_NEAR(d_->euler_angles[1], renewed ? y : x, 1e-4);
+        EXPECT_NEAR(d_->euler_angles[2], renewed ? z : y, 1e-4);
+        ASSERT_EQ(Read(1, 1), i == 5 ? ORVE_NEXT_FILE : 1);
+    }
+    // New source instances, usable and ready; the earlier ones are released.
+    ex = Main();
+    EXPECT_EQ(ex->pot_info->status, 1);
+    EXPECT_EQ(ex->pot_ready, 1);
+    EXPECT_EQ(ex->euler_info->status, 1);
+    EXPECT_EQ(ex->euler_ready, 1);
+    EXPECT_EQ(ex->spin_info->status, 1);
+    EXPECT_EQ(ex->spin_info->msec_adj, 500u);
+    const uint16_t new_versions[3] = {ex->pot_info->version, ex->euler_info->version,
+                                      ex->spin_info->version};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NE(new_versions[k], old_versions[k]) << "companion " << k;
+        ASSERT_EQ(ir_locate_ex(mag_->key(), "", old_versions[k], 0), 1) << "companion " << k;
+        EXPECT_EQ(ex_info_table.current->los, 1) << "companion " << k;
+    }
 }
 
 }  // namespace
