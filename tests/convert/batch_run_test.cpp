@@ -68,9 +68,11 @@ class BatchRunTest : public ::testing::Test {
     }
 
     // Runs "pallasite -FName SAMPLE" and the extra arguments in the mission's directory.
-    ProgramOutput Run(const std::vector<std::string> &extra = {}) {
-        // Started under its full path, as the continuation run starts it again.
-        std::vector<std::string> args = {PALLASITE_PROGRAM, "-FName", sample::kSampleDocumentName};
+    // The program is started under `name` (its full path unless given): a continuation run
+    // starts what that names.
+    ProgramOutput Run(const std::vector<std::string> &extra = {},
+                      const std::string &name = PALLASITE_PROGRAM) {
+        std::vector<std::string> args = {name, "-FName", sample::kSampleDocumentName};
         args.insert(args.end(), extra.begin(), extra.end());
         return RunProgram(PALLASITE_PROGRAM, args, mission_.root);
     }
@@ -297,6 +299,27 @@ TEST_F(BatchRunTest, ChangeOfSamplesContinuesInASecondProduct) {
         CheckProduct(product);
     EXPECT_EQ(LabelNumber(ReadFile(products[0] + ".LBL"), "ITEMS"), 8) << run.out;
     EXPECT_EQ(LabelNumber(ReadFile(products[1] + ".LBL"), "ITEMS"), 4) << run.out;
+}
+
+// The continuation run fails (the program is started under the name of a stand-in that exits
+// with 3): the first product stays complete, and the run tells that the rest of the period is
+// missing after announcing the product and ends with status 1.
+TEST_F(BatchRunTest, FailedContinuationEndsTheRunWithStatusOne) {
+    Write({.secondFileSteps = 4});
+    const std::string child = dir_.file("child"), log = dir_.file("child.log");
+    WriteFile(child, "#!/bin/sh\necho \"$@\" > '" + log + "'\nexit 3\n");
+    std::filesystem::permissions(child, std::filesystem::perms::owner_all);
+    const ProgramOutput run = Run({}, child);
+    EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+    EXPECT_EQ(ReadFile(log).substr(0, 7), "-FName ");
+    const std::vector<std::string> products = Products(run);
+    ASSERT_EQ(products.size(), 1u) << run.out;
+    CheckProduct(products[0]);
+    EXPECT_EQ(LabelNumber(ReadFile(products[0] + ".LBL"), "ITEMS"), 8);
+    const size_t notice = run.out.find(
+        "the run that was to convert the rest of the period could not be started or failed.\n");
+    ASSERT_NE(notice, std::string::npos) << run.out;
+    EXPECT_GT(notice, run.out.find("has been generated."));
 }
 
 }  // namespace

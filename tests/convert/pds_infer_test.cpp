@@ -2,6 +2,8 @@
 // VIDF (on line, fetched, or not to be had) and the producer id and prefix from its PIDF.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "convert/pds_data.h"
 #include "describe/pidf_testing.h"
 #include "describe/vidf_testing.h"
@@ -69,6 +71,28 @@ TEST_F(InferFromSourceTest, VidfOnLine) {
     EXPECT_STREQ(p.dataSetId(), "Unknown");  // the defaults come first
     EXPECT_STREQ(p.targetName(), "N/A");
     EXPECT_TRUE(standins_.Calls().empty());
+}
+
+// The producer is the first contact line read to at most 80 characters, then without its
+// trailing blanks: a longer line of a text file and a full, unterminated record of a binary one
+// (the next line follows it) both end at the 80th character.
+TEST_F(InferFromSourceTest, ProducerIsTheFirst80CharactersOfTheContact) {
+    const std::string first = "Ada Producer" + std::string(68, ' ') + "Tail";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        ResetVIDFForTesting();
+        VidfModel model = VidfModel::Sample();
+        model.contact = {first, "Second Line"};
+        std::filesystem::remove(DataFile("ABC20010010000V.v3"));
+        if (binary)
+            model.ToBinary().Write(DataFile("ABC20010010000I"));
+        else
+            model.ToText().Write(DataFile("ABC20010010000V.v3"));
+        WritePidf("IMS", "ABC");
+        PDS_Data p;
+        ASSERT_EQ(Infer(&p), 1);
+        EXPECT_STREQ(p.producerFullName(), "Ada Producer");
+    }
 }
 
 TEST_F(InferFromSourceTest, VidfFetched) {

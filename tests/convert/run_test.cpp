@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <string>
@@ -74,15 +75,16 @@ OrveDataRecord Record(uint32_t ms, uint32_t header, int r, int steps = 2) {
     return rec;
 }
 
-// One file of `count` records two seconds apart from kFirstMs.
-void OneFile(ConversionFixture &f, int count, std::vector<uint8_t> modes = {}) {
+// One file of `count` records two seconds apart from kFirstMs. Returns the stem of its names.
+std::string OneFile(ConversionFixture &f, int count, std::vector<uint8_t> modes = {}) {
     OrveHeaderFile headers;
     OrveDataFile data(kLayout);
     const uint32_t hi = headers.Add(Header({3, 5}, modes));
     for (int r = 0; r < count; ++r)
         data.Add(Record(static_cast<uint32_t>(kFirstMs + 2000 * r), hi, r));
     data.Add(OrveDataRecord::NextFile());
-    f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 2000 * count}, headers, data);
+    return f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 2000 * count},
+                           headers, data);
 }
 
 // The PIDF: unit 3 (no tables: the values as read), two sensors in group 1 of the given source
@@ -334,6 +336,41 @@ TEST_F(RunTest, ModeRowsAreCountedAndHaveTheFieldsOfADataRow) {
         const std::string label = f.Product(".LBL");
         EXPECT_NE(label.find("           MODE DATA    - instrument status (mode) data\r\n"),
                   std::string::npos);
+    }
+}
+
+// The description's names in the rows and the label, from either format. A binary record filled
+// to its 80 characters has no terminator: the mode name ends there (its trailing blanks dropped,
+// the next record not read on) and a full quality name is kept whole. A quality value beyond
+// the names the description gives is listed with an empty name.
+TEST_F(RunTest, DescriptionNamesFromATextOrABinaryFile) {
+    const std::string full = "Q" + std::string(78, '-') + "Z";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        VidfModel m = Model(true);
+        m.statuses[0].name = "Mode A" + std::string(74, ' ');
+        m.qual_names = {"GOOD", full};
+        m.n_qual = 3;
+        ConversionFixture f(m, kLayout);
+        const std::string stem = OneFile(f, 3, {1, 2});
+        if (binary) {
+            ASSERT_TRUE(std::filesystem::remove(stem + "V.v3"));
+            m.ToBinary().Write(stem + "I");
+        }
+        Pidf(f);
+        f.AddItem(0, 0x10);
+        f.Period(kYear, kDay, 3600, 3700);
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        const std::string csv = f.Product(".CSV");
+        EXPECT_NE(csv.find("\"MODE DATA\",4,\"Mode A\","), std::string::npos) << csv;
+        EXPECT_NE(csv.find("\"MODE DATA\",4,\"Mode B\","), std::string::npos) << csv;
+        const std::string label = f.Product(".LBL");
+        EXPECT_NE(label.find("                 0 - GOOD\r\n"
+                             "                 1 - " + full + "\r\n"
+                             "                 2 - \r\n"
+                             "                -1 - Data Is Not Available\r\n"),
+                  std::string::npos)
+            << label;
     }
 }
 
