@@ -97,8 +97,7 @@ bool AttParseNumber(const char *text, float *value) {
 Att_form::Att_form(const char *name, Att_Data *record) : UIComponent(name), record_(record) {}
 
 Att_form::~Att_form() {
-    if (_w && popdown_)
-        XtRemoveCallback(XtParent(_w), XmNpopdownCallback, cancelCB, popdown_.get());
+    if (_w) dropPopdownCancel(XtParent(_w), cancelCB);
 }
 
 uint32_t Att_form::dataKey() const { return owner_ ? owner_->dataKey() : 0; }
@@ -217,10 +216,7 @@ void Att_form::create(Widget parent) {
     XtAddCallback(data_units, XmNbrowseSelectionCallback, dataUnitSelectedCB, &callbacks_[kCbDataUnit]);
     XtAddCallback(cancel_button, XmNactivateCallback, cancelCB, &callbacks_[kCbCancel]);
     XtAddCallback(ok_button, XmNactivateCallback, okCB, &callbacks_[kCbOk]);
-    if (XtIsShell(parent)) {
-        popdown_ = std::make_unique<UICallbackData>(UICallbackData{this, 0});
-        XtAddCallback(parent, XmNpopdownCallback, cancelCB, popdown_.get());
-    }
+    cancelOnPopdown(parent, cancelCB);
 }
 
 void Att_form::createFor(Widget parent, Dsrc_form *owner) {

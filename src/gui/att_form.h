@@ -95,7 +95,6 @@ class Att_form : public UIComponent {
            ok_button = nullptr;
     std::unique_ptr<UICallbackData[]> callbacks_;
     Att_Data *record_;
-    std::unique_ptr<UICallbackData> popdown_;
     // The PIDF sensor of the lines shown, and the unit numbers of the unit lists' lines.
     int32_t sensor_ = -1;
     std::vector<int32_t> dataUnits_;

@@ -143,7 +143,7 @@ Dsrc_form::Dsrc_form(const char *name, LinkList **items, uint32_t dataKey)
 Dsrc_form::~Dsrc_form() {
     holders_.clear();  // each holder takes its attributes dialog and that dialog's shell
     Widget parent = _w ? XtParent(_w) : shell_;
-    if (parent && popdown_) XtRemoveCallback(parent, XmNpopdownCallback, cancelCB, popdown_.get());
+    dropPopdownCancel(parent, cancelCB);
 }
 
 bool Dsrc_form::busy() const { return owner_ && owner_->conversionRunning(); }
@@ -249,10 +249,7 @@ void Dsrc_form::create(Widget parent) {
     XtAddCallback(help_about, XmNactivateCallback, helpAboutCB, &callbacks_[kCbAbout]);
     XtAddCallback(help_Index, XmNactivateCallback, helpIndexCB, &callbacks_[kCbIndex]);
 
-    if (XtIsShell(parent)) {
-        popdown_ = std::make_unique<UICallbackData>(UICallbackData{this, 0});
-        XtAddCallback(parent, XmNpopdownCallback, cancelCB, popdown_.get());
-    }
+    cancelOnPopdown(parent, cancelCB);
     XtCallCallbacks(dsrc_list, XmNbrowseSelectionCallback, nullptr);
 }
 

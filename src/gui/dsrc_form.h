@@ -177,7 +177,6 @@ class Dsrc_form : public UIComponent {
     int8_t sourceKind_ = -1;
     uint32_t dataKey_;
     std::vector<std::unique_ptr<Dsrc_Gui>> holders_;
-    std::unique_ptr<UICallbackData> popdown_;
     Widget shell_ = nullptr;
     bool checking_ = false;
 };

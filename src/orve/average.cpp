@@ -137,7 +137,6 @@ bool AllDone(const CompanionSource &c) {
     return std::all_of(c.done.begin(), c.done.end(), [](uint8_t f) { return f != 0; });
 }
 
-
 // One sample interval: passes over the components until every one is done. contribute(k, f,
 // holds) adds component k's value of the record held with fraction f. An indicator record read
 // without values contributes nothing; after a reopening every component reads afresh. A

@@ -44,6 +44,16 @@ void UIComponent::installDestroyHandler() {
     XtAddCallback(_w, XmNdestroyCallback, &UIComponent::widgetDestroyedCallback, this);
 }
 
+void UIComponent::cancelOnPopdown(Widget parent, XtCallbackProc proc) {
+    if (!XtIsShell(parent)) return;
+    popdown_ = std::make_unique<UICallbackData>(UICallbackData{this, 0});
+    XtAddCallback(parent, XmNpopdownCallback, proc, popdown_.get());
+}
+
+void UIComponent::dropPopdownCancel(Widget shell, XtCallbackProc proc) {
+    if (shell && popdown_) XtRemoveCallback(shell, XmNpopdownCallback, proc, popdown_.get());
+}
+
 void UIComponent::manage() {
     assert(_w != nullptr);
     assert(XtHasCallbacks(_w, XmNdestroyCallback) == XtCallbackHasSome);

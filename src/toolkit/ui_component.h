@@ -6,6 +6,7 @@
 
 #include <Xm/Xm.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ class UIComponent {
     // Registers widgetDestroyedCallback on _w's destroy callbacks; every create calls it on its
     // base widget before the owner may call manage.
     void installDestroyHandler();
+    // When parent is a shell, its popdown (a window manager's close included) runs proc, the
+    // component's Cancel, with the record {this, 0}. dropPopdownCancel takes it off that shell
+    // again, for a component deleted while its shell lives on.
+    void cancelOnPopdown(Widget parent, XtCallbackProc proc);
+    void dropPopdownCancel(Widget shell, XtCallbackProc proc);
     // Fills fields of this object from the resource database under _name and className().
     void getResources(XtResource *resources, int count);
     // Puts "*<_name><line>" for each line of the null-terminated list into the display's
@@ -83,6 +89,7 @@ class UIComponent {
     Widget _w = nullptr;
 
   private:
+    std::unique_ptr<UICallbackData> popdown_;
     static void widgetDestroyedCallback(Widget w, XtPointer clientData, XtPointer callData);
 };
 

@@ -74,6 +74,25 @@ TEST_F(AttributesTest, AnotherSensorThenCancelRestores) {
     EXPECT_EQ(ListLines(dialog_->sensorList()), (std::vector<std::string>{"Ax", "Bx"}));
 }
 
+// The window manager's close pops the shell down, which is the dialog's Cancel: the lists show
+// the record again and nothing is stored. The items dialog's shell does the same: its Cancel
+// puts the input-variable field back to the document's value.
+TEST_F(AttributesTest, ClosingTheShellIsCancel) {
+    Choose(dialog_->groupList(), 3);
+    XtPopdown(XtParent(dialog_->baseWidget()));
+    h_.drain();
+    EXPECT_FALSE(XtIsManaged(dialog_->baseWidget()));
+    EXPECT_EQ(SelectedPos(dialog_->groupList()), 1);
+    EXPECT_EQ(record_->sensorGroup(), 1);
+
+    owner_.doc.setScfInputVar(4);
+    XmTextFieldSetString(form_->inputVariableField(), const_cast<char *>("9"));
+    XtPopdown(XtParent(form_->baseWidget()));
+    h_.drain();
+    EXPECT_EQ(FieldText(form_->inputVariableField()), "4");
+    EXPECT_EQ(owner_.doc.scfInputVar(), 4);
+}
+
 TEST_F(AttributesTest, OkRewritesItsOwnLineAfterTheUserMovedOn) {
     Choose(dialog_->groupList(), 3);  // neutrals.Gx for item 1
     Select(2);                        // the user moves on in the items list
