@@ -36,6 +36,21 @@ VidfModel Plain() {
 
 constexpr float kConstant = 7.5f;
 
+// The MAG source's potential block with the VIDF constant kConstant, of the given format.
+VidfCompanion PotentialBlock(int format = 1) {
+    VidfCompanion pot = MagBlock();
+    pot.format = format;
+    pot.constant_value = kConstant;
+    return pot;
+}
+
+// The main data set taking its potential from PotentialBlock(format).
+VidfModel WithPotential(int format = 1) {
+    VidfModel m = Plain();
+    m.potential = PotentialBlock(format);
+    return m;
+}
+
 // Potential of MAG record j (sensor 0); records 0 and 3-5 hold the fill value.
 uint32_t PotentialRaw(int j, int k) {
     if (k != 0)
@@ -44,11 +59,7 @@ uint32_t PotentialRaw(int j, int k) {
 }
 
 TEST_F(CompanionTest, PotentialAveragesRealValuesAndHoldsTheConstantInGaps) {
-    VidfModel main = Plain();
-    VidfCompanion pot = MagBlock();
-    pot.constant_value = kConstant;
-    main.potential = pot;
-    Make(main);
+    Make(WithPotential());
     AddMain(6);
     // MAG loses its signal after record 9 and comes back with record 14.
     AddMag(0, 10, PotentialRaw, OrveDataRecord::Los());
@@ -91,11 +102,7 @@ TEST_F(CompanionTest, PotentialAveragesRealValuesAndHoldsTheConstantInGaps) {
 }
 
 TEST_F(CompanionTest, ASourceThatEndsLeavesTheLaterRecordsWithoutValues) {
-    VidfModel main = Plain();
-    VidfCompanion pot = MagBlock();
-    pot.constant_value = kConstant;
-    main.potential = pot;
-    Make(main);
+    Make(WithPotential());
     AddMain(5);
     // MAG loses its signal at 01:00:05.9 and has no data after it.
     AddMag(0, 10, PotentialRaw, OrveDataRecord::Los());
@@ -112,12 +119,7 @@ TEST_F(CompanionTest, ASourceThatEndsLeavesTheLaterRecordsWithoutValues) {
 }
 
 TEST_F(CompanionTest, PotentialConstantsAndAnUnusableSource) {
-    VidfModel main = Plain();
-    VidfCompanion pot = MagBlock();
-    pot.format = 0;
-    pot.constant_value = kConstant;
-    main.potential = pot;
-    Make(main);
+    Make(WithPotential(0));
     AddMain(2);
     ASSERT_EQ(Open(), 1);
     ASSERT_EQ(Pos(), 1);
@@ -128,7 +130,7 @@ TEST_F(CompanionTest, PotentialConstantsAndAnUnusableSource) {
 
     // A source block without the constant fails the set-up; the records get no potential.
     Fresh();
-    main.potential->format = 1;
+    VidfModel main = WithPotential();
     main.potential->constant_value.reset();
     Make(main);
     AddMain(2);
@@ -385,9 +387,7 @@ TEST_F(CompanionTest, ANewDescriptionSetsThePotentialEulerAndSpinSourcesUpAgain)
     // sensors in their own order, and the start of spin is adjusted by 500 ms.
     constexpr int kSwitchMs = 3605000;
     VidfModel first = Plain();
-    VidfCompanion pot = MagBlock();
-    pot.constant_value = kConstant;
-    first.potential = pot;
+    first.potential = PotentialBlock();
     VidfCompanion pmi = MagBlock();
     pmi.num_angles = 3;
     pmi.sensors = {2, 0, 1};
