@@ -111,6 +111,20 @@ int dqual_status(uint32_t data_key, uint8_t *flag) {
     return r;
 }
 
+namespace {
+
+// The unit number at a 1-based position of a unit list read with status `r`; a failed read or a
+// position outside the list ends the run.
+uint32_t UnitAt(Pallasitedata *doc, int r, const std::vector<int32_t> &units, int position) {
+    if (r != 1)
+        RaiseRunError(doc, static_cast<int16_t>(r), 1);
+    if (position < 1 || static_cast<size_t>(position) > units.size())
+        RaiseRunError(doc, plx_code::kBadUnitPosition, 1);
+    return static_cast<uint32_t>(units[static_cast<size_t>(position) - 1]);
+}
+
+}  // namespace
+
 void set_val2(Pallasitedata *doc) {
     const uint32_t key = doc->source()->dataKey;
     for (LinkList *node = *doc->sourceList(); node; node = node->next) {
@@ -118,20 +132,10 @@ void set_val2(Pallasitedata *doc) {
         std::vector<int32_t> units;
         int32_t section = 0, sensor = 0;
         int r = att->dataUnitList(&units, key, &section, &sensor);
-        if (r != 1)
-            RaiseRunError(doc, static_cast<int16_t>(r), 1);
-        const int du = att->dataUnit();
-        if (du < 1 || static_cast<size_t>(du) > units.size())
-            RaiseRunError(doc, plx_code::kBadUnitPosition, 1);
-        att->setDataUnitId(static_cast<uint32_t>(units[static_cast<size_t>(du) - 1]));
+        att->setDataUnitId(UnitAt(doc, r, units, att->dataUnit()));
         if (att->scanUnit() != -1) {
             r = att->scanUnitList(&units, key);
-            if (r != 1)
-                RaiseRunError(doc, static_cast<int16_t>(r), 1);
-            const int su = att->scanUnit();
-            if (su < 1 || static_cast<size_t>(su) > units.size())
-                RaiseRunError(doc, plx_code::kBadUnitPosition, 1);
-            att->setScanUnitId(static_cast<uint32_t>(units[static_cast<size_t>(su) - 1]));
+            att->setScanUnitId(UnitAt(doc, r, units, att->scanUnit()));
         }
     }
 }

@@ -212,6 +212,16 @@ TEST_F(RunTest, ErrorsBeforeTheProductTouchNoFile) {
          [](ConversionFixture &f) { f.AddItem(0, 0, 0); }},
         {"data unit past the list", plx_code::kBadUnitPosition,
          [](ConversionFixture &f) { f.AddItem(0, 0, 2); }},
+        {"scan unit position 0", plx_code::kBadUnitPosition,
+         [](ConversionFixture &f) {
+             f.pidf().Int("Sensor0.scan_block_info", 0).AddScan({{.units_index = 3}});
+             f.AddItem(0, 0, 1, 0);
+         }},
+        {"scan unit past the list", plx_code::kBadUnitPosition,
+         [](ConversionFixture &f) {
+             f.pidf().Int("Sensor0.scan_block_info", 0).AddScan({{.units_index = 3}});
+             f.AddItem(0, 0, 1, 2);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
