@@ -154,9 +154,7 @@ int16_t StartContinuation(Pallasitedata *doc, const IDF_DATA *latest) {
 
     EX_INFO *ex = ex_info_table.current;
     const tab_data &first = ex->tab_data_array[0];
-    if (static_cast<int32_t>(first.stop_sec) >= 0 &&
-        orve_cmp_time(start.year, start.day, start.seconds, start.nanoseconds, first.stop_year,
-                      first.stop_day, first.stop_sec, first.stop_nsec) > 0)
+    if (PastStop(first, start.year, start.day, start.seconds, start.nanoseconds))
         return plx_code::kRunOver;
 
     const std::string path = WriteAnswerFile(doc, start);

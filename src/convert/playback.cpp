@@ -55,13 +55,6 @@ int32_t ValueLimit(const EX_INFO &ex) {
     return std::max<int32_t>(limit, 1);
 }
 
-int StopCompare(const tab_data &first, int year, int day, int64_t sec, int64_t nsec) {
-    return orve_cmp_time(year, day, sec, nsec, first.stop_year, first.stop_day, first.stop_sec,
-                         first.stop_nsec);
-}
-
-bool HasStop(const tab_data &first) { return static_cast<int32_t>(first.stop_sec) >= 0; }
-
 }  // namespace
 
 void MillisToSeconds(uint32_t milli, uint32_t nano, uint32_t *sec, uint32_t *nsec) {
@@ -219,8 +212,7 @@ int16_t PLX_pback_orve_data_pointers(Pallasitedata *doc, Time_Block *sample_span
         return StartContinuation(doc, latest);
     if (latest == nullptr)
         return plx_code::kRunOver;
-    if (HasStop(head) &&
-        StopCompare(head, latest->byear, latest->bday, latest->bsec, latest->bnsec) > 0)
+    if (PastStop(head, latest->byear, latest->bday, latest->bsec, latest->bnsec))
         return plx_code::kRunOver;
     sample_span->setBeginYear(static_cast<int16_t>(latest->byear));
     sample_span->setBeginDay(static_cast<int16_t>(latest->bday));
@@ -347,24 +339,20 @@ int16_t los_nfile(Pallasitedata *doc) {
     ORVE_STATUS r = next_file_start_time(key, ext, version, 0, &year, &day, &sec, &nsec);
     if (r != 1)
         RaiseRunError(doc, r, 1);
-    const tab_data first = [&] {
-        tab_data copy;
-        copy.stop_year = ex->tab_data_array[0].stop_year;
-        copy.stop_day = ex->tab_data_array[0].stop_day;
-        copy.stop_sec = ex->tab_data_array[0].stop_sec;
-        copy.stop_nsec = ex->tab_data_array[0].stop_nsec;
-        return copy;
-    }();
-    if (HasStop(first) && StopCompare(first, year, day, sec, nsec) > 0)
+    const tab_data &head = ex->tab_data_array[0];
+    if (PastStop(head, year, day, sec, nsec))
         return plx_code::kPastStop;
-    IDF_DATA *record = ex->tab_data_array[0].idf;
+    // Kept by value: the reset below opens the data set again and may change its record.
+    const int16_t stop_year = head.stop_year, stop_day = head.stop_day;
+    const uint32_t stop_sec = head.stop_sec, stop_nsec = head.stop_nsec;
+    IDF_DATA *record = head.idf;
 
     // Neither the reset nor the positioning may touch the mode twin.
     const uint16_t mode_version = ex->mode_version;
     ex->mode_version = version;
     r = reset_experiment_info(key, ext, version, static_cast<int16_t>(year),
-                              static_cast<int16_t>(day), sec, nsec, first.stop_year,
-                              first.stop_day, first.stop_sec, first.stop_nsec);
+                              static_cast<int16_t>(day), sec, nsec, stop_year, stop_day,
+                              stop_sec, stop_nsec);
     if (r == ORVE_NO_DATA) {
         ex = SelectDataSet(doc);
         ex->mode_version = mode_version;
@@ -379,8 +367,8 @@ int16_t los_nfile(Pallasitedata *doc) {
     ex = SelectDataSet(doc);
     const int32_t count = ex->tab_data_count;
     r = file_pos(key, ext, version, record, ex->byear, ex->bday, ex->btime_sec,
-                 static_cast<uint32_t>(ex->btime_nsec), first.stop_year, first.stop_day,
-                 first.stop_sec, first.stop_nsec);
+                 static_cast<uint32_t>(ex->btime_nsec), stop_year, stop_day, stop_sec,
+                 stop_nsec);
     ex = SelectDataSet(doc);
     ex->mode_version = mode_version;
     ex->tab_data_count = count;

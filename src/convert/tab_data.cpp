@@ -303,3 +303,9 @@ void PLX_last_sweep_values(Pallasitedata *doc, int32_t count) {
         e.values = e.value_buf.data();
     }
 }
+
+bool PastStop(const tab_data &first, int year, int day, int64_t sec, int64_t nsec) {
+    return static_cast<int32_t>(first.stop_sec) >= 0 &&
+           orve_cmp_time(year, day, sec, nsec, first.stop_year, first.stop_day, first.stop_sec,
+                         first.stop_nsec) > 0;
+}

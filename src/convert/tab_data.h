@@ -85,6 +85,10 @@ class Time_Block {
     uint32_t _beginSec, _beginNsec, _endSec, _endNsec;
 };
 
+// True when the run's first entry has a stop time (its second of day is not negative) and the
+// time given lies after it.
+bool PastStop(const tab_data &first, int year, int day, int64_t sec, int64_t nsec);
+
 // The entries of the currently selected ORVE record.
 inline tab_data *Entries(const EX_INFO *ex) { return ex->tab_data_array; }
 inline int32_t EntryCount(const EX_INFO *ex) { return ex->tab_data_count; }
