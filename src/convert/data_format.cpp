@@ -38,8 +38,8 @@ size_t PadLeft(char *buf, size_t len, int width) {
 int DataFormat::ItemBytes() const {
     if (letter == 'I')
         return 12;
-    if (has_point)
-        return point_digits + (letter == 'F' ? 12 : 8);
+    if (precision >= 0)
+        return precision + (letter == 'F' ? 12 : 8);
     return letter == 'F' ? 18 : 14;
 }
 
@@ -59,10 +59,8 @@ bool ParseDataFormat(std::string_view text, DataFormat *out) {
         return false;
     if (pos < text.size() && text[pos] == '.') {
         ++pos;
-        f.has_point = true;
-        if (!ReadNumber(text, &pos, kMaxPrecision, &f.point_digits))
+        if (!ReadNumber(text, &pos, kMaxPrecision, &f.precision))
             return false;
-        f.precision = f.point_digits;
     }
     if (pos != text.size())
         return false;

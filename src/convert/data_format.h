@@ -29,9 +29,8 @@ struct DataFormat {
     char letter = 'E';
     ValueKind kind = ValueKind::Exponent;
     int width = 0;          // 0: no width
-    int precision = -1;     // -1: no "." (the conversion's default precision)
-    bool has_point = false;
-    int point_digits = 0;   // the number after the ".", 0 when none
+    int precision = -1;     // the number after the "." (0 when none); -1: no "." (the
+                            // conversion's default precision)
 
     bool integer() const { return kind == ValueKind::Integer; }
     // The label's ITEM_BYTES: 12 for "I"; with a ".", the digits after it plus 12 for "F" and
