@@ -71,12 +71,52 @@ const char *const kFieldOpen = "  OBJECT                     = FIELD\r\n";
 const char *const kFieldClose = "  END_OBJECT                 = FIELD\r\n";
 const char *const kDescription = "    DESCRIPTION              = \"\r\n";
 
-void TimeField(std::string *out, int number, const char *name, const char *first_line) {
+// The kinds of rows besides SENSOR in the order the label lists them: the bit of the kinds mask,
+// the entry in the DATA TYPE NAME description and the entry in the DATA TYPE ID description.
+struct RowKind {
+    uint8_t bit;
+    const char *by_name;
+    const char *by_id;
+};
+constexpr RowKind kRowKinds[] = {
+    {0x20, "           SCAN         - center scan data associated with the primary data\r\n",
+     "           2 - center scan data associated with the primary data\r\n"},
+    {0x08, "           CALIBRATION  - calibration data associated with the primary data\r\n",
+     "           3 - calibration data associated with the primary data\r\n"},
+    {0x10, "           MODE DATA    - instrument status (mode) data\r\n",
+     "           4 - instrument status (mode) data\r\n"},
+    {0x04, "           PITCH ANGLE  - pitch angle data associated with the primary data\r\n",
+     "           6 - pitch angle data associated with the primary data\r\n"},
+    {0x01,
+     "           START AZ     - start azimuthal angle data associated with the\r\n"
+     "                          primary data.  The values are always between\r\n"
+     "                          0 and 360 degrees.\r\n",
+     "           7 - start azimuthal angle data associated with the primary\r\n"
+     "               data.  The values are always between 0 and 360 degrees.\r\n"},
+    {0x02,
+     "           STOP AZ      - stop azimuthal angle data associated with the\r\n"
+     "                          primary data.  The values could be negative or\r\n"
+     "                          could be greater than 360 degrees.\r\n",
+     "           8 - stop azimuthal angle data associated with the primary\r\n"
+     "               data.  The values could be negative or could be greater\r\n"
+     "               than 360 degrees.\r\n"},
+};
+
+// The lines of a FIELD object before its DESCRIPTION: the object's opening, NAME, FIELD_NUMBER,
+// DATA_TYPE, BYTES and, unless `format` is null, FORMAT.
+void FieldHead(std::string *out, std::string_view name, int number, std::string_view data_type,
+               std::string_view bytes, const char *format) {
     *out += kFieldOpen;
     *out += QuotedLine("    NAME", name);
     Number(out, "    FIELD_NUMBER", number);
-    Line(out, "    DATA_TYPE", "TIME");
-    Number(out, "    BYTES", 21);
+    Line(out, "    DATA_TYPE", data_type);
+    Line(out, "    BYTES", bytes);
+    if (format)
+        *out += QuotedLine("    FORMAT", format);
+}
+
+void TimeField(std::string *out, int number, const char *name, const char *first_line) {
+    FieldHead(out, name, number, "TIME", "21", nullptr);
     *out += kDescription;
     *out += first_line;
     *out += "      sample(s) being returned in the current row in UTC.  The fields\r\n"
@@ -107,98 +147,52 @@ void SpreadsheetObject(std::string *out, const LabelContent &c) {
               "      The STOP TIME field specifies the stop time of the data\r\n");
     *out += "\r\n";
 
-    *out += kFieldOpen;
-    *out += QuotedLine("    NAME", "DATA TYPE NAME");
-    Number(out, "    FIELD_NUMBER", 3);
-    Line(out, "    DATA_TYPE", "CHARACTER");
-    Line(out, "    BYTES", "11      /* does not include double quotes */");
-    *out += QuotedLine("    FORMAT", "A11");
+    FieldHead(out, "DATA TYPE NAME", 3, "CHARACTER", "11      /* does not include double quotes */",
+              "A11");
     *out += kDescription;
     *out += "      The DATA TYPE NAME field identifies the type of data sample(s)\r\n"
             "      being returned in the current row.  Valid entries include:\r\n"
             "           SENSOR       - primary data\r\n";
-    if (k & 0x20)
-        *out += "           SCAN         - center scan data associated with the primary data\r\n";
-    if (k & 0x08)
-        *out += "           CALIBRATION  - calibration data associated with the primary data\r\n";
-    if (k & 0x10)
-        *out += "           MODE DATA    - instrument status (mode) data\r\n";
-    if (k & 0x04)
-        *out += "           PITCH ANGLE  - pitch angle data associated with the primary data\r\n";
-    if (k & 0x01)
-        *out += "           START AZ     - start azimuthal angle data associated with the\r\n"
-                "                          primary data.  The values are always between\r\n"
-                "                          0 and 360 degrees.\r\n";
-    if (k & 0x02)
-        *out += "           STOP AZ      - stop azimuthal angle data associated with the\r\n"
-                "                          primary data.  The values could be negative or\r\n"
-                "                          could be greater than 360 degrees.\r\n";
+    for (const RowKind &kind : kRowKinds)
+        if (k & kind.bit)
+            *out += kind.by_name;
     *out += "      For example, if the data type name of the row is SENSOR, then the data\r\n"
             "      within that row contains the primary sensor data being returned.\"\r\n";
     *out += kFieldClose;
     *out += "\r\n";
 
-    *out += kFieldOpen;
-    *out += QuotedLine("    NAME", "DATA TYPE ID");
-    Number(out, "    FIELD_NUMBER", 4);
-    Line(out, "    DATA_TYPE", "ASCII_INTEGER");
-    Number(out, "    BYTES", 1);
-    *out += QuotedLine("    FORMAT", "I1");
+    FieldHead(out, "DATA TYPE ID", 4, "ASCII_INTEGER", "1", "I1");
     *out += kDescription;
     *out += "      The DATA TYPE ID field identifies the type of data sample(s)\r\n"
             "      being returned in the current row.  It is equivalent to the \r\n"
             "      DATA TYPE NAME field, except expressed as an integer instead\r\n"
             "      of a string.  Valid entries include:\r\n"
             "           1 - primary data\r\n";
-    if (k & 0x20)
-        *out += "           2 - center scan data associated with the primary data\r\n";
-    if (k & 0x08)
-        *out += "           3 - calibration data associated with the primary data\r\n";
-    if (k & 0x10)
-        *out += "           4 - instrument status (mode) data\r\n";
-    if (k & 0x04)
-        *out += "           6 - pitch angle data associated with the primary data\r\n";
-    if (k & 0x01)
-        *out += "           7 - start azimuthal angle data associated with the primary\r\n"
-                "               data.  The values are always between 0 and 360 degrees.\r\n";
-    if (k & 0x02)
-        *out += "           8 - stop azimuthal angle data associated with the primary\r\n"
-                "               data.  The values could be negative or could be greater\r\n"
-                "               than 360 degrees.\r\n";
+    for (const RowKind &kind : kRowKinds)
+        if (k & kind.bit)
+            *out += kind.by_id;
     *out += "      For example, if the data type id of the row is 1, then the data\r\n"
             "      within that row contains the primary sensor data being returned.\"\r\n";
     *out += kFieldClose;
     *out += "\r\n";
 
-    *out += kFieldOpen;
-    *out += QuotedLine("    NAME", "DATA NAME");
-    Number(out, "    FIELD_NUMBER", 5);
-    Line(out, "    DATA_TYPE", "CHARACTER");
-    Line(out, "    BYTES", "50     /* does not include double quotes */");
-    *out += QuotedLine("    FORMAT", "A50");
+    FieldHead(out, "DATA NAME", 5, "CHARACTER", "50     /* does not include double quotes */",
+              "A50");
     *out += kDescription;
     *out += "      The DATA NAME field identifies the name of the data\r\n"
             "      parameter being returned in the current row.\"\r\n";
     *out += kFieldClose;
     *out += "\r\n";
 
-    *out += kFieldOpen;
-    *out += QuotedLine("    NAME", "DATA UNIT");
-    Number(out, "    FIELD_NUMBER", 6);
-    Line(out, "    DATA_TYPE", "CHARACTER");
-    Line(out, "    BYTES", "50     /* double quotes not included */");
-    *out += QuotedLine("    FORMAT", "A50");
+    FieldHead(out, "DATA UNIT", 6, "CHARACTER", "50     /* double quotes not included */", "A50");
     *out += kDescription;
     *out += "      The DATA UNIT field identifies the units that the data\r\n"
             "      values are expressed in for the current row.\"\r\n";
     *out += kFieldClose;
     *out += "\r\n";
 
-    *out += kFieldOpen;
-    *out += QuotedLine("    NAME", "VALUES");
-    Number(out, "    FIELD_NUMBER", 7);
-    Line(out, "    DATA_TYPE", c.format.letter == 'I' ? "ASCII_INTEGER" : "ASCII_REAL");
-    Line(out, "    BYTES", std::to_string(values_bytes) + "     /* including delimiters */");
+    FieldHead(out, "VALUES", 7, c.format.letter == 'I' ? "ASCII_INTEGER" : "ASCII_REAL",
+              std::to_string(values_bytes) + "     /* including delimiters */", nullptr);
     Number(out, "    ITEMS", n);
     Number(out, "    ITEM_BYTES", w);
     *out += kDescription;
@@ -209,12 +203,7 @@ void SpreadsheetObject(std::string *out, const LabelContent &c) {
 
     if (c.quality) {
         *out += "\r\n";
-        *out += kFieldOpen;
-        *out += QuotedLine("    NAME", "DATA QUALITY VALUE");
-        Number(out, "    FIELD_NUMBER", 8);
-        Line(out, "    DATA_TYPE", "ASCII_INTEGER");
-        Number(out, "    BYTES", 3);
-        *out += QuotedLine("    FORMAT", "I3");
+        FieldHead(out, "DATA QUALITY VALUE", 8, "ASCII_INTEGER", "3", "I3");
         *out += kDescription;
         *out += "      This field contains the data quality value associated with the data\r\n";
         if (c.quality_names.empty()) {
