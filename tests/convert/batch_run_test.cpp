@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "child_output.h"
+#include "conversion_fixture.h"
 #include "convert/pallasitedata.h"
 #include "sample_mission.h"
 #include "test_env.h"
@@ -35,19 +36,6 @@ std::vector<std::string> Lines(const std::string &text) {
         lines.push_back(line);
     }
     return lines;
-}
-
-// The fields of a CSV row: commas inside double quotes do not separate.
-size_t FieldCount(const std::string &row) {
-    size_t fields = 1;
-    bool quoted = false;
-    for (char c : row) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == ',' && !quoted)
-            ++fields;
-    }
-    return fields;
 }
 
 // The number after "<key> = " on the label's first line with that key (-1 when none).
@@ -95,12 +83,12 @@ class BatchRunTest : public ::testing::Test {
         const std::string label = ReadFile(product + ".LBL");
         EXPECT_FALSE(csv.empty()) << product;
         EXPECT_FALSE(label.empty()) << product;
-        const std::vector<std::string> rows = Lines(csv);
+        const std::vector<std::string> rows = CsvRows(csv);
         const long fields = LabelNumber(label, "FIELDS");
         const long items = LabelNumber(label, "ITEMS");
         const long perRow = fields - 1 + (items > 0 ? items : 1);
         for (size_t i = 0; i < rows.size(); ++i)
-            EXPECT_EQ(static_cast<long>(FieldCount(rows[i])), perRow) << "row " << i + 1;
+            EXPECT_EQ(static_cast<long>(CsvFieldCount(rows[i])), perRow) << "row " << i + 1;
         EXPECT_EQ(LabelNumber(label, "FILE_RECORDS"), static_cast<long>(rows.size()));
         EXPECT_EQ(LabelNumber(label, "ROWS"), static_cast<long>(rows.size()));
         return rows;
