@@ -110,6 +110,8 @@ class TimeDialog : public UIComponent {
                                              const char *text);
     // The next record of the callback array, registered on w's list.
     void connect(Widget w, const char *list, XtCallbackProc proc, int value);
+    // Connects each button of the half's unit and month menus, its index as the value.
+    void connectMenus(const Half &h, XtCallbackProc unitProc, XtCallbackProc monthProc);
     void loadHalf(Half &h, int year, int day, int32_t secondOfDay, int32_t residual,
                   int32_t unit);
     void copyHalf(const Half &from, Half &to);
