@@ -427,7 +427,7 @@ int TimeDialog::validate() {
 }
 
 int TimeDialog::parseSecondsOfDay(const char *text) {
-    const long n = std::atol(text);
+    const long n = std::strtol(text, nullptr, 10);
     if (n == -1 || n == -2) return static_cast<int>(n);
     short year = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (std::sscanf(text, "%04hd%03hd %02hd %02hd %02hd", &year, &day, &hour, &minute,
