@@ -122,8 +122,6 @@ void TimeDialog::connectMenus(const Half &h, XtCallbackProc unitProc, XtCallback
 
 std::unique_ptr<NumericText> TimeDialog::createField(Widget parent, const char *name,
                                                      int columns, const char *text) {
-    static const UIResourceRecord noResources[] = {{nullptr, nullptr, nullptr, nullptr}};
-    setResourceTable(parent, noResources, name, false);
     auto field = std::make_unique<NumericText>(name);
     field->create(parent);
     field->manage();
