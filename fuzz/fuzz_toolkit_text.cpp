@@ -1,5 +1,6 @@
 // The toolkit's readers of text from outside: compound-string table resources, the spin field's
-// typed text and digit filter, help page names, and the time entry rules over arbitrary numbers.
+// typed text (read, taken into a bounded value) and digit filter, help page names, the time
+// dialog's stored start/stop texts, and the time entry rules over arbitrary numbers.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -8,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "convert/orve_source.h"
 #include "toolkit/help_client.h"
 #include "toolkit/numeric_model.h"
+#include "toolkit/time_dialog.h"
 #include "toolkit/time_rules.h"
 #include "toolkit/ui_component.h"
 
@@ -18,6 +21,14 @@ namespace {
 void check(bool ok) {
     if (!ok) std::abort();
 }
+
+// The spin field's model never repeats here: no arrow is armed.
+class NoTimer : public RepeatTimer {
+  public:
+    void start(unsigned long, std::function<void()>) override {}
+    void stop() override {}
+    bool pending() const override { return false; }
+};
 
 }  // namespace
 
@@ -32,6 +43,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     if (std::optional<int> n = NumericModel::readText(c))
         check(NumericModel::readText(std::to_string(*n).c_str()) == n);
+
+    // Typed into a field bounded as a day of year: taken only when it reads and lies inside.
+    NoTimer timer;
+    NumericModel field(timer, [] {});
+    field.setRange(1, 366);
+    check(field.setValue(100));
+    const std::optional<int> typed = NumericModel::readText(c);
+    const bool inside = typed && *typed >= 1 && *typed <= 366;
+    check(field.takeText(c) == inside);
+    check(field.value() == (inside ? *typed : 100));
+
+    // A stored start or stop text: two-digit hour, minute and second, or -1 and -2 as they stand.
+    const int seconds = TimeDialog::parseSecondsOfDay(c);
+    check(seconds >= -(9 * 3600 + 9 * 60 + 9) && seconds <= 99 * 3600 + 99 * 60 + 99);
+    SdvData slot{7, "unchanged"};
+    int32_t storedYear = 1, storedDay = 2;
+    TimeDialog::setTimeEntry(c, &slot, &storedYear, &storedDay);
+    if (slot.value == 7 && std::strcmp(slot.text, "unchanged") == 0) {
+        check(storedYear == 1 && storedDay == 2);
+    } else {
+        check(std::strlen(slot.text) < sizeof slot.text);
+        check(std::strncmp(slot.text, c, sizeof slot.text - 1) == 0);
+        check(slot.value == TimeDialog::parseSecondsOfDay(slot.text));
+    }
 
     std::vector<char> edit(c, c + length + 1);
     int editLength = static_cast<int>(length);

@@ -9,7 +9,6 @@
 #include <Xm/Form.h>
 #include <Xm/Label.h>
 #include <Xm/List.h>
-#include <Xm/PushB.h>
 #include <Xm/ScrolledW.h>
 #include <Xm/Separator.h>
 #include <Xm/Text.h>
@@ -61,10 +60,6 @@ constexpr RowSpec kRowSpecs[OrveSourceForm::kRows] = {
 enum { kCbListHelp = 0, kCbItem = 1, kCbCancel = 2, kCbApply = 3, kCbLevel = 4 };
 constexpr int kCallbackCount = 21;
 
-XmString compound(const char *text) { return XmStringCreateLocalized(const_cast<char *>(text)); }
-
-void setLabel(Widget w, const char *text) { XmeLabelSetString(w, text); }
-
 void helpDismissed(Widget, XtPointer dialog, XtPointer) {
     // The shell goes with the dialog.
     XtDestroyWidget(XtParent(static_cast<Widget>(dialog)));
@@ -95,12 +90,10 @@ void showHelpText(Widget w, XtPointer text, XtPointer) {
         "separator", xmSeparatorWidgetClass, dialog, XmNtopAttachment, XmATTACH_WIDGET,
         XmNtopWidget, textWidget, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
         XmATTACH_FORM, nullptr);
-    XmString label = compound("Dismiss");
-    Widget dismiss = XtVaCreateManagedWidget(
-        "dismiss", xmPushButtonWidgetClass, dialog, XmNlabelString, label, XmNtopAttachment,
-        XmATTACH_WIDGET, XmNtopWidget, separator, XmNleftAttachment, XmATTACH_POSITION,
-        XmNleftPosition, 40, XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    XmStringFree(label);
+    Widget dismiss = XmeCreatePushButton(dialog, "dismiss", "Dismiss");
+    XtVaSetValues(dismiss, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, separator,
+                  XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 40,
+                  XmNbottomAttachment, XmATTACH_FORM, nullptr);
     XtAddCallback(dismiss, XmNactivateCallback, helpDismissed, dialog);
     XtManageChild(dialog);
 }
@@ -148,25 +141,17 @@ void OrveSourceForm::create(Widget parent) {
     callbacks_[kCbItem] = {this, 0};
     XtAddCallback(list_, XmNhelpCallback, showLevelHelpCB, &callbacks_[kCbListHelp]);
     XtAddCallback(list_, XmNsingleSelectionCallback, itemSelectedCB, &callbacks_[kCbItem]);
-    XmString text = compound("Projects");
-    listLabel_ = XtVaCreateManagedWidget(
-        "allList_sw_label", xmLabelWidgetClass, _w, XmNlabelString, text, XmNbottomAttachment,
-        XmATTACH_WIDGET, XmNbottomWidget, scrolled_, XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET,
-        XmNleftWidget, scrolled_, nullptr);
-    XmStringFree(text);
+    listLabel_ = XmeCreateLabel(_w, "allList_sw_label", "Projects");
+    XtVaSetValues(listLabel_, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, scrolled_,
+                  XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET, XmNleftWidget, scrolled_, nullptr);
 
-    text = compound("Cancel");
-    reset_ = XtVaCreateManagedWidget("reset", xmPushButtonWidgetClass, _w, XmNlabelString, text,
-                                     XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10,
-                                     XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10,
-                                     nullptr);
-    XmStringFree(text);
-    text = compound("Ok");
-    apply_ = XtVaCreateManagedWidget("apply", xmPushButtonWidgetClass, _w, XmNlabelString, text,
-                                     XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10,
-                                     XmNrightAttachment, XmATTACH_WIDGET, XmNrightWidget, reset_,
-                                     XmNrightOffset, 10, nullptr);
-    XmStringFree(text);
+    reset_ = XmeCreatePushButton(_w, "reset", "Cancel");
+    XtVaSetValues(reset_, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10,
+                  XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, nullptr);
+    apply_ = XmeCreatePushButton(_w, "apply", "Ok");
+    XtVaSetValues(apply_, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10,
+                  XmNrightAttachment, XmATTACH_WIDGET, XmNrightWidget, reset_, XmNrightOffset,
+                  10, nullptr);
     callbacks_[kCbCancel] = {this, 0};
     callbacks_[kCbApply] = {this, 0};
     XtAddCallback(reset_, XmNactivateCallback, cancelCB, &callbacks_[kCbCancel]);
@@ -175,12 +160,9 @@ void OrveSourceForm::create(Widget parent) {
     XtAddCallback(apply_, XmNhelpCallback, showHelpText, const_cast<char *>(kOrveSourceOkHelp));
 
     for (int row = 0; row < kRows; ++row) {
-        text = compound(kRowSpecs[row].label);
-        buttons_[row] = XtVaCreateManagedWidget(
-            kRowSpecs[row].button, xmPushButtonWidgetClass, _w, XmNlabelString, text,
-            XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, texts_[row],
-            XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 5, nullptr);
-        XmStringFree(text);
+        buttons_[row] = XmeCreatePushButton(_w, kRowSpecs[row].button, kRowSpecs[row].label);
+        XtVaSetValues(buttons_[row], XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget,
+                      texts_[row], XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 5, nullptr);
         callbacks_[kCbLevel + row] = {this, row};
         XtAddCallback(buttons_[row], XmNactivateCallback, levelSelectedCB,
                       &callbacks_[kCbLevel + row]);
@@ -207,14 +189,13 @@ void OrveSourceForm::showRow(int row, bool shown) {
 }
 
 void OrveSourceForm::hideLevelsBelow(int row) {
-    for (int r = row + 1; r < kRows; ++r)
-        if (r >= 0) showRow(r, false);
+    for (int r = row + 1; r < kRows; ++r) showRow(r, false);
 }
 
 void OrveSourceForm::showLevel(int level) {
     const int row = rowOfLevel(level);
     if (row < 0) return;
-    setLabel(buttons_[row], OrveHierLevelName(level));
+    XmeLabelSetString(buttons_[row], OrveHierLevelName(level));
     showRow(row, true);
 }
 
@@ -246,7 +227,7 @@ void OrveSourceForm::refresh() {
         node = found;
         level = OrveHierNextLevel(level, 0);
     }
-    setLabel(listLabel_, OrveHierLevelLabel(level));
+    XmeLabelSetString(listLabel_, OrveHierLevelLabel(level));
     setListItems(node, level);
     XmListDeselectAllItems(list_);
     if (record_ && level == kRows - 1) {
@@ -272,7 +253,7 @@ void OrveSourceForm::itemSelected(Widget, int, XtPointer) {
     LinkList *children = OrveHierExpand(node);
     if (!children) return;
     const int next = OrveHierNextLevel(level, OrveHierDataType(node));
-    setLabel(listLabel_, OrveHierLevelLabel(next));
+    XmeLabelSetString(listLabel_, OrveHierLevelLabel(next));
     setListItems(node, next);
     if (LinkCount(children) == 1) XmListSelectPos(list_, 1, True);
 }
@@ -286,7 +267,7 @@ void OrveSourceForm::levelSelected(Widget, int row, XtPointer) {
     hideLevelsBelow(row);
     setListItems(from, row);
     XmListDeselectAllItems(list_);
-    setLabel(listLabel_, OrveHierLevelName(row));
+    XmeLabelSetString(listLabel_, OrveHierLevelName(row));
 }
 
 void OrveSourceForm::showLevelHelp(Widget, int, XtPointer) {

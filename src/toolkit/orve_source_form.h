@@ -81,6 +81,7 @@ class OrveSourceForm : public UIComponent {
     void setLevelText(int level, const char *text);
     // The list shows the children of node (the projects for null), whose items are of `level`.
     void setListItems(StrHier *node, int level);
+    // Hides the rows after row (all of them for -1).
     void hideLevelsBelow(int row);
 
   private:

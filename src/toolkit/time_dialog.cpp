@@ -113,10 +113,15 @@ void TimeDialog::connect(Widget w, const char *list, XtCallbackProc proc, int va
     XtAddCallback(w, list, proc, record);
 }
 
+void TimeDialog::connectMenus(const Half &h, XtCallbackProc unitProc, XtCallbackProc monthProc) {
+    for (size_t i = 0; i < h.unit.buttons.size(); ++i)
+        connect(h.unit.buttons[i], XmNactivateCallback, unitProc, static_cast<int>(i));
+    for (size_t i = 0; i < h.month.buttons.size(); ++i)
+        connect(h.month.buttons[i], XmNactivateCallback, monthProc, static_cast<int>(i));
+}
+
 std::unique_ptr<NumericText> TimeDialog::createField(Widget parent, const char *name,
                                                      int columns, const char *text) {
-    static const UIResourceRecord noResources[] = {{nullptr, nullptr, nullptr, nullptr}};
-    setResourceTable(parent, noResources, name, false);
     auto field = std::make_unique<NumericText>(name);
     field->create(parent);
     field->manage();
@@ -181,20 +186,12 @@ void TimeDialog::create(Widget parent) {
 
     connect(copyEndToStart_, XmNactivateCallback, &trampoline<&TimeDialog::copyEndToStart>, 0);
     connect(copyStartToEnd_, XmNactivateCallback, &trampoline<&TimeDialog::copyStartToEnd>, 0);
-    for (int i = 0; i < 3; ++i)
-        connect(stop_.unit.buttons[static_cast<size_t>(i)], XmNactivateCallback,
-                &trampoline<&TimeDialog::emptyHandler1>, i);
-    for (int i = 0; i < 12; ++i)
-        connect(stop_.month.buttons[static_cast<size_t>(i)], XmNactivateCallback,
-                &trampoline<&TimeDialog::endMonthChanged>, i);
+    connectMenus(stop_, &trampoline<&TimeDialog::emptyHandler1>,
+                 &trampoline<&TimeDialog::endMonthChanged>);
     connect(cancelButton_, XmNactivateCallback, &trampoline<&TimeDialog::cancel>, 0);
     connect(okButton_, XmNactivateCallback, &trampoline<&TimeDialog::ok>, 0);
-    for (int i = 0; i < 3; ++i)
-        connect(start_.unit.buttons[static_cast<size_t>(i)], XmNactivateCallback,
-                &trampoline<&TimeDialog::emptyHandler2>, i);
-    for (int i = 0; i < 12; ++i)
-        connect(start_.month.buttons[static_cast<size_t>(i)], XmNactivateCallback,
-                &trampoline<&TimeDialog::startMonthChanged>, i);
+    connectMenus(start_, &trampoline<&TimeDialog::emptyHandler2>,
+                 &trampoline<&TimeDialog::startMonthChanged>);
     connect(modeMenu_.buttons[0], XmNactivateCallback, &trampoline<&TimeDialog::useDayOfYear>,
             0);
     connect(modeMenu_.buttons[1], XmNactivateCallback, &trampoline<&TimeDialog::useMonthDay>, 0);
@@ -428,7 +425,7 @@ int TimeDialog::validate() {
 }
 
 int TimeDialog::parseSecondsOfDay(const char *text) {
-    const long n = std::atol(text);
+    const long n = std::strtol(text, nullptr, 10);
     if (n == -1 || n == -2) return static_cast<int>(n);
     short year = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (std::sscanf(text, "%04hd%03hd %02hd %02hd %02hd", &year, &day, &hour, &minute,

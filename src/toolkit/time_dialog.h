@@ -66,7 +66,8 @@ class TimeDialog : public UIComponent {
     int validate();
     // Start or stop slot := the text "%04d%03d %02d %02d %02d", its second of day as value,
     // and the year and day of the text into *year and *day.
-    void setTimeEntry(const char *text, SdvData *slot, int32_t *year, int32_t *day);
+    // A text that does not begin with a year and a day changes nothing.
+    static void setTimeEntry(const char *text, SdvData *slot, int32_t *year, int32_t *day);
     // The second of day of a "%04d%03d %02d %02d %02d" text; -1 and -2 pass as they stand.
     static int parseSecondsOfDay(const char *text);
     // Adds proc to the Ok button's activate list; it runs after the dialog's own ok.
@@ -110,6 +111,8 @@ class TimeDialog : public UIComponent {
                                              const char *text);
     // The next record of the callback array, registered on w's list.
     void connect(Widget w, const char *list, XtCallbackProc proc, int value);
+    // Connects each button of the half's unit and month menus, its index as the value.
+    void connectMenus(const Half &h, XtCallbackProc unitProc, XtCallbackProc monthProc);
     void loadHalf(Half &h, int year, int day, int32_t secondOfDay, int32_t residual,
                   int32_t unit);
     void copyHalf(const Half &from, Half &to);

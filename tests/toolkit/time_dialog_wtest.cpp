@@ -341,4 +341,28 @@ TEST(TimeDialogTest, SecondsOfDayOfAStoredText) {
     EXPECT_EQ(TimeDialog::parseSecondsOfDay("-2"), -2);
 }
 
+// A stored text that does not read: no second of day, and a slot, year and day left as they were.
+TEST(TimeDialogTest, AnUnreadableStoredTextChangesNothing) {
+    for (const char *text : {"", "2004", "2004060 01 02", "noon"})
+        EXPECT_EQ(TimeDialog::parseSecondsOfDay(text), 0) << text;
+    for (const char *text : {"", "2", "abc"}) {
+        SdvData slot{41, "2003100 10 00 00"};
+        int32_t year = 2003, day = 100;
+        TimeDialog::setTimeEntry(text, &slot, &year, &day);
+        EXPECT_EQ(slot.value, 41) << text;
+        EXPECT_STREQ(slot.text, "2003100 10 00 00") << text;
+        EXPECT_EQ(year, 2003);
+        EXPECT_EQ(day, 100);
+    }
+    // A text longer than the slot is kept cut to fit, its second of day read from the kept part.
+    SdvData slot{};
+    int32_t year = 0, day = 0;
+    const std::string longText = "2004061 01 00 05" + std::string(200, ' ');
+    TimeDialog::setTimeEntry(longText.c_str(), &slot, &year, &day);
+    EXPECT_EQ(std::strlen(slot.text), sizeof slot.text - 1);
+    EXPECT_EQ(slot.value, 3605);
+    EXPECT_EQ(year, 2004);
+    EXPECT_EQ(day, 61);
+}
+
 }  // namespace
