@@ -6,8 +6,8 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue_file.h"
-#include "convert/pallasitedata.h"
 #include "config_tree.h"
+#include "convert/pallasitedata.h"
 #include "orve_writer.h"
 #include "pidf_writer.h"
 #include "vidf_writer.h"
@@ -195,8 +195,9 @@ void WriteDocument(const SampleMission &mission, const std::string &path) {
     p->setProducerId("PALLASITE");
     p->setProducerFullName("PALLASITE SAMPLE DATA");
     p->setDataSetId("P1-SW-IONSPEC-2-SAMPLE-V1.0");
-    p->setDescription("Ion flux of the two anodes of the sample ion spectrometer over its energy "
-                      "sweep, with the instrument mode and the data quality.");
+    p->setDescription(
+        "Ion flux of the two anodes of the sample ion spectrometer over its energy "
+        "sweep, with the instrument mode and the data quality.");
     p->setNote("Generated sample data; the values follow a fixed pattern.");
     p->setDataFormat("E13.6");
 
@@ -275,7 +276,8 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
     const VidfModel vidf = Description(options);
     for (int file = 0; file < 2; ++file) {
         const int first = kFirstFileMsec + file * kFileMsec;
-        const int steps = file == 1 && options.secondFileSteps > 0 ? options.secondFileSteps : kSteps;
+        const int steps =
+            file == 1 && options.secondFileSteps > 0 ? options.secondFileSteps : kSteps;
         std::vector<uint16_t> stepValues;
         for (int j = 0; j < steps; ++j)
             stepValues.push_back(static_cast<uint16_t>(j));

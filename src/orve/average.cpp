@@ -297,9 +297,10 @@ PitchSums PitchSumsOf(PITCH_INFO *pa) {
 }
 
 // One record of the pitch-angle source into step s: component k's value of the record held
-// (fraction f of the step) added, weighted, to the step's sums; no overlap or no value adds
-// nothing.
-ORVE_STATUS ir_process_pitch_data(PITCH_INFO *pa, uint32_t s, size_t k, float f, bool holds) {
+// (fraction f of the step) added, weighted, to the step's sums (PitchSumsOf(pa), taken once per
+// step by the caller); no overlap or no value adds nothing.
+ORVE_STATUS ir_process_pitch_data(PITCH_INFO *pa, const PitchSums &sums, uint32_t s, size_t k,
+                                  float f, bool holds) {
     float v = ORVE_FILL_VALUE;
     if (holds)
         if (ORVE_STATUS c = Convert(pa, k, &v); c != 1)
@@ -308,7 +309,6 @@ ORVE_STATUS ir_process_pitch_data(PITCH_INFO *pa, uint32_t s, size_t k, float f,
         return kPitchFraction;
     if (f < 0.0f || v < kOrveUndefined)
         return 1;
-    const PitchSums sums = PitchSumsOf(pa);
     const IDF_DATA &src = *pa->idf[k];
     const double q[5] = {src.start_az.empty() ? 0.0 : src.start_az[0],
                          src.stop_az.empty() ? 0.0 : src.stop_az[0], src.const4, src.const5, v};
@@ -324,13 +324,14 @@ ORVE_STATUS ir_process_pitch_data(PITCH_INFO *pa, uint32_t s, size_t k, float f,
 ORVE_STATUS acq_pitch(PITCH_INFO *pa, uint32_t s, const Interval &iv) {
     if (3 * s + 2 >= pa->weight.size())
         return 1;
+    const PitchSums sums = PitchSumsOf(pa);
     ORVE_STATUS r = Acquire(pa, iv, 3, [&](size_t k, float f, bool holds) {
-        return ir_process_pitch_data(pa, s, k, f, holds);
+        return ir_process_pitch_data(pa, sums, s, k, f, holds);
     });
     if (r != 1)
         return r;
     for (size_t k = 0; k < 3; ++k) {
-        for (std::vector<double> *v : PitchSumsOf(pa))
+        for (std::vector<double> *v : sums)
             Normalise(&(*v)[3 * s + k], pa->weight[3 * s + k]);
         pa->done[k] = 0;
     }

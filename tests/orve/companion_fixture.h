@@ -45,10 +45,6 @@ inline pallasite::testing::VidfModel MainModel() {
     pallasite::testing::VidfModel m = TwoSensorModel(kCompanionLayout);
     pallasite::testing::VidfPitchAngle pa;
     pa.format = 1;
-    pa.project = "P";
-    pa.mission = "M";
-    pa.experiment = "E";
-    pa.instrument = "I";
     pa.vinstrument = "MAG";
     pa.bx = 0;
     pa.by = 1;
@@ -56,6 +52,13 @@ inline pallasite::testing::VidfModel MainModel() {
     m.pitch_angle = pa;
     m.constants = {{6, {0, -1}, {0, 10}}, {7, {0, 0}, {0, 0}}, {8, {0, 0}, {1, 0}}};
     return m;
+}
+
+// A companion-source block (PMI, PotentialSource or StartOfSpin) naming MAG, sensor 0.
+inline pallasite::testing::VidfCompanion MagBlock() {
+    pallasite::testing::VidfCompanion c;
+    c.vinstrument = "MAG";
+    return c;
 }
 
 // MAG's description: three 8-bit sensors, one value each per record (scalar), fill value 255.

@@ -435,8 +435,8 @@ TEST_F(CompanionVidfTest, TableListsAreReadByCountAndRangeChecked) {
                     block.num_tbls = c.count;
             };
             // The other blocks carry three tables of their own, which must not be read.
-            pallasite::testing::VidfCompanion pot, pmi;
-            pot.vinstrument = pmi.vinstrument = "MAG";
+            pallasite::testing::VidfCompanion pot = orve_test::MagBlock(),
+                                              pmi = orve_test::MagBlock();
             pot.tbls = pmi.tbls = {5, 6, 7};
             pot.opers = pmi.opers = {-7, -8, -9};
             VidfModel m = orve_test::MainModel();

@@ -14,15 +14,10 @@
 namespace {
 
 using orve_test::CompanionTest;
+using orve_test::MagBlock;
 using pallasite::testing::OrveDataRecord;
 using pallasite::testing::VidfCompanion;
 using pallasite::testing::VidfModel;
-
-VidfCompanion MagBlock() {
-    VidfCompanion c;
-    c.vinstrument = "MAG";
-    return c;
-}
 
 // The main data set without its pitch-angle block.
 VidfModel Plain() {

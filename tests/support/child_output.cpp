@@ -90,8 +90,7 @@ ProgramOutput RunProgram(const std::string &path, const std::vector<std::string>
     close(out[1]);
     close(err[1]);
     ProgramOutput result;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string *texts[2] = {&result.out, &result.err};
     int open = 2;
