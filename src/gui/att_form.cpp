@@ -31,13 +31,6 @@ const char *const kAttributesError = "Error returned from PIDF for attributes da
 
 XmString compound(const char *text) { return XmStringCreateLocalized(const_cast<char *>(text)); }
 
-Widget labelled(const char *name, WidgetClass cls, Widget parent, const char *text) {
-    XmString s = compound(text);
-    Widget w = XtVaCreateManagedWidget(name, cls, parent, XmNlabelString, s, nullptr);
-    XmStringFree(s);
-    return w;
-}
-
 // Lines of a list, replaced whole, with the last line scrolled into view.
 void setLines(Widget list, const std::vector<std::string> &lines) {
     XmListDeleteAllItems(list);
@@ -142,7 +135,7 @@ void Att_form::create(Widget parent) {
     };
     for (int i = 0; i < 4; ++i) {
         Column &c = columns[i];
-        *c.labelW = labelled(c.label, xmLabelWidgetClass, _w, c.labelText);
+        *c.labelW = XmeCreateWithLabel(xmLabelWidgetClass, _w, c.label, c.labelText);
         XtVaSetValues(*c.labelW, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 5,
                       XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 1 + 25 * i, nullptr);
         *c.scrolledW = XtVaCreateManagedWidget(
@@ -155,17 +148,17 @@ void Att_form::create(Widget parent) {
                                            XmNvisibleItemCount, 6, nullptr);
     }
     // Cut-offs and override below the lists.
-    low_label = labelled("low_label", xmLabelWidgetClass, _w, "Lower Cutoff");
+    low_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "low_label", "Lower Cutoff");
     low_cut = XtVaCreateManagedWidget("low_cut", xmTextFieldWidgetClass, _w, XmNcolumns, 12, nullptr);
-    up_label = labelled("up_label", xmLabelWidgetClass, _w, "Upper Cutoff");
+    up_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "up_label", "Upper Cutoff");
     up_cut = XtVaCreateManagedWidget("up_cut", xmTextFieldWidgetClass, _w, XmNcolumns, 12, nullptr);
-    override_pot_label = labelled("override_pot_label", xmLabelWidgetClass, _w,
-                                  "Override Potential Polynomial");
-    override_button = labelled("override_button", xmToggleButtonWidgetClass, _w, "");
-    slope_label = labelled("slope_label", xmLabelWidgetClass, _w, "Slope");
+    override_pot_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "override_pot_label",
+                                            "Override Potential Polynomial");
+    override_button = XmeCreateWithLabel(xmToggleButtonWidgetClass, _w, "override_button", "");
+    slope_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "slope_label", "Slope");
     slope_val = XtVaCreateManagedWidget("slope_val", xmTextFieldWidgetClass, _w, XmNcolumns, 12,
                                         nullptr);
-    intercept_label = labelled("intercept_label", xmLabelWidgetClass, _w, "Intercept");
+    intercept_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "intercept_label", "Intercept");
     intercept_val = XtVaCreateManagedWidget("intercept_val", xmTextFieldWidgetClass, _w,
                                             XmNcolumns, 12, nullptr);
     const Widget rowLeft[] = {low_label, low_cut, up_label, up_cut};
@@ -181,7 +174,8 @@ void Att_form::create(Widget parent) {
                       XmNtopOffset, 10, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition,
                       1 + (i == 0 ? 0 : 20 + 13 * (i - 1)), nullptr);
     // The ancillary kinds.
-    ancillary_label = labelled("ancillary_label", xmLabelWidgetClass, _w, "Ancillary Data");
+    ancillary_label =
+        XmeCreateWithLabel(xmLabelWidgetClass, _w, "ancillary_label", "Ancillary Data");
     XtVaSetValues(ancillary_label, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, slope_val,
                   XmNtopOffset, 10, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 1,
                   nullptr);
@@ -194,13 +188,14 @@ void Att_form::create(Widget parent) {
         {"mode_data", "Mode Data", &mode_data},         {"scan_data", "Scan Data", &scan_data},
     };
     for (int i = 0; i < 6; ++i) {
-        *kinds[i].w = labelled(kinds[i].name, xmToggleButtonWidgetClass, _w, kinds[i].text);
+        *kinds[i].w =
+            XmeCreateWithLabel(xmToggleButtonWidgetClass, _w, kinds[i].name, kinds[i].text);
         XtVaSetValues(*kinds[i].w, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
                       i < 3 ? ancillary_label : startAz, XmNleftAttachment, XmATTACH_POSITION,
                       XmNleftPosition, 1 + 33 * (i % 3), nullptr);
     }
-    ok_button = labelled("ok_button", xmPushButtonWidgetClass, _w, "Ok");
-    cancel_button = labelled("cancel_button", xmPushButtonWidgetClass, _w, "Cancel");
+    ok_button = XmeCreateWithLabel(xmPushButtonWidgetClass, _w, "ok_button", "Ok");
+    cancel_button = XmeCreateWithLabel(xmPushButtonWidgetClass, _w, "cancel_button", "Cancel");
     XtVaSetValues(ok_button, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, mode_data,
                   XmNtopOffset, 15, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10,
                   XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 25, nullptr);

@@ -53,13 +53,6 @@ enum {
 
 XmString compound(const char *text) { return XmStringCreateLocalized(const_cast<char *>(text)); }
 
-Widget labelled(const char *name, WidgetClass cls, Widget parent, const char *text) {
-    XmString s = compound(text);
-    Widget w = XtVaCreateManagedWidget(name, cls, parent, XmNlabelString, s, nullptr);
-    XmStringFree(s);
-    return w;
-}
-
 void setToggle(Widget w, bool on) { XmToggleButtonSetState(w, on ? True : False, False); }
 
 }  // namespace
@@ -170,37 +163,44 @@ void Dsrc_form::create(Widget parent) {
     XtVaSetValues(menuBar, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                   XmNrightAttachment, XmATTACH_FORM, nullptr);
     XtManageChild(menuBar);
-    insert_button = labelled("insert_button", xmCascadeButtonWidgetClass, menuBar, "Insertion");
+    insert_button =
+        XmeCreateWithLabel(xmCascadeButtonWidgetClass, menuBar, "insert_button", "Insertion");
     pulldownMenu = XmCreatePulldownMenu(menuBar, const_cast<char *>("pulldownMenu"), nullptr, 0);
     XtVaSetValues(insert_button, XmNsubMenuId, pulldownMenu, nullptr);
-    iafter = labelled("iafter", xmPushButtonWidgetClass, pulldownMenu, "After");
-    ibefore = labelled("ibefore", xmPushButtonWidgetClass, pulldownMenu, "Before");
-    ifirst = labelled("ifirst", xmPushButtonWidgetClass, pulldownMenu, "First");
-    ilast = labelled("ilast", xmPushButtonWidgetClass, pulldownMenu, "Last");
-    remove_button = labelled("remove_button", xmCascadeButtonWidgetClass, menuBar, "Removal");
+    iafter = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu, "iafter", "After");
+    ibefore = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu, "ibefore", "Before");
+    ifirst = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu, "ifirst", "First");
+    ilast = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu, "ilast", "Last");
+    remove_button =
+        XmeCreateWithLabel(xmCascadeButtonWidgetClass, menuBar, "remove_button", "Removal");
     pulldownMenu1 = XmCreatePulldownMenu(menuBar, const_cast<char *>("pulldownMenu1"), nullptr, 0);
     XtVaSetValues(remove_button, XmNsubMenuId, pulldownMenu1, nullptr);
-    deleteb = labelled("deleteb", xmPushButtonWidgetClass, pulldownMenu1, "Delete");
-    help_button = labelled("help_button", xmCascadeButtonWidgetClass, menuBar, "Help");
+    deleteb = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu1, "deleteb", "Delete");
+    help_button = XmeCreateWithLabel(xmCascadeButtonWidgetClass, menuBar, "help_button", "Help");
     pulldownMenu2 = XmCreatePulldownMenu(menuBar, const_cast<char *>("pulldownMenu2"), nullptr, 0);
     XtVaSetValues(help_button, XmNsubMenuId, pulldownMenu2, nullptr);
     XtVaSetValues(menuBar, XmNmenuHelpWidget, help_button, nullptr);
-    help_about = labelled("help_about", xmPushButtonWidgetClass, pulldownMenu2, "About...");
-    help_Index = labelled("help_Index", xmPushButtonWidgetClass, pulldownMenu2, "HelpIndex...");
+    help_about =
+        XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu2, "help_about", "About...");
+    help_Index =
+        XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu2, "help_Index", "HelpIndex...");
 
-    list_label = labelled("list_label", xmLabelWidgetClass, _w,
-                          "Data Items (acted on in order listed)");
+    list_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "list_label",
+                                    "Data Items (acted on in order listed)");
     XtVaSetValues(list_label, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, menuBar,
                   XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10, nullptr);
-    data_quality = labelled("data_quality", xmToggleButtonWidgetClass, _w, "Return Data Quality");
-    all_sensors = labelled("all_sensors", xmToggleButtonWidgetClass, _w, "Select All Sensors");
-    scf_ctrl_label = labelled("scf_ctrl_label", xmLabelWidgetClass, _w,
-                              "Input Variable Controller");
+    data_quality =
+        XmeCreateWithLabel(xmToggleButtonWidgetClass, _w, "data_quality", "Return Data Quality");
+    all_sensors =
+        XmeCreateWithLabel(xmToggleButtonWidgetClass, _w, "all_sensors", "Select All Sensors");
+    scf_ctrl_label =
+        XmeCreateWithLabel(xmLabelWidgetClass, _w, "scf_ctrl_label", "Input Variable Controller");
     scf_inp_ctrl = XtVaCreateManagedWidget("scf_inp_ctrl", xmTextFieldWidgetClass, _w,
                                            XmNcolumns, 12, nullptr);
-    attributes_button = labelled("attributes_button", xmPushButtonWidgetClass, _w, "Attributes");
-    ok_button = labelled("ok_button", xmPushButtonWidgetClass, _w, "Ok");
-    cancel_button = labelled("cancel_button", xmPushButtonWidgetClass, _w, "Cancel");
+    attributes_button =
+        XmeCreateWithLabel(xmPushButtonWidgetClass, _w, "attributes_button", "Attributes");
+    ok_button = XmeCreateWithLabel(xmPushButtonWidgetClass, _w, "ok_button", "Ok");
+    cancel_button = XmeCreateWithLabel(xmPushButtonWidgetClass, _w, "cancel_button", "Cancel");
     // Bottom rows: the buttons, then the options above them.
     XtVaSetValues(ok_button, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10,
                   XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 10, nullptr);

@@ -56,10 +56,7 @@ bool resourceTableRead = false;
 // A managed push button labelled label, connected to callback with closure.
 Widget MakeButton(Widget parent, const char *name, const char *label, XtCallbackProc callback,
                   UICallbackData *closure) {
-    XmString text = XmStringCreateLocalized(const_cast<char *>(label));
-    Widget button = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent,
-                                            XmNlabelString, text, nullptr);
-    XmStringFree(text);
+    Widget button = XmeCreatePushButton(parent, name, label);
     XtAddCallback(button, XmNactivateCallback, callback, closure);
     return button;
 }
@@ -68,11 +65,8 @@ Widget MakeButton(Widget parent, const char *name, const char *label, XtCallback
 Widget MakeCascade(Widget menuBar, const char *name, const char *label, const char *pulldownName,
                    Widget *pulldown) {
     *pulldown = XmCreatePulldownMenu(menuBar, const_cast<char *>(pulldownName), nullptr, 0);
-    XmString text = XmStringCreateLocalized(const_cast<char *>(label));
-    Widget cascade = XtVaCreateManagedWidget(name, xmCascadeButtonWidgetClass, menuBar,
-                                             XmNlabelString, text, XmNsubMenuId, *pulldown,
-                                             nullptr);
-    XmStringFree(text);
+    Widget cascade = XmeCreateWithLabel(xmCascadeButtonWidgetClass, menuBar, name, label);
+    XtVaSetValues(cascade, XmNsubMenuId, *pulldown, nullptr);
     return cascade;
 }
 

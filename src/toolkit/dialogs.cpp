@@ -214,22 +214,18 @@ void XmeLabelSetString(Widget label, const char *text) {
     XmStringFree(s);
 }
 
-namespace {
-
-Widget createWithLabel(WidgetClass widgetClass, Widget parent, const char *name,
-                       const char *text) {
+Widget XmeCreateWithLabel(WidgetClass widgetClass, Widget parent, const char *name,
+                          const char *text) {
     XmString s = localized(text);
     Widget w = XtVaCreateManagedWidget(name, widgetClass, parent, XmNlabelString, s, nullptr);
     XmStringFree(s);
     return w;
 }
 
-}  // namespace
-
 Widget XmeCreateLabel(Widget parent, const char *name, const char *text) {
-    return createWithLabel(xmLabelWidgetClass, parent, name, text);
+    return XmeCreateWithLabel(xmLabelWidgetClass, parent, name, text);
 }
 
 Widget XmeCreatePushButton(Widget parent, const char *name, const char *text) {
-    return createWithLabel(xmPushButtonWidgetClass, parent, name, text);
+    return XmeCreateWithLabel(xmPushButtonWidgetClass, parent, name, text);
 }
