@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -73,6 +74,27 @@ int unitLines(uint32_t key, int32_t section, int32_t index, const std::vector<in
         lines->push_back(name + " (" + label + ")");
     }
     return 1;
+}
+
+// The sensor's SCF flag; a failed query counts as an ORVE sensor (0).
+uint8_t scfFlagOf(uint32_t key, int32_t sensor) {
+    uint8_t scf = 0;
+    return scf_flag(key, &scf, static_cast<int16_t>(sensor)) == 1 ? scf : 0;
+}
+
+// The lines of a unit list read with status r into list (none after a failure), and the unit
+// numbers of those lines into *shown: 1 or the status.
+int showUnits(Widget list, int r, uint32_t key, int32_t section, int32_t index,
+              std::vector<int32_t> units, std::vector<int32_t> *shown) {
+    std::vector<std::string> lines;
+    if (r == 1) r = unitLines(key, section, index, units, &lines);
+    if (r != 1) {
+        units.clear();
+        lines.clear();
+    }
+    *shown = std::move(units);
+    setLines(list, lines);
+    return r;
 }
 
 }  // namespace
@@ -250,16 +272,8 @@ int Att_form::fillDataUnits() {
     work.setSensorNumber(static_cast<int16_t>(sensor_));
     std::vector<int32_t> units;
     int32_t section = 0, index = 0;
-    std::vector<std::string> lines;
-    int r = work.dataUnitList(&units, dataKey(), &section, &index);
-    if (r == 1) r = unitLines(dataKey(), section, index, units, &lines);
-    if (r != 1) {
-        units.clear();
-        lines.clear();
-    }
-    dataUnits_ = units;
-    setLines(data_units, lines);
-    return r;
+    const int r = work.dataUnitList(&units, dataKey(), &section, &index);
+    return showUnits(data_units, r, dataKey(), section, index, std::move(units), &dataUnits_);
 }
 
 int Att_form::fillScanUnits() {
@@ -274,16 +288,8 @@ int Att_form::fillScanUnits() {
     Att_Data work = *record_;
     work.setSensorNumber(static_cast<int16_t>(sensor_));
     std::vector<int32_t> units;
-    std::vector<std::string> lines;
-    int r = work.scanUnitList(&units, dataKey());
-    if (r == 1) r = unitLines(dataKey(), PIDF_SCAN, sensor_, units, &lines);
-    if (r != 1) {
-        units.clear();
-        lines.clear();
-    }
-    scanUnits_ = units;
-    setLines(scan_units, lines);
-    return r;
+    const int r = work.scanUnitList(&units, dataKey());
+    return showUnits(scan_units, r, dataKey(), PIDF_SCAN, sensor_, std::move(units), &scanUnits_);
 }
 
 void Att_form::updateAncillaryToggles(uint8_t scf) {
@@ -347,9 +353,7 @@ void Att_form::fillFromRecord() {
     if (fillScanUnits() == 1 && !scanUnits_.empty() &&
         selectPosition(scan_units, record_->scanUnit(), false))
         record_->setScanUnitId(static_cast<uint32_t>(scanUnits_[record_->scanUnit() - 1]));
-    uint8_t scf = 0;
-    if (scf_flag(dataKey(), &scf, static_cast<int16_t>(sensor_)) != 1) scf = 0;
-    updateAncillaryToggles(scf);
+    updateAncillaryToggles(scfFlagOf(dataKey(), sensor_));
     setCutoffText(low_cut, record_->lowerCutoff());
     setCutoffText(up_cut, record_->upperCutoff());
     setToggle(override_button, record_->overridePotential() != 0);
@@ -379,9 +383,7 @@ void Att_form::sensorSelected(Widget, int, XtPointer) {
     if (fillDataUnits() == 1 && selectPosition(data_units, 1, false)) d = dataUnits_[0];
     XmTextFieldSetString(low_cut, const_cast<char *>("-3.00e+38"));
     XmTextFieldSetString(up_cut, const_cast<char *>("3.00e+38"));
-    uint8_t scf = 0;
-    if (scf_flag(dataKey(), &scf, static_cast<int16_t>(sensor_)) != 1) scf = 0;
-    updateAncillaryToggles(scf);
+    updateAncillaryToggles(scfFlagOf(dataKey(), sensor_));
     if (fillScanUnits() == 1 && !scanUnits_.empty() && selectPosition(scan_units, 1, false))
         s = scanUnits_[0];
     updateOverrideAvailability(d, s);
@@ -488,10 +490,8 @@ int Att_form::storeToRecord() {
         record_->setScanUnit(-1);
         record_->setScanUnitId(static_cast<uint32_t>(-1));
     }
-    uint8_t scf = 0;
-    if (scf_flag(dataKey(), &scf, static_cast<int16_t>(sensor)) != 1) scf = 0;
     int8_t kinds = 0;
-    if (!scf) {
+    if (!scfFlagOf(dataKey(), sensor)) {
         const Widget toggles[] = {startAz, stopAz, pitch, calibration, mode_data, scan_data};
         for (int i = 0; i < 6; ++i)
             if (toggled(toggles[i])) kinds = static_cast<int8_t>(kinds | (1 << i));

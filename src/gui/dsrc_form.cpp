@@ -57,12 +57,17 @@ void setToggle(Widget w, bool on) { XmToggleButtonSetState(w, on ? True : False,
 
 }  // namespace
 
-int DsrcGroupNames(uint32_t dataKey, std::vector<std::string> *names) {
+namespace {
+
+// The names item of a group-section entry, cut to the count its count item gives: 1, or the
+// PIDF status with the list empty.
+int countedGroupNames(uint32_t dataKey, int32_t index, uint32_t countItem, uint32_t namesItem,
+                      std::vector<std::string> *names) {
     names->clear();
     int32_t count = 0;
-    int r = PidfReadInt(dataKey, PIDF_GROUP, -1, -1, PIDF_NUM_ENTRIES, &count);
+    int r = PidfReadInt(dataKey, PIDF_GROUP, index, -1, countItem, &count);
     if (r != 1) return r;
-    r = PidfReadTexts(dataKey, PIDF_GROUP, -1, -1, PIDF_NAMES, names);
+    r = PidfReadTexts(dataKey, PIDF_GROUP, index, -1, namesItem, names);
     if (r != 1) {
         names->clear();
         return r;
@@ -71,18 +76,14 @@ int DsrcGroupNames(uint32_t dataKey, std::vector<std::string> *names) {
     return 1;
 }
 
+}  // namespace
+
+int DsrcGroupNames(uint32_t dataKey, std::vector<std::string> *names) {
+    return countedGroupNames(dataKey, -1, PIDF_NUM_ENTRIES, PIDF_NAMES, names);
+}
+
 int DsrcGroupSensorNames(uint32_t dataKey, int group, std::vector<std::string> *names) {
-    names->clear();
-    int32_t count = 0;
-    int r = PidfReadInt(dataKey, PIDF_GROUP, group, -1, PIDF_GROUP_SIZE, &count);
-    if (r != 1) return r;
-    r = PidfReadTexts(dataKey, PIDF_GROUP, group, -1, PIDF_GROUP_COMPONENTS, names);
-    if (r != 1) {
-        names->clear();
-        return r;
-    }
-    if (count >= 0 && names->size() > static_cast<size_t>(count)) names->resize(count);
-    return 1;
+    return countedGroupNames(dataKey, group, PIDF_GROUP_SIZE, PIDF_GROUP_COMPONENTS, names);
 }
 
 std::string DsrcItemLabel(uint32_t dataKey, const Att_Data &att) {
@@ -276,14 +277,8 @@ void Dsrc_form::show() {
     Pallasitedata *doc = owner_ ? owner_->getDocument() : nullptr;
     if (!doc) return;
     setToggle(all_sensors, doc->allSensors() != 0);
-    if (sourceKind_ == 1) {
-        setInputVariableText(doc->scfInputVar());
-        XtManageChild(scf_ctrl_label);
-        XtManageChild(scf_inp_ctrl);
-    } else {
-        XtUnmanageChild(scf_ctrl_label);
-        XtUnmanageChild(scf_inp_ctrl);
-    }
+    if (sourceKind_ == 1) setInputVariableText(doc->scfInputVar());
+    showInputVariableRow(sourceKind_ == 1);
     setToggle(data_quality, doc->dataQualityOn());
 }
 
@@ -303,24 +298,29 @@ void Dsrc_form::listChanged(Widget, int, XtPointer) {
     if (dqual_status(dataKey_, &quality) != 1) quality = 0;
     setToggle(data_quality, quality != 0);
     XmTextFieldSetString(scf_inp_ctrl, const_cast<char *>("-1"));
-    XtUnmanageChild(scf_ctrl_label);
-    XtUnmanageChild(scf_inp_ctrl);
+    showInputVariableRow(false);
     sourceKind_ = -1;
+}
+
+void Dsrc_form::showInputVariableRow(bool shown) {
+    for (Widget w : {scf_ctrl_label, scf_inp_ctrl}) {
+        if (shown)
+            XtManageChild(w);
+        else
+            XtUnmanageChild(w);
+    }
 }
 
 void Dsrc_form::updateInputVariableField() {
     uint8_t kind = 0xff;
     mixedSourceKinds(&kind);
     Pallasitedata *doc = owner_ ? owner_->getDocument() : nullptr;
-    if (kind == 1 && doc) {
+    const bool shown = kind == 1 && doc;
+    if (shown)
         setInputVariableText(doc->scfInputVar());
-        XtManageChild(scf_ctrl_label);
-        XtManageChild(scf_inp_ctrl);
-    } else {
+    else
         XmTextFieldSetString(scf_inp_ctrl, const_cast<char *>("-1"));
-        XtUnmanageChild(scf_ctrl_label);
-        XtUnmanageChild(scf_inp_ctrl);
-    }
+    showInputVariableRow(shown);
 }
 
 int8_t Dsrc_form::mixedSourceKinds(uint8_t *kind) {
