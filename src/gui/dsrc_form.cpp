@@ -165,21 +165,15 @@ void Dsrc_form::create(Widget parent) {
                   XmNrightAttachment, XmATTACH_FORM, nullptr);
     XtManageChild(menuBar);
     insert_button =
-        XmeCreateWithLabel(xmCascadeButtonWidgetClass, menuBar, "insert_button", "Insertion");
-    pulldownMenu = XmCreatePulldownMenu(menuBar, const_cast<char *>("pulldownMenu"), nullptr, 0);
-    XtVaSetValues(insert_button, XmNsubMenuId, pulldownMenu, nullptr);
+        XmeCreateCascade(menuBar, "insert_button", "Insertion", "pulldownMenu", &pulldownMenu);
     iafter = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu, "iafter", "After");
     ibefore = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu, "ibefore", "Before");
     ifirst = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu, "ifirst", "First");
     ilast = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu, "ilast", "Last");
     remove_button =
-        XmeCreateWithLabel(xmCascadeButtonWidgetClass, menuBar, "remove_button", "Removal");
-    pulldownMenu1 = XmCreatePulldownMenu(menuBar, const_cast<char *>("pulldownMenu1"), nullptr, 0);
-    XtVaSetValues(remove_button, XmNsubMenuId, pulldownMenu1, nullptr);
+        XmeCreateCascade(menuBar, "remove_button", "Removal", "pulldownMenu1", &pulldownMenu1);
     deleteb = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu1, "deleteb", "Delete");
-    help_button = XmeCreateWithLabel(xmCascadeButtonWidgetClass, menuBar, "help_button", "Help");
-    pulldownMenu2 = XmCreatePulldownMenu(menuBar, const_cast<char *>("pulldownMenu2"), nullptr, 0);
-    XtVaSetValues(help_button, XmNsubMenuId, pulldownMenu2, nullptr);
+    help_button = XmeCreateCascade(menuBar, "help_button", "Help", "pulldownMenu2", &pulldownMenu2);
     XtVaSetValues(menuBar, XmNmenuHelpWidget, help_button, nullptr);
     help_about =
         XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu2, "help_about", "About...");

@@ -5,6 +5,7 @@
 #include "util/linklist.h"
 
 #include <X11/cursorfont.h>
+#include <Xm/CascadeB.h>
 #include <Xm/Label.h>
 #include <Xm/List.h>
 #include <Xm/PushB.h>
@@ -220,6 +221,14 @@ Widget XmeCreateWithLabel(WidgetClass widgetClass, Widget parent, const char *na
     Widget w = XtVaCreateManagedWidget(name, widgetClass, parent, XmNlabelString, s, nullptr);
     XmStringFree(s);
     return w;
+}
+
+Widget XmeCreateCascade(Widget menuBar, const char *name, const char *text,
+                        const char *pulldownName, Widget *pulldown) {
+    *pulldown = XmCreatePulldownMenu(menuBar, const_cast<char *>(pulldownName), nullptr, 0);
+    Widget cascade = XmeCreateWithLabel(xmCascadeButtonWidgetClass, menuBar, name, text);
+    XtVaSetValues(cascade, XmNsubMenuId, *pulldown, nullptr);
+    return cascade;
 }
 
 Widget XmeCreateLabel(Widget parent, const char *name, const char *text) {

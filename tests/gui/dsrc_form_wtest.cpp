@@ -134,6 +134,27 @@ TEST_F(ItemsTest, DeletionAndAnEmptyList) {
     EXPECT_FALSE(XtIsSensitive(owner_.fileAtt));
 }
 
+// Each cascade of the menu bar opens the pulldown that holds its entries.
+TEST_F(ItemsTest, EachMenuOpensThePulldownOfItsEntries) {
+    const struct {
+        const char *cascade;
+        Widget entry;
+    } cases[] = {
+        {"*insert_button", form_->insertButton(0)},
+        {"*remove_button", form_->deleteButton()},
+        {"*help_button", XtNameToWidget(form_->baseWidget(), "*help_about")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cascade);
+        Widget cascade = XtNameToWidget(form_->baseWidget(), c.cascade);
+        ASSERT_NE(cascade, nullptr);
+        ASSERT_NE(c.entry, nullptr);
+        Widget pulldown = nullptr;
+        XtVaGetValues(cascade, XmNsubMenuId, &pulldown, nullptr);
+        EXPECT_EQ(pulldown, XtParent(c.entry));
+    }
+}
+
 TEST(DsrcInputVariable, Checks) {
     const char *numeric = "Numeric Values Only.  Value is reset to -1.";
     const char *invalid = "Invalid Entry.  Value is reset to -1.";
