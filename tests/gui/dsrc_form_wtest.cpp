@@ -69,6 +69,20 @@ TEST_F(ItemsTest, InsertionOpensTheAttributesDialogAndMarksTheDocument) {
     EXPECT_TRUE(XtIsManaged(dialog->baseWidget()));
 }
 
+// A source the PIDF cannot describe: the insertion says so and leaves the list, the holders and
+// the document as they were.
+TEST_F(ItemsTest, AnItemThePidfCannotDescribeIsNotInserted) {
+    form_->setDataKey(key_ + 1000);
+    Press(form_->insertButton(3));
+    EXPECT_EQ(CloseErrors(),
+              std::vector<std::string>{"Error returned from PIDF for attributes data"});
+    EXPECT_TRUE(Items().empty());
+    EXPECT_EQ(form_->holderCount(), 0);
+    EXPECT_TRUE(ListLines(form_->getListWidget()).empty());
+    EXPECT_FALSE(owner_.doc.isModified());
+    EXPECT_FALSE(XtIsSensitive(form_->attributesButton()));
+}
+
 TEST_F(ItemsTest, LabelSettingsAreMadeOnlyForTheFirstItem) {
     Insert(3);
     PDS_Data *pds = owner_.doc.pdsData();
