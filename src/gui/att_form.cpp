@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -30,13 +31,6 @@ enum { kCbOverride = 0, kCbScanData, kCbSensor, kCbGroup, kCbScanUnit, kCbDataUn
 const char *const kAttributesError = "Error returned from PIDF for attributes data";
 
 XmString compound(const char *text) { return XmStringCreateLocalized(const_cast<char *>(text)); }
-
-Widget labelled(const char *name, WidgetClass cls, Widget parent, const char *text) {
-    XmString s = compound(text);
-    Widget w = XtVaCreateManagedWidget(name, cls, parent, XmNlabelString, s, nullptr);
-    XmStringFree(s);
-    return w;
-}
 
 // Lines of a list, replaced whole, with the last line scrolled into view.
 void setLines(Widget list, const std::vector<std::string> &lines) {
@@ -80,6 +74,27 @@ int unitLines(uint32_t key, int32_t section, int32_t index, const std::vector<in
         lines->push_back(name + " (" + label + ")");
     }
     return 1;
+}
+
+// The sensor's SCF flag; a failed query counts as an ORVE sensor (0).
+uint8_t scfFlagOf(uint32_t key, int32_t sensor) {
+    uint8_t scf = 0;
+    return scf_flag(key, &scf, static_cast<int16_t>(sensor)) == 1 ? scf : 0;
+}
+
+// The lines of a unit list read with status r into list (none after a failure), and the unit
+// numbers of those lines into *shown: 1 or the status.
+int showUnits(Widget list, int r, uint32_t key, int32_t section, int32_t index,
+              std::vector<int32_t> units, std::vector<int32_t> *shown) {
+    std::vector<std::string> lines;
+    if (r == 1) r = unitLines(key, section, index, units, &lines);
+    if (r != 1) {
+        units.clear();
+        lines.clear();
+    }
+    *shown = std::move(units);
+    setLines(list, lines);
+    return r;
 }
 
 }  // namespace
@@ -142,7 +157,7 @@ void Att_form::create(Widget parent) {
     };
     for (int i = 0; i < 4; ++i) {
         Column &c = columns[i];
-        *c.labelW = labelled(c.label, xmLabelWidgetClass, _w, c.labelText);
+        *c.labelW = XmeCreateWithLabel(xmLabelWidgetClass, _w, c.label, c.labelText);
         XtVaSetValues(*c.labelW, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 5,
                       XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 1 + 25 * i, nullptr);
         *c.scrolledW = XtVaCreateManagedWidget(
@@ -155,17 +170,17 @@ void Att_form::create(Widget parent) {
                                            XmNvisibleItemCount, 6, nullptr);
     }
     // Cut-offs and override below the lists.
-    low_label = labelled("low_label", xmLabelWidgetClass, _w, "Lower Cutoff");
+    low_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "low_label", "Lower Cutoff");
     low_cut = XtVaCreateManagedWidget("low_cut", xmTextFieldWidgetClass, _w, XmNcolumns, 12, nullptr);
-    up_label = labelled("up_label", xmLabelWidgetClass, _w, "Upper Cutoff");
+    up_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "up_label", "Upper Cutoff");
     up_cut = XtVaCreateManagedWidget("up_cut", xmTextFieldWidgetClass, _w, XmNcolumns, 12, nullptr);
-    override_pot_label = labelled("override_pot_label", xmLabelWidgetClass, _w,
-                                  "Override Potential Polynomial");
-    override_button = labelled("override_button", xmToggleButtonWidgetClass, _w, "");
-    slope_label = labelled("slope_label", xmLabelWidgetClass, _w, "Slope");
+    override_pot_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "override_pot_label",
+                                            "Override Potential Polynomial");
+    override_button = XmeCreateWithLabel(xmToggleButtonWidgetClass, _w, "override_button", "");
+    slope_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "slope_label", "Slope");
     slope_val = XtVaCreateManagedWidget("slope_val", xmTextFieldWidgetClass, _w, XmNcolumns, 12,
                                         nullptr);
-    intercept_label = labelled("intercept_label", xmLabelWidgetClass, _w, "Intercept");
+    intercept_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "intercept_label", "Intercept");
     intercept_val = XtVaCreateManagedWidget("intercept_val", xmTextFieldWidgetClass, _w,
                                             XmNcolumns, 12, nullptr);
     const Widget rowLeft[] = {low_label, low_cut, up_label, up_cut};
@@ -181,7 +196,8 @@ void Att_form::create(Widget parent) {
                       XmNtopOffset, 10, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition,
                       1 + (i == 0 ? 0 : 20 + 13 * (i - 1)), nullptr);
     // The ancillary kinds.
-    ancillary_label = labelled("ancillary_label", xmLabelWidgetClass, _w, "Ancillary Data");
+    ancillary_label =
+        XmeCreateWithLabel(xmLabelWidgetClass, _w, "ancillary_label", "Ancillary Data");
     XtVaSetValues(ancillary_label, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, slope_val,
                   XmNtopOffset, 10, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 1,
                   nullptr);
@@ -194,13 +210,14 @@ void Att_form::create(Widget parent) {
         {"mode_data", "Mode Data", &mode_data},         {"scan_data", "Scan Data", &scan_data},
     };
     for (int i = 0; i < 6; ++i) {
-        *kinds[i].w = labelled(kinds[i].name, xmToggleButtonWidgetClass, _w, kinds[i].text);
+        *kinds[i].w =
+            XmeCreateWithLabel(xmToggleButtonWidgetClass, _w, kinds[i].name, kinds[i].text);
         XtVaSetValues(*kinds[i].w, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
                       i < 3 ? ancillary_label : startAz, XmNleftAttachment, XmATTACH_POSITION,
                       XmNleftPosition, 1 + 33 * (i % 3), nullptr);
     }
-    ok_button = labelled("ok_button", xmPushButtonWidgetClass, _w, "Ok");
-    cancel_button = labelled("cancel_button", xmPushButtonWidgetClass, _w, "Cancel");
+    ok_button = XmeCreateWithLabel(xmPushButtonWidgetClass, _w, "ok_button", "Ok");
+    cancel_button = XmeCreateWithLabel(xmPushButtonWidgetClass, _w, "cancel_button", "Cancel");
     XtVaSetValues(ok_button, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, mode_data,
                   XmNtopOffset, 15, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10,
                   XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 25, nullptr);
@@ -255,16 +272,8 @@ int Att_form::fillDataUnits() {
     work.setSensorNumber(static_cast<int16_t>(sensor_));
     std::vector<int32_t> units;
     int32_t section = 0, index = 0;
-    std::vector<std::string> lines;
-    int r = work.dataUnitList(&units, dataKey(), &section, &index);
-    if (r == 1) r = unitLines(dataKey(), section, index, units, &lines);
-    if (r != 1) {
-        units.clear();
-        lines.clear();
-    }
-    dataUnits_ = units;
-    setLines(data_units, lines);
-    return r;
+    const int r = work.dataUnitList(&units, dataKey(), &section, &index);
+    return showUnits(data_units, r, dataKey(), section, index, std::move(units), &dataUnits_);
 }
 
 int Att_form::fillScanUnits() {
@@ -279,16 +288,8 @@ int Att_form::fillScanUnits() {
     Att_Data work = *record_;
     work.setSensorNumber(static_cast<int16_t>(sensor_));
     std::vector<int32_t> units;
-    std::vector<std::string> lines;
-    int r = work.scanUnitList(&units, dataKey());
-    if (r == 1) r = unitLines(dataKey(), PIDF_SCAN, sensor_, units, &lines);
-    if (r != 1) {
-        units.clear();
-        lines.clear();
-    }
-    scanUnits_ = units;
-    setLines(scan_units, lines);
-    return r;
+    const int r = work.scanUnitList(&units, dataKey());
+    return showUnits(scan_units, r, dataKey(), PIDF_SCAN, sensor_, std::move(units), &scanUnits_);
 }
 
 void Att_form::updateAncillaryToggles(uint8_t scf) {
@@ -352,9 +353,7 @@ void Att_form::fillFromRecord() {
     if (fillScanUnits() == 1 && !scanUnits_.empty() &&
         selectPosition(scan_units, record_->scanUnit(), false))
         record_->setScanUnitId(static_cast<uint32_t>(scanUnits_[record_->scanUnit() - 1]));
-    uint8_t scf = 0;
-    if (scf_flag(dataKey(), &scf, static_cast<int16_t>(sensor_)) != 1) scf = 0;
-    updateAncillaryToggles(scf);
+    updateAncillaryToggles(scfFlagOf(dataKey(), sensor_));
     setCutoffText(low_cut, record_->lowerCutoff());
     setCutoffText(up_cut, record_->upperCutoff());
     setToggle(override_button, record_->overridePotential() != 0);
@@ -384,9 +383,7 @@ void Att_form::sensorSelected(Widget, int, XtPointer) {
     if (fillDataUnits() == 1 && selectPosition(data_units, 1, false)) d = dataUnits_[0];
     XmTextFieldSetString(low_cut, const_cast<char *>("-3.00e+38"));
     XmTextFieldSetString(up_cut, const_cast<char *>("3.00e+38"));
-    uint8_t scf = 0;
-    if (scf_flag(dataKey(), &scf, static_cast<int16_t>(sensor_)) != 1) scf = 0;
-    updateAncillaryToggles(scf);
+    updateAncillaryToggles(scfFlagOf(dataKey(), sensor_));
     if (fillScanUnits() == 1 && !scanUnits_.empty() && selectPosition(scan_units, 1, false))
         s = scanUnits_[0];
     updateOverrideAvailability(d, s);
@@ -493,10 +490,8 @@ int Att_form::storeToRecord() {
         record_->setScanUnit(-1);
         record_->setScanUnitId(static_cast<uint32_t>(-1));
     }
-    uint8_t scf = 0;
-    if (scf_flag(dataKey(), &scf, static_cast<int16_t>(sensor)) != 1) scf = 0;
     int8_t kinds = 0;
-    if (!scf) {
+    if (!scfFlagOf(dataKey(), sensor)) {
         const Widget toggles[] = {startAz, stopAz, pitch, calibration, mode_data, scan_data};
         for (int i = 0; i < 6; ++i)
             if (toggled(toggles[i])) kinds = static_cast<int8_t>(kinds | (1 << i));

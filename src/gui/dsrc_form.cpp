@@ -53,23 +53,21 @@ enum {
 
 XmString compound(const char *text) { return XmStringCreateLocalized(const_cast<char *>(text)); }
 
-Widget labelled(const char *name, WidgetClass cls, Widget parent, const char *text) {
-    XmString s = compound(text);
-    Widget w = XtVaCreateManagedWidget(name, cls, parent, XmNlabelString, s, nullptr);
-    XmStringFree(s);
-    return w;
-}
-
 void setToggle(Widget w, bool on) { XmToggleButtonSetState(w, on ? True : False, False); }
 
 }  // namespace
 
-int DsrcGroupNames(uint32_t dataKey, std::vector<std::string> *names) {
+namespace {
+
+// The names item of a group-section entry, cut to the count its count item gives: 1, or the
+// PIDF status with the list empty.
+int countedGroupNames(uint32_t dataKey, int32_t index, uint32_t countItem, uint32_t namesItem,
+                      std::vector<std::string> *names) {
     names->clear();
     int32_t count = 0;
-    int r = PidfReadInt(dataKey, PIDF_GROUP, -1, -1, PIDF_NUM_ENTRIES, &count);
+    int r = PidfReadInt(dataKey, PIDF_GROUP, index, -1, countItem, &count);
     if (r != 1) return r;
-    r = PidfReadTexts(dataKey, PIDF_GROUP, -1, -1, PIDF_NAMES, names);
+    r = PidfReadTexts(dataKey, PIDF_GROUP, index, -1, namesItem, names);
     if (r != 1) {
         names->clear();
         return r;
@@ -78,18 +76,14 @@ int DsrcGroupNames(uint32_t dataKey, std::vector<std::string> *names) {
     return 1;
 }
 
+}  // namespace
+
+int DsrcGroupNames(uint32_t dataKey, std::vector<std::string> *names) {
+    return countedGroupNames(dataKey, -1, PIDF_NUM_ENTRIES, PIDF_NAMES, names);
+}
+
 int DsrcGroupSensorNames(uint32_t dataKey, int group, std::vector<std::string> *names) {
-    names->clear();
-    int32_t count = 0;
-    int r = PidfReadInt(dataKey, PIDF_GROUP, group, -1, PIDF_GROUP_SIZE, &count);
-    if (r != 1) return r;
-    r = PidfReadTexts(dataKey, PIDF_GROUP, group, -1, PIDF_GROUP_COMPONENTS, names);
-    if (r != 1) {
-        names->clear();
-        return r;
-    }
-    if (count >= 0 && names->size() > static_cast<size_t>(count)) names->resize(count);
-    return 1;
+    return countedGroupNames(dataKey, group, PIDF_GROUP_SIZE, PIDF_GROUP_COMPONENTS, names);
 }
 
 std::string DsrcItemLabel(uint32_t dataKey, const Att_Data &att) {
@@ -170,37 +164,38 @@ void Dsrc_form::create(Widget parent) {
     XtVaSetValues(menuBar, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                   XmNrightAttachment, XmATTACH_FORM, nullptr);
     XtManageChild(menuBar);
-    insert_button = labelled("insert_button", xmCascadeButtonWidgetClass, menuBar, "Insertion");
-    pulldownMenu = XmCreatePulldownMenu(menuBar, const_cast<char *>("pulldownMenu"), nullptr, 0);
-    XtVaSetValues(insert_button, XmNsubMenuId, pulldownMenu, nullptr);
-    iafter = labelled("iafter", xmPushButtonWidgetClass, pulldownMenu, "After");
-    ibefore = labelled("ibefore", xmPushButtonWidgetClass, pulldownMenu, "Before");
-    ifirst = labelled("ifirst", xmPushButtonWidgetClass, pulldownMenu, "First");
-    ilast = labelled("ilast", xmPushButtonWidgetClass, pulldownMenu, "Last");
-    remove_button = labelled("remove_button", xmCascadeButtonWidgetClass, menuBar, "Removal");
-    pulldownMenu1 = XmCreatePulldownMenu(menuBar, const_cast<char *>("pulldownMenu1"), nullptr, 0);
-    XtVaSetValues(remove_button, XmNsubMenuId, pulldownMenu1, nullptr);
-    deleteb = labelled("deleteb", xmPushButtonWidgetClass, pulldownMenu1, "Delete");
-    help_button = labelled("help_button", xmCascadeButtonWidgetClass, menuBar, "Help");
-    pulldownMenu2 = XmCreatePulldownMenu(menuBar, const_cast<char *>("pulldownMenu2"), nullptr, 0);
-    XtVaSetValues(help_button, XmNsubMenuId, pulldownMenu2, nullptr);
+    insert_button =
+        XmeCreateCascade(menuBar, "insert_button", "Insertion", "pulldownMenu", &pulldownMenu);
+    iafter = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu, "iafter", "After");
+    ibefore = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu, "ibefore", "Before");
+    ifirst = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu, "ifirst", "First");
+    ilast = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu, "ilast", "Last");
+    remove_button =
+        XmeCreateCascade(menuBar, "remove_button", "Removal", "pulldownMenu1", &pulldownMenu1);
+    deleteb = XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu1, "deleteb", "Delete");
+    help_button = XmeCreateCascade(menuBar, "help_button", "Help", "pulldownMenu2", &pulldownMenu2);
     XtVaSetValues(menuBar, XmNmenuHelpWidget, help_button, nullptr);
-    help_about = labelled("help_about", xmPushButtonWidgetClass, pulldownMenu2, "About...");
-    help_Index = labelled("help_Index", xmPushButtonWidgetClass, pulldownMenu2, "HelpIndex...");
+    help_about =
+        XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu2, "help_about", "About...");
+    help_Index =
+        XmeCreateWithLabel(xmPushButtonWidgetClass, pulldownMenu2, "help_Index", "HelpIndex...");
 
-    list_label = labelled("list_label", xmLabelWidgetClass, _w,
-                          "Data Items (acted on in order listed)");
+    list_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "list_label",
+                                    "Data Items (acted on in order listed)");
     XtVaSetValues(list_label, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, menuBar,
                   XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10, nullptr);
-    data_quality = labelled("data_quality", xmToggleButtonWidgetClass, _w, "Return Data Quality");
-    all_sensors = labelled("all_sensors", xmToggleButtonWidgetClass, _w, "Select All Sensors");
-    scf_ctrl_label = labelled("scf_ctrl_label", xmLabelWidgetClass, _w,
-                              "Input Variable Controller");
+    data_quality =
+        XmeCreateWithLabel(xmToggleButtonWidgetClass, _w, "data_quality", "Return Data Quality");
+    all_sensors =
+        XmeCreateWithLabel(xmToggleButtonWidgetClass, _w, "all_sensors", "Select All Sensors");
+    scf_ctrl_label =
+        XmeCreateWithLabel(xmLabelWidgetClass, _w, "scf_ctrl_label", "Input Variable Controller");
     scf_inp_ctrl = XtVaCreateManagedWidget("scf_inp_ctrl", xmTextFieldWidgetClass, _w,
                                            XmNcolumns, 12, nullptr);
-    attributes_button = labelled("attributes_button", xmPushButtonWidgetClass, _w, "Attributes");
-    ok_button = labelled("ok_button", xmPushButtonWidgetClass, _w, "Ok");
-    cancel_button = labelled("cancel_button", xmPushButtonWidgetClass, _w, "Cancel");
+    attributes_button =
+        XmeCreateWithLabel(xmPushButtonWidgetClass, _w, "attributes_button", "Attributes");
+    ok_button = XmeCreateWithLabel(xmPushButtonWidgetClass, _w, "ok_button", "Ok");
+    cancel_button = XmeCreateWithLabel(xmPushButtonWidgetClass, _w, "cancel_button", "Cancel");
     // Bottom rows: the buttons, then the options above them.
     XtVaSetValues(ok_button, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10,
                   XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 10, nullptr);
@@ -276,14 +271,8 @@ void Dsrc_form::show() {
     Pallasitedata *doc = owner_ ? owner_->getDocument() : nullptr;
     if (!doc) return;
     setToggle(all_sensors, doc->allSensors() != 0);
-    if (sourceKind_ == 1) {
-        setInputVariableText(doc->scfInputVar());
-        XtManageChild(scf_ctrl_label);
-        XtManageChild(scf_inp_ctrl);
-    } else {
-        XtUnmanageChild(scf_ctrl_label);
-        XtUnmanageChild(scf_inp_ctrl);
-    }
+    if (sourceKind_ == 1) setInputVariableText(doc->scfInputVar());
+    showInputVariableRow(sourceKind_ == 1);
     setToggle(data_quality, doc->dataQualityOn());
 }
 
@@ -303,24 +292,29 @@ void Dsrc_form::listChanged(Widget, int, XtPointer) {
     if (dqual_status(dataKey_, &quality) != 1) quality = 0;
     setToggle(data_quality, quality != 0);
     XmTextFieldSetString(scf_inp_ctrl, const_cast<char *>("-1"));
-    XtUnmanageChild(scf_ctrl_label);
-    XtUnmanageChild(scf_inp_ctrl);
+    showInputVariableRow(false);
     sourceKind_ = -1;
+}
+
+void Dsrc_form::showInputVariableRow(bool shown) {
+    for (Widget w : {scf_ctrl_label, scf_inp_ctrl}) {
+        if (shown)
+            XtManageChild(w);
+        else
+            XtUnmanageChild(w);
+    }
 }
 
 void Dsrc_form::updateInputVariableField() {
     uint8_t kind = 0xff;
     mixedSourceKinds(&kind);
     Pallasitedata *doc = owner_ ? owner_->getDocument() : nullptr;
-    if (kind == 1 && doc) {
+    const bool shown = kind == 1 && doc;
+    if (shown)
         setInputVariableText(doc->scfInputVar());
-        XtManageChild(scf_ctrl_label);
-        XtManageChild(scf_inp_ctrl);
-    } else {
+    else
         XmTextFieldSetString(scf_inp_ctrl, const_cast<char *>("-1"));
-        XtUnmanageChild(scf_ctrl_label);
-        XtUnmanageChild(scf_inp_ctrl);
-    }
+    showInputVariableRow(shown);
 }
 
 int8_t Dsrc_form::mixedSourceKinds(uint8_t *kind) {

@@ -160,6 +160,8 @@ class Dsrc_form : public UIComponent {
     void kindChecksOnce();
     bool refuseWhileBusy();
     void setInputVariableText(int16_t value);
+    // Manages or unmanages the Input Variable Controller's label and field together.
+    void showInputVariableRow(bool shown);
     void selectNotify();
     int itemCount() const;
 

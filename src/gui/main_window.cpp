@@ -56,24 +56,9 @@ bool resourceTableRead = false;
 // A managed push button labelled label, connected to callback with closure.
 Widget MakeButton(Widget parent, const char *name, const char *label, XtCallbackProc callback,
                   UICallbackData *closure) {
-    XmString text = XmStringCreateLocalized(const_cast<char *>(label));
-    Widget button = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent,
-                                            XmNlabelString, text, nullptr);
-    XmStringFree(text);
+    Widget button = XmeCreatePushButton(parent, name, label);
     XtAddCallback(button, XmNactivateCallback, callback, closure);
     return button;
-}
-
-// A cascade button over a new pulldown of the menu bar; the pulldown goes to *pulldown.
-Widget MakeCascade(Widget menuBar, const char *name, const char *label, const char *pulldownName,
-                   Widget *pulldown) {
-    *pulldown = XmCreatePulldownMenu(menuBar, const_cast<char *>(pulldownName), nullptr, 0);
-    XmString text = XmStringCreateLocalized(const_cast<char *>(label));
-    Widget cascade = XtVaCreateManagedWidget(name, xmCascadeButtonWidgetClass, menuBar,
-                                             XmNlabelString, text, XmNsubMenuId, *pulldown,
-                                             nullptr);
-    XmStringFree(text);
-    return cascade;
 }
 
 void AttachLeftTop(Widget w) {
@@ -131,11 +116,12 @@ void Pallasite_form::create(Widget parent) {
     XtSetSensitive(fileAttButton_, False);
 
     menuBar_ = XmCreateMenuBar(form_, const_cast<char *>("menuBar"), nullptr, 0);
-    actionButton_ = MakeCascade(menuBar_, "action_button", "Action", "pulldownMenu1",
-                                &pulldownMenu1_);
+    actionButton_ =
+        XmeCreateCascade(menuBar_, "action_button", "Action", "pulldownMenu1", &pulldownMenu1_);
     doButton_ = MakeButton(pulldownMenu1_, "do_Button", "Create PDS File", createCB,
                            &closures_[3]);
-    helpButton_ = MakeCascade(menuBar_, "help_button", "Help", "pulldownMenu2", &pulldownMenu2_);
+    helpButton_ =
+        XmeCreateCascade(menuBar_, "help_button", "Help", "pulldownMenu2", &pulldownMenu2_);
     helpAbout_ = MakeButton(pulldownMenu2_, "help_about", "About...", aboutCB, &closures_[4]);
     helpIndex_ = MakeButton(pulldownMenu2_, "help_Index", "HelpIndex...", helpIndexCB,
                             &closures_[5]);

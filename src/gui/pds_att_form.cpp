@@ -120,8 +120,7 @@ Pds_att_form::Pds_att_form(const char *name, Widget parent) : UIComponent(name) 
 
 Pds_att_form::~Pds_att_form() {
     // The shell outlives the form in the owner's hands: its popdown must not reach us.
-    if (_w && shell_)
-        XtRemoveCallback(shell_, XmNpopdownCallback, &Pds_att_form::popdownCB, &callbacks_[2]);
+    if (_w) dropPopdownCancel(XtParent(_w), &Pds_att_form::cancelCB);
 }
 
 void Pds_att_form::setBusyCheck(int (*busy)(void *), void *data) {
@@ -147,8 +146,8 @@ void Pds_att_form::create(Widget parent) {
     static UIResourceRecord resourceTable[] = {{nullptr, nullptr, nullptr, nullptr}};
     static bool firstTime = true;
 
-    callbacks_ = std::make_unique<UICallbackData[]>(3);
-    for (int i = 0; i < 3; ++i) callbacks_[static_cast<size_t>(i)] = UICallbackData{this, i};
+    callbacks_ = std::make_unique<UICallbackData[]>(2);
+    for (int i = 0; i < 2; ++i) callbacks_[static_cast<size_t>(i)] = UICallbackData{this, i};
     prepareCreate(parent, defaultResources, resourceTable, &firstTime);
 
     // Ok and Cancel decide themselves whether the dialog goes (no automatic unmanage of a
@@ -208,10 +207,7 @@ void Pds_att_form::create(Widget parent) {
     fillTargetTypes(ttype);
     XtAddCallback(cancelButton, XmNactivateCallback, &Pds_att_form::cancelCB, &callbacks_[0]);
     XtAddCallback(okButton, XmNactivateCallback, &Pds_att_form::okCB, &callbacks_[1]);
-    if (XtIsShell(parent)) {
-        shell_ = parent;
-        XtAddCallback(shell_, XmNpopdownCallback, &Pds_att_form::popdownCB, &callbacks_[2]);
-    }
+    cancelOnPopdown(parent, &Pds_att_form::cancelCB);
 }
 
 void Pds_att_form::cancelCB(Widget, XtPointer clientData, XtPointer) {
@@ -220,10 +216,6 @@ void Pds_att_form::cancelCB(Widget, XtPointer clientData, XtPointer) {
 
 void Pds_att_form::okCB(Widget, XtPointer clientData, XtPointer) {
     static_cast<Pds_att_form *>(static_cast<UICallbackData *>(clientData)->object)->ok();
-}
-
-void Pds_att_form::popdownCB(Widget, XtPointer clientData, XtPointer) {
-    static_cast<Pds_att_form *>(static_cast<UICallbackData *>(clientData)->object)->cancel();
 }
 
 void Pds_att_form::fillTargetTypes(Widget list) {

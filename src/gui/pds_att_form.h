@@ -52,15 +52,13 @@ class Pds_att_form : public UIComponent {
   private:
     static void cancelCB(Widget, XtPointer, XtPointer);
     static void okCB(Widget, XtPointer, XtPointer);
-    static void popdownCB(Widget, XtPointer, XtPointer);
 
     std::string textOf(Widget w) const;
     bool checkLength(Widget field, int limit, const char *fieldLabel);
     bool checkNumber(Widget field, std::string (*rule)(const char *));
     bool checkDataFormat();
 
-    Widget shell_ = nullptr;  // the parent shell whose popdown cancels, when it is one
-    std::unique_ptr<UICallbackData[]> callbacks_;  // cancel, ok, popdown
+    std::unique_ptr<UICallbackData[]> callbacks_;  // cancel, ok
     PDS_Data *record_ = nullptr;
     Document *document_ = nullptr;
     int (*busy_)(void *) = nullptr;

@@ -5,6 +5,7 @@
 #include "util/linklist.h"
 
 #include <X11/cursorfont.h>
+#include <Xm/CascadeB.h>
 #include <Xm/Label.h>
 #include <Xm/List.h>
 #include <Xm/PushB.h>
@@ -214,22 +215,26 @@ void XmeLabelSetString(Widget label, const char *text) {
     XmStringFree(s);
 }
 
-namespace {
-
-Widget createWithLabel(WidgetClass widgetClass, Widget parent, const char *name,
-                       const char *text) {
+Widget XmeCreateWithLabel(WidgetClass widgetClass, Widget parent, const char *name,
+                          const char *text) {
     XmString s = localized(text);
     Widget w = XtVaCreateManagedWidget(name, widgetClass, parent, XmNlabelString, s, nullptr);
     XmStringFree(s);
     return w;
 }
 
-}  // namespace
+Widget XmeCreateCascade(Widget menuBar, const char *name, const char *text,
+                        const char *pulldownName, Widget *pulldown) {
+    *pulldown = XmCreatePulldownMenu(menuBar, const_cast<char *>(pulldownName), nullptr, 0);
+    Widget cascade = XmeCreateWithLabel(xmCascadeButtonWidgetClass, menuBar, name, text);
+    XtVaSetValues(cascade, XmNsubMenuId, *pulldown, nullptr);
+    return cascade;
+}
 
 Widget XmeCreateLabel(Widget parent, const char *name, const char *text) {
-    return createWithLabel(xmLabelWidgetClass, parent, name, text);
+    return XmeCreateWithLabel(xmLabelWidgetClass, parent, name, text);
 }
 
 Widget XmeCreatePushButton(Widget parent, const char *name, const char *text) {
-    return createWithLabel(xmPushButtonWidgetClass, parent, name, text);
+    return XmeCreateWithLabel(xmPushButtonWidgetClass, parent, name, text);
 }

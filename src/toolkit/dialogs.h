@@ -56,6 +56,14 @@ void XmeListSetItemsFormatted(Widget list, LinkList *items, XmeListFormatter for
 short XmeOptionMenuGetIndex(Widget optionMenu);
 void XmeOptionMenuSetIndex(XmeOptionMenu *menu, int index);
 void XmeLabelSetString(Widget label, const char *text);
+// A managed widget of widgetClass (a label, toggle, push or cascade button) named name under
+// parent showing text as its label string.
+Widget XmeCreateWithLabel(WidgetClass widgetClass, Widget parent, const char *name,
+                          const char *text);
+// A managed cascade button named name showing text in menuBar, over a new pulldown menu
+// pulldownName of menuBar (put into *pulldown).
+Widget XmeCreateCascade(Widget menuBar, const char *name, const char *text,
+                        const char *pulldownName, Widget *pulldown);
 // A managed label or push button named name under parent showing text.
 Widget XmeCreateLabel(Widget parent, const char *name, const char *text);
 Widget XmeCreatePushButton(Widget parent, const char *name, const char *text);

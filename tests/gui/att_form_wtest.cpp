@@ -203,6 +203,54 @@ TEST_F(AttributesTest, OverrideOnAndOff) {
     EXPECT_EQ(record_->slope(), 0.0f);
 }
 
+// With the override on, the slope is checked before the intercept; either one refused keeps
+// the dialog up and the record as it was.
+TEST_F(AttributesTest, OverrideRefusesASlopeOrInterceptThatIsNoNumber) {
+    const std::string slopeBad = "Non-numeric data entry for Slope is invalid.";
+    const std::string interceptBad = "Non-numeric data entry for Intercept is invalid.";
+    Choose(dialog_->dataUnitList(), 2);  // unit 5: the override is offered
+    XmToggleButtonSetState(dialog_->overrideToggle(), True, True);
+    const Att_Data before = *record_;
+    struct Case {
+        const char *slope, *intercept;
+        std::string error;
+    } cases[] = {
+        {"abc", "1", slopeBad},  {"abc", "abc", slopeBad},    {"1", "abc", interceptBad},
+        {"1", "", interceptBad}, {"1", "-inf", interceptBad}, {"1", "nan", interceptBad},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.slope) + " / " + c.intercept);
+        SetText(dialog_->slopeField(), c.slope);
+        SetText(dialog_->interceptField(), c.intercept);
+        Press(dialog_->okButton());
+        EXPECT_EQ(CloseErrors(), std::vector<std::string>{c.error});
+        EXPECT_TRUE(XtIsManaged(dialog_->baseWidget()));
+        EXPECT_EQ(record_->overridePotential(), before.overridePotential());
+        EXPECT_EQ(record_->intercept(), before.intercept());
+        EXPECT_EQ(record_->dataUnit(), before.dataUnit());
+    }
+}
+
+// While a conversion runs, Ok stores nothing and says why; once it has ended, the same Ok stores.
+TEST_F(AttributesTest, OkChangesNothingWhileAConversionRuns) {
+    Choose(dialog_->groupList(), 3);  // neutrals.Gx for item 1
+    owner_.doc.save(nullptr);         // clears the modified flag (and refuses to write)
+    owner_.running = 1;
+    Press(dialog_->okButton());
+    EXPECT_EQ(CloseErrors(), std::vector<std::string>{kDsrcBusyText});
+    EXPECT_TRUE(XtIsManaged(dialog_->baseWidget()));
+    EXPECT_EQ(record_->sensorGroup(), 1);
+    EXPECT_EQ(ListLines(form_->getListWidget()).at(0), "  ions.Ax");
+    EXPECT_FALSE(owner_.doc.isModified());
+
+    owner_.running = 0;
+    Press(dialog_->okButton());
+    EXPECT_TRUE(CloseErrors().empty());
+    EXPECT_EQ(record_->sensorGroup(), 3);
+    EXPECT_EQ(ListLines(form_->getListWidget()).at(0), "  neutrals.Gx");
+    EXPECT_TRUE(owner_.doc.isModified());
+}
+
 TEST_F(AttributesTest, AnScfItemStoresNoAncillaryData) {
     Choose(dialog_->sensorList(), 2);  // Bx, an SCF sensor
     Widget pitch = dialog_->ancillaryToggle(kAncillaryPitchAngle);

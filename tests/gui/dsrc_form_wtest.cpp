@@ -69,6 +69,20 @@ TEST_F(ItemsTest, InsertionOpensTheAttributesDialogAndMarksTheDocument) {
     EXPECT_TRUE(XtIsManaged(dialog->baseWidget()));
 }
 
+// A source the PIDF cannot describe: the insertion says so and leaves the list, the holders and
+// the document as they were.
+TEST_F(ItemsTest, AnItemThePidfCannotDescribeIsNotInserted) {
+    form_->setDataKey(key_ + 1000);
+    Press(form_->insertButton(3));
+    EXPECT_EQ(CloseErrors(),
+              std::vector<std::string>{"Error returned from PIDF for attributes data"});
+    EXPECT_TRUE(Items().empty());
+    EXPECT_EQ(form_->holderCount(), 0);
+    EXPECT_TRUE(ListLines(form_->getListWidget()).empty());
+    EXPECT_FALSE(owner_.doc.isModified());
+    EXPECT_FALSE(XtIsSensitive(form_->attributesButton()));
+}
+
 TEST_F(ItemsTest, LabelSettingsAreMadeOnlyForTheFirstItem) {
     Insert(3);
     PDS_Data *pds = owner_.doc.pdsData();
@@ -132,6 +146,27 @@ TEST_F(ItemsTest, DeletionAndAnEmptyList) {
     EXPECT_FALSE(XtIsManaged(form_->baseWidget()));
     EXPECT_EQ(form_->sourceKind(), -1);
     EXPECT_FALSE(XtIsSensitive(owner_.fileAtt));
+}
+
+// Each cascade of the menu bar opens the pulldown that holds its entries.
+TEST_F(ItemsTest, EachMenuOpensThePulldownOfItsEntries) {
+    const struct {
+        const char *cascade;
+        Widget entry;
+    } cases[] = {
+        {"*insert_button", form_->insertButton(0)},
+        {"*remove_button", form_->deleteButton()},
+        {"*help_button", XtNameToWidget(form_->baseWidget(), "*help_about")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cascade);
+        Widget cascade = XtNameToWidget(form_->baseWidget(), c.cascade);
+        ASSERT_NE(cascade, nullptr);
+        ASSERT_NE(c.entry, nullptr);
+        Widget pulldown = nullptr;
+        XtVaGetValues(cascade, XmNsubMenuId, &pulldown, nullptr);
+        EXPECT_EQ(pulldown, XtParent(c.entry));
+    }
 }
 
 TEST(DsrcInputVariable, Checks) {

@@ -56,20 +56,6 @@ inline PidfWriter ItemsPidf() {
     return w;
 }
 
-inline std::vector<std::string> ListLines(Widget list) {
-    XmStringTable items = nullptr;
-    int count = 0;
-    XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
-    std::vector<std::string> lines;
-    for (int i = 0; i < count; ++i) {
-        char *text = static_cast<char *>(XmStringUnparse(items[i], nullptr, XmCHARSET_TEXT,
-                                                         XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
-        lines.emplace_back(text ? text : "");
-        XtFree(text);
-    }
-    return lines;
-}
-
 inline int SelectedPos(Widget list) {
     int *positions = nullptr;
     int count = 0;
@@ -77,13 +63,6 @@ inline int SelectedPos(Widget list) {
     if (XmListGetSelectedPos(list, &positions, &count) && count > 0) first = positions[0];
     XtFree(reinterpret_cast<char *>(positions));
     return first;
-}
-
-inline std::string FieldText(Widget field) {
-    char *text = XmTextFieldGetString(field);
-    std::string s = text;
-    XtFree(text);
-    return s;
 }
 
 class ItemsTest : public PidfFixture {

@@ -293,12 +293,10 @@ namespace {
 TEST(MainWindowTest, TimeAndLabelDialogsAreMadeOnceAndShown) {
     ToolkitHarness &h = ToolkitHarness::get();
     MainWindow w;
-    ToolkitHarness::activate(w.window->getTimeButton());
-    h.drain();
+    h.press(w.window->getTimeButton());
     Widget timeShell = XtNameToWidget(w.window->getTimeButton(), "timeDialog");
     ASSERT_NE(timeShell, nullptr);
-    ToolkitHarness::activate(w.window->getTimeButton());
-    h.drain();
+    h.press(w.window->getTimeButton());
     EXPECT_EQ(XtNameToWidget(w.window->getTimeButton(), "timeDialog"), timeShell);
 
     EXPECT_EQ(XtNameToWidget(w.window->baseWidget(), "file_att_dlg"), nullptr);
@@ -341,8 +339,7 @@ class MainWindowDialogsTest : public PidfFixture {
     }
     // Opens the data-source dialog with its button and chooses the catalogued source with Ok.
     OrveSourceForm *ChooseCataloguedSource() {
-        ToolkitHarness::activate(w_->window->getSourceButton());
-        h_.drain();
+        h_.press(w_->window->getSourceButton());
         OrveSourceForm *dialog = w_->window->getSourceDialog();
         if (!dialog) return nullptr;
         // Levels with a single child are walked through on their own; pick each name listed.
@@ -352,8 +349,7 @@ class MainWindowDialogsTest : public PidfFixture {
             if (at != items.end())
                 XmListSelectPos(dialog->list(), static_cast<int>(at - items.begin()) + 1, True);
         }
-        ToolkitHarness::activate(dialog->okButton());
-        h_.drain();
+        h_.press(dialog->okButton());
         return dialog;
     }
     Widget itemsShell() const { return XtNameToWidget(w_->window->baseWidget(), "dsrc_dlg"); }
@@ -375,22 +371,19 @@ TEST_F(MainWindowDialogsTest, ButtonsOpenTheDialogsAndNewAsksThenDestroysThem) {
     EXPECT_FALSE(w_->fileAttOn());
 
     // The button shows the same dialog again.
-    ToolkitHarness::activate(w_->window->getSourceButton());
-    h_.drain();
+    h_.press(w_->window->getSourceButton());
     EXPECT_EQ(w_->window->getSourceDialog(), source);
     EXPECT_TRUE(XtIsManaged(source->baseWidget()));
 
     // Data Items makes the items dialog once, over the document, owned by the window.
-    ToolkitHarness::activate(w_->window->getItemsButton());
-    h_.drain();
+    h_.press(w_->window->getItemsButton());
     Dsrc_form *items = w_->window->getItemsDialog();
     ASSERT_NE(items, nullptr);
     EXPECT_EQ(items->ownedShell(), itemsShell());
     EXPECT_EQ(items->dataKey(), key_);
     EXPECT_EQ(items->owner(), static_cast<DsrcOwner *>(w_->window));
     EXPECT_FALSE(items->busy());
-    ToolkitHarness::activate(w_->window->getItemsButton());
-    h_.drain();
+    h_.press(w_->window->getItemsButton());
     EXPECT_EQ(w_->window->getItemsDialog(), items);
 
     // The chosen source changed the document: New asks before dropping it, then destroys both
@@ -412,16 +405,14 @@ TEST_F(MainWindowDialogsTest, ButtonsOpenTheDialogsAndNewAsksThenDestroysThem) {
     EXPECT_FALSE(w_->itemsOn());
 
     // Both are built again on demand, the data-source dialog over the new record.
-    ToolkitHarness::activate(w_->window->getSourceButton());
-    h_.drain();
+    h_.press(w_->window->getSourceButton());
     ASSERT_NE(w_->window->getSourceDialog(), nullptr);
     EXPECT_EQ(w_->window->getSourceDialog()->record(), w_->document()->source());
 }
 
 TEST_F(MainWindowDialogsTest, OpenRebuildsTheItemsDialogFromTheDocument) {
     ASSERT_NE(ChooseCataloguedSource(), nullptr);
-    ToolkitHarness::activate(w_->window->getItemsButton());
-    h_.drain();
+    h_.press(w_->window->getItemsButton());
     Widget oldShell = itemsShell();
     ASSERT_NE(oldShell, nullptr);
     bool oldShellGone = false;
@@ -459,8 +450,7 @@ TEST_F(MainWindowDialogsTest, OpenRebuildsTheItemsDialogFromTheDocument) {
 TEST_F(MainWindowDialogsTest, ChooseInsertEditSaveGivesTheGoldenDocument) {
     ASSERT_NE(ChooseCataloguedSource(), nullptr);
     // The period: day 45 of 2007, 05:00:00 to 06:30:15.
-    ToolkitHarness::activate(w_->window->getTimeButton());
-    h_.drain();
+    h_.press(w_->window->getTimeButton());
     TimeDialog *time = w_->window->getTimeDialog();
     ASSERT_NE(time, nullptr);
     for (bool stop : {false, true}) {
@@ -471,33 +461,27 @@ TEST_F(MainWindowDialogsTest, ChooseInsertEditSaveGivesTheGoldenDocument) {
         time->field(stop, TimeDialog::Field::Second)->setValue(stop ? 15 : 0);
         time->field(stop, TimeDialog::Field::Residual)->setValue(0);
     }
-    ToolkitHarness::activate(time->okButton());
-    h_.drain();
+    h_.press(time->okButton());
 
-    ToolkitHarness::activate(w_->window->getItemsButton());
-    h_.drain();
+    h_.press(w_->window->getItemsButton());
     Dsrc_form *items = w_->window->getItemsDialog();
     ASSERT_NE(items, nullptr);
     // Each insertion (Last) opens the new item's attributes dialog; Cancel keeps its defaults.
     for (int i = 1; i <= 2; ++i) {
-        ToolkitHarness::activate(items->insertButton(3));
-        h_.drain();
+        h_.press(items->insertButton(3));
         ASSERT_NE(items->holderAt(i), nullptr);
         Att_form *attributes = items->holderAt(i)->dialog();
         ASSERT_NE(attributes, nullptr);
-        ToolkitHarness::activate(attributes->cancelButton());
-        h_.drain();
+        h_.press(attributes->cancelButton());
     }
     // The second item: group "neutrals" (its sensor Gx), lower cut-off 1.5.
     XmListSelectPos(items->getListWidget(), 2, True);
-    ToolkitHarness::activate(items->attributesButton());
-    h_.drain();
+    h_.press(items->attributesButton());
     Att_form *edited = items->holderAt(2)->dialog();
     ASSERT_NE(edited, nullptr);
     XmListSelectPos(edited->groupList(), 3, True);
     XmTextFieldSetString(edited->lowerCutoff(), const_cast<char *>("1.5"));
-    ToolkitHarness::activate(edited->okButton());
-    h_.drain();
+    h_.press(edited->okButton());
     EXPECT_TRUE(h_.findDialogs("dialog", "Error!").empty());
     EXPECT_EQ(ListLines(items->getListWidget()),
               (std::vector<std::string>{"  ions.Ax", "  neutrals.Gx"}));
@@ -535,8 +519,7 @@ TEST_F(MainWindowDialogsTest, NewAndOpenReloadTheTimeAndLabelDialogs) {
     ASSERT_EQ(w_->document()->save(dir.file("one.PLX").c_str()), 1);
     ASSERT_FALSE(w_->document()->isModified());
 
-    ToolkitHarness::activate(w_->window->getTimeButton());
-    h_.drain();
+    h_.press(w_->window->getTimeButton());
     TimeDialog *time = w_->window->getTimeDialog();
     ASSERT_NE(time, nullptr);
     auto field = [&](bool stop, TimeDialog::Field f) { return time->field(stop, f)->getValue(); };

@@ -64,19 +64,12 @@ struct LabelWindow {
         ToolkitHarness::get().drain();
     }
     std::string text(const char *name) const {
-        Widget w = form->widget(name);
-        char *t = XmIsTextField(w) ? XmTextFieldGetString(w) : XmTextGetString(w);
-        std::string result = t;
-        XtFree(t);
-        return result;
+        return pallasite::testing::FieldText(form->widget(name));
     }
     void set(const char *name, const char *text) {
         XmTextFieldSetString(form->widget(name), const_cast<char *>(text));
     }
-    void ok() {
-        ToolkitHarness::activate(form->widget("ok_button"));
-        ToolkitHarness::get().drain();
-    }
+    void ok() { ToolkitHarness::get().press(form->widget("ok_button")); }
     int selectedType() const { return XmeListGetSelectedPos(form->widget("ttype_list")); }
     bool shown() const { return XtIsManaged(form->baseWidget()); }
 

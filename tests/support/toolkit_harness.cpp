@@ -6,8 +6,10 @@
 #include <X11/Shell.h>
 #include <Xm/FileSB.h>
 #include <Xm/Form.h>
+#include <Xm/List.h>
 #include <Xm/MessageB.h>
 #include <Xm/PushB.h>
+#include <Xm/Text.h>
 #include <Xm/TextF.h>
 
 #include <fcntl.h>
@@ -248,6 +250,11 @@ void ToolkitHarness::activate(Widget button) {
     XtCallCallbacks(button, XmNactivateCallback, &cbs);
 }
 
+void ToolkitHarness::press(Widget button) {
+    activate(button);
+    drain();
+}
+
 void ToolkitHarness::closeWindow(Widget shell) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -260,6 +267,27 @@ void ToolkitHarness::closeWindow(Widget shell) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, XtWindow(shell), False, NoEventMask, &event);
     XFlush(display_);
+}
+
+std::vector<std::string> ListLines(Widget list) {
+    XmStringTable items = nullptr;
+    int count = 0;
+    XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+        char *text = static_cast<char *>(XmStringUnparse(items[i], nullptr, XmCHARSET_TEXT,
+                                                         XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+        lines.emplace_back(text ? text : "");
+        XtFree(text);
+    }
+    return lines;
+}
+
+std::string FieldText(Widget field) {
+    char *text = XmIsTextField(field) ? XmTextFieldGetString(field) : XmTextGetString(field);
+    std::string result = text ? text : "";
+    XtFree(text);
+    return result;
 }
 
 bool ToolkitHarness::screenshot(const std::string &pngPath) {

@@ -59,6 +59,8 @@ class ToolkitHarness {
     // A push button or gadget activated through its activate callbacks (gadgets have no
     // actions of their own).
     static void activate(Widget button);
+    // activate, then drain: the press and everything it caused are done.
+    void press(Widget button);
     // The window manager's close of a shell: a WM_DELETE_WINDOW message sent to its window.
     void closeWindow(Widget shell);
     // The whole screen into a PNG file; false when import failed.
@@ -81,5 +83,10 @@ class ToolkitHarness {
     Widget shell_ = nullptr;
     Widget area_ = nullptr;
 };
+
+// The texts of a list's items, in order.
+std::vector<std::string> ListLines(Widget list);
+// The value of a text field or of a multi-line text.
+std::string FieldText(Widget field);
 
 }  // namespace pallasite::testing
