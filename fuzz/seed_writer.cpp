@@ -262,7 +262,15 @@ Seeds ToolkitTextSeeds() {
             {"quoted", "\"x,y\",z\\,w"},
             {"number", "-2147483648"},
             {"url", "file:/abs/x.html#a"},
-            {"times", std::string(reinterpret_cast<const char *>(times), sizeof times)}};
+            {"times", std::string(reinterpret_cast<const char *>(times), sizeof times)},
+            {"stored-time", "2004060 01 02 03"}};
+}
+
+// Texts typed into the window's fields: data formats, numbers, cut-offs, input variables.
+Seeds GuiTextSeeds() {
+    return {{"format", "E13.6"},       {"format-fixed", "F10.3"}, {"format-bad", "I1d%n"},
+            {"version", "99"},         {"beyond-int", "4294967297"}, {"cut-off", " -1.5e3"},
+            {"not-finite", "inf"},     {"input-variable", "32767"}, {"range", "1-2"}};
 }
 
 const std::map<std::string, std::function<Seeds()>> kWriters = {
@@ -283,6 +291,7 @@ const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"sensor_source", SensorSourceSeeds},
     {"toolkit_text", ToolkitTextSeeds},
     {"label_text", LabelTextSeeds},
+    {"gui_text", GuiTextSeeds},
 };
 
 }  // namespace
