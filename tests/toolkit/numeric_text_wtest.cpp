@@ -10,14 +10,10 @@
 
 namespace {
 
+using pallasite::testing::FieldText;
 using pallasite::testing::ToolkitHarness;
 
-std::string textOf(const NumericText &field) {
-    char *text = XmTextFieldGetString(field.textField());
-    std::string result = text;
-    XtFree(text);
-    return result;
-}
+std::string textOf(const NumericText &field) { return FieldText(field.textField()); }
 
 // The user's typing at the cursor, through the field's own verification.
 void type(const NumericText &field, const char *text) {

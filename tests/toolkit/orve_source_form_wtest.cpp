@@ -46,32 +46,11 @@ std::string LabelText(Widget w) {
     return result;
 }
 
-std::string FieldText(Widget w) {
-    char *text = XmTextFieldGetString(w);
-    std::string result = text;
-    XtFree(text);
-    return result;
-}
-
-std::vector<std::string> ListItems(Widget list) {
-    XmStringTable items = nullptr;
-    int count = 0;
-    XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
-    std::vector<std::string> texts;
-    for (int i = 0; i < count; ++i) {
-        char *text = static_cast<char *>(XmStringUnparse(items[i], nullptr, XmCHARSET_TEXT,
-                                                         XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
-        texts.emplace_back(text ? text : "");
-        XtFree(text);
-    }
-    return texts;
-}
-
 std::vector<std::string> Selected(Widget list) {
     int *positions = nullptr;
     int count = 0;
     std::vector<std::string> texts;
-    const std::vector<std::string> all = ListItems(list);
+    const std::vector<std::string> all = ListLines(list);
     if (XmListGetSelectedPos(list, &positions, &count)) {
         for (int i = 0; i < count; ++i) texts.push_back(all.at(positions[i] - 1));
         XtFree(reinterpret_cast<char *>(positions));
@@ -125,7 +104,7 @@ class OrveSourceFormTest : public PidfFixture {
         return texts;
     }
     void Choose(const char *name) {
-        const auto items = ListItems(form_->list());
+        const auto items = ListLines(form_->list());
         int position = 0;
         for (size_t i = 0; i < items.size(); ++i)
             if (items[i] == name) position = static_cast<int>(i) + 1;
@@ -169,7 +148,7 @@ TEST_F(OrveSourceFormTest, RefreshShowsTheRowsFoundAndListsTheLevelReached) {
         OrveSourceDlgShow(form_);
         EXPECT_EQ(Texts(), c.texts);
         EXPECT_EQ(LabelText(form_->listLabel()), c.label);
-        EXPECT_EQ(ListItems(form_->list()), c.items);
+        EXPECT_EQ(ListLines(form_->list()), c.items);
         EXPECT_EQ(Selected(form_->list()), c.selected);
     }
     EXPECT_EQ(log_.calls, 0);
@@ -180,16 +159,16 @@ TEST_F(OrveSourceFormTest, AChainOfOnlyChildrenIsWalkedAtOnce) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{"P", "M", "E", "-", "-"}));
     EXPECT_EQ(LabelText(form_->levelButton(1)), "Satellites:");
     EXPECT_EQ(LabelText(form_->listLabel()), "Instruments:");
-    EXPECT_EQ(ListItems(form_->list()), (std::vector<std::string>{"I", "J"}));
+    EXPECT_EQ(ListLines(form_->list()), (std::vector<std::string>{"I", "J"}));
     Choose("J");  // J has one virtual instrument: chosen, and the walk ends there
     EXPECT_EQ(Texts(), (std::vector<std::string>{"P", "M", "E", "J", "XYZ"}));
-    EXPECT_EQ(ListItems(form_->list()), (std::vector<std::string>{"XYZ"}));
+    EXPECT_EQ(ListLines(form_->list()), (std::vector<std::string>{"XYZ"}));
 
     // A project without satellites: its row is filled, the list stays.
     ToolkitHarness::activate(form_->levelButton(0));
     Choose("R");
     EXPECT_EQ(Texts(), (std::vector<std::string>{"R", "-", "-", "-", "-"}));
-    EXPECT_EQ(ListItems(form_->list()), (std::vector<std::string>{"P", "Q", "R"}));
+    EXPECT_EQ(ListLines(form_->list()), (std::vector<std::string>{"P", "Q", "R"}));
 }
 
 TEST_F(OrveSourceFormTest, OkStoresThePathAndCallsTheHook) {
@@ -223,7 +202,7 @@ TEST_F(OrveSourceFormTest, LevelButtonGoesBackToItsLevel) {
     OrveSourceDlgShow(form_);
     ToolkitHarness::activate(form_->levelButton(1));
     EXPECT_EQ(Texts(), (std::vector<std::string>{"P", "M", "-", "-", "-"}));
-    EXPECT_EQ(ListItems(form_->list()), (std::vector<std::string>{"M"}));
+    EXPECT_EQ(ListLines(form_->list()), (std::vector<std::string>{"M"}));
     EXPECT_TRUE(Selected(form_->list()).empty());
     EXPECT_EQ(LabelText(form_->listLabel()), "Satellites:");
     // Ok with nothing selected stores the node listed: the project alone.
@@ -235,10 +214,10 @@ TEST_F(OrveSourceFormTest, LevelButtonGoesBackToItsLevel) {
     // nothing.
     OrveSourceDlgShow(form_);
     ToolkitHarness::activate(form_->levelButton(0));
-    EXPECT_EQ(ListItems(form_->list()), (std::vector<std::string>{"P", "Q", "R"}));
+    EXPECT_EQ(ListLines(form_->list()), (std::vector<std::string>{"P", "Q", "R"}));
     EXPECT_EQ(form_->shownNode(), nullptr);
     ToolkitHarness::activate(form_->levelButton(3));
-    EXPECT_EQ(ListItems(form_->list()), (std::vector<std::string>{"P", "Q", "R"}));
+    EXPECT_EQ(ListLines(form_->list()), (std::vector<std::string>{"P", "Q", "R"}));
     // Ok at the projects with none selected stores an empty choice.
     ToolkitHarness::activate(form_->okButton());
     for (const SdvData &slot : record_.slots) EXPECT_EQ(slot.value, -1);
@@ -328,11 +307,11 @@ TEST(OrveSourceDlg, AnEmptyProjectListIsSafe) {
     ChangeLog log;
     OrveSourceForm *form = OrveSourceDlgCreate(h.shell(), &record, &log, RecordChange);
     h.drain();
-    EXPECT_TRUE(ListItems(form->list()).empty());
+    EXPECT_TRUE(ListLines(form->list()).empty());
     EXPECT_EQ(form->shownNode(), nullptr);
     for (int level = 0; level < OrveSourceForm::kRows; ++level)
         ToolkitHarness::activate(form->levelButton(level));
-    EXPECT_TRUE(ListItems(form->list()).empty());
+    EXPECT_TRUE(ListLines(form->list()).empty());
     XtCallCallbacks(form->list(), XmNhelpCallback, nullptr);
     if (Widget help = h.findDialog("formDialog", "HelpText"))
         ToolkitHarness::activate(XtNameToWidget(help, "dismiss"));

@@ -18,15 +18,11 @@
 
 namespace {
 
+using pallasite::testing::FieldText;
 using pallasite::testing::ToolkitHarness;
 using Field = TimeDialog::Field;
 
-std::string textOf(const NumericText *field) {
-    char *text = XmTextFieldGetString(field->textField());
-    std::string result = text;
-    XtFree(text);
-    return result;
-}
+std::string textOf(const NumericText *field) { return FieldText(field->textField()); }
 
 // The user's replacing the whole text of a field.
 void typeOver(NumericText *field, const char *text) {
@@ -80,10 +76,7 @@ struct TimeWindow {
         f(stop, Field::Residual)->setValue(residual);
         XmeOptionMenuSetIndex(dialog->unitMenu(stop), unit);
     }
-    void ok() {
-        ToolkitHarness::activate(dialog->okButton());
-        ToolkitHarness::get().drain();
-    }
+    void ok() { ToolkitHarness::get().press(dialog->okButton()); }
     bool shown() const { return XtIsManaged(dialog->baseWidget()); }
 
     Document document;
