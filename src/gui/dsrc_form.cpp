@@ -149,13 +149,11 @@ bool Dsrc_form::refuseWhileBusy() {
 }
 
 void Dsrc_form::create(Widget parent) {
-    static const char *defaultResources[] = {nullptr};
-    static UIResourceRecord resourceTable[] = {{nullptr, nullptr, nullptr, nullptr}};
     static bool firstTime = true;
 
     callbacks_ = std::make_unique<UICallbackData[]>(kCallbackCount);
     for (int i = 0; i < kCallbackCount; ++i) callbacks_[i] = {this, 0};
-    prepareCreate(parent, defaultResources, resourceTable, &firstTime);
+    prepareCreate(parent, &firstTime);
 
     _w = XtVaCreateWidget(_name, xmFormWidgetClass, parent, XmNautoUnmanage, False, nullptr);
     installDestroyHandler();

@@ -142,13 +142,11 @@ std::string Pds_att_form::textOf(Widget w) const {
 }
 
 void Pds_att_form::create(Widget parent) {
-    static const char *defaultResources[] = {nullptr};
-    static UIResourceRecord resourceTable[] = {{nullptr, nullptr, nullptr, nullptr}};
     static bool firstTime = true;
 
     callbacks_ = std::make_unique<UICallbackData[]>(2);
     for (int i = 0; i < 2; ++i) callbacks_[static_cast<size_t>(i)] = UICallbackData{this, i};
-    prepareCreate(parent, defaultResources, resourceTable, &firstTime);
+    prepareCreate(parent, &firstTime);
 
     // Ok and Cancel decide themselves whether the dialog goes (no automatic unmanage of a
     // form in a dialog shell).

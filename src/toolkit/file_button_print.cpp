@@ -53,12 +53,10 @@ FileButtonPrint::~FileButtonPrint() {
 }
 
 void FileButtonPrint::create(Widget parent) {
-    static const char *defaultResources[] = {nullptr};
-    static UIResourceRecord resourceTable[] = {{nullptr, nullptr, nullptr, nullptr}};
     static bool firstTime = true;
 
     callbacks_ = std::make_unique<UICallbackData[]>(7);
-    prepareCreate(parent, defaultResources, resourceTable, &firstTime);
+    prepareCreate(parent, &firstTime);
     XtInitializeWidgetClass(xmCascadeButtonWidgetClass);
     XtInitializeWidgetClass(xmPushButtonWidgetClass);
 

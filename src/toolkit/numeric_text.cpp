@@ -42,12 +42,10 @@ NumericText::~NumericText() {
 }
 
 void NumericText::create(Widget parent) {
-    static const char *defaultResources[] = {nullptr};
-    static UIResourceRecord resourceTable[] = {{nullptr, nullptr, nullptr, nullptr}};
     static bool firstTime = true;
 
     callbacks_ = std::make_unique<UICallbackData[]>(8);
-    prepareCreate(parent, defaultResources, resourceTable, &firstTime);
+    prepareCreate(parent, &firstTime);
     XtAppContext app = XtWidgetToApplicationContext(parent);
     timer_.setContext(app);
     XtInitializeWidgetClass(xmFormWidgetClass);

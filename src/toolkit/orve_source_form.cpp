@@ -107,12 +107,10 @@ OrveSourceForm::OrveSourceForm(const char *name, Widget parent) : OrveSourceForm
 OrveSourceForm::~OrveSourceForm() = default;
 
 void OrveSourceForm::create(Widget parent) {
-    static const char *defaultResources[] = {nullptr};
-    static UIResourceRecord resourceTable[] = {{nullptr, nullptr, nullptr, nullptr}};
     static bool firstTime = true;
 
     callbacks_ = std::make_unique<UICallbackData[]>(kCallbackCount);
-    prepareCreate(parent, defaultResources, resourceTable, &firstTime);
+    prepareCreate(parent, &firstTime);
 
     _w = XtVaCreateWidget(_name, xmFormWidgetClass, parent, XmNautoUnmanage, False, nullptr);
     installDestroyHandler();

@@ -131,13 +131,11 @@ std::unique_ptr<NumericText> TimeDialog::createField(Widget parent, const char *
 }
 
 void TimeDialog::create(Widget parent) {
-    static const char *defaultResources[] = {nullptr};
-    static UIResourceRecord resourceTable[] = {{nullptr, nullptr, nullptr, nullptr}};
     static bool firstTime = true;
 
     callbacks_ = std::make_unique<UICallbackData[]>(kCallbackCount);
     callbackCount_ = 0;
-    prepareCreate(parent, defaultResources, resourceTable, &firstTime);
+    prepareCreate(parent, &firstTime);
     XtInitializeWidgetClass(xmFormWidgetClass);
     XtInitializeWidgetClass(xmPushButtonWidgetClass);
     XtInitializeWidgetClass(xmRowColumnWidgetClass);

@@ -39,6 +39,12 @@ void UIComponent::prepareCreate(Widget parent, const char **defaults, UIResource
     registerStringConverters(XtWidgetToApplicationContext(parent));
 }
 
+void UIComponent::prepareCreate(Widget parent, bool *firstTime) {
+    static const char *noDefaults[] = {nullptr};
+    static UIResourceRecord emptyTable[] = {{nullptr, nullptr, nullptr, nullptr}};
+    prepareCreate(parent, noDefaults, emptyTable, firstTime);
+}
+
 void UIComponent::installDestroyHandler() {
     assert(_w != nullptr);
     XtAddCallback(_w, XmNdestroyCallback, &UIComponent::widgetDestroyedCallback, this);

@@ -65,6 +65,8 @@ class UIComponent {
     // component, and the string converters of parent's application.
     void prepareCreate(Widget parent, const char **defaults, UIResourceRecord *table,
                        bool *firstTime);
+    // The same for a component with no default resources and an empty resource table.
+    void prepareCreate(Widget parent, bool *firstTime);
     // Registers widgetDestroyedCallback on _w's destroy callbacks; every create calls it on its
     // base widget before the owner may call manage.
     void installDestroyHandler();
