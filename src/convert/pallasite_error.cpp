@@ -105,7 +105,7 @@ int Pallasiteerror::get_error_str(int16_t code, char *dest, std::size_t maximum)
     if (code >= -1020 && code <= -1000) {
         const char *db = dbGetErrorMessage();
         text = std::string("DB_ERROR: ") + (db ? db : "") + ".";
-    } else if (code >= -489 && code <= -1) {
+    } else if (code >= -499 && code <= -1) {
         char buffer[Pallasiteerror::kMessageLength + 1];
         err_msg(code, buffer, sizeof buffer);
         text = buffer;

@@ -4,7 +4,7 @@
 // the run and either reaches the window as a thrown pointer or, in batch mode, is printed on
 // standard output and ends the process with status -1.
 //
-// Texts come from the libraries for their own ranges (catalogue -1020 to -1000, ORVE -489 to -1,
+// Texts come from the libraries for their own ranges (catalogue -1020 to -1000, ORVE -499 to -1,
 // PIDF -618 to -500) and from the converter's table for its codes (-2001 to -2033, 1200 and the
 // catalogue's -1170); any other code reads "Error code <n> not found.".
 #pragma once

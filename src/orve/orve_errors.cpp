@@ -549,7 +549,7 @@ constexpr int kHeaderFileStatuses[] = {-120, -10};
 constexpr std::string_view kUnknownText = "ERROR CODE %d NOT RECOGNIZED BY ORVE READ ROUTINES.";
 
 // Every status in the tables lies in this span.
-constexpr int kLowest = -489;
+constexpr int kLowest = -499;
 constexpr int kHighest = 18;
 
 // The tables must give each status at most one operation and exactly one text, every shared text
