@@ -1,8 +1,10 @@
 # Pallasite: top-level commands. `make test` installs what is missing, builds the normal and the
 # sanitizer configurations and runs every test in both. `make fuzz` builds the fuzz targets with
-# clang and libFuzzer (build-fuzz) and runs each for FUZZ_SECONDS.
+# clang and libFuzzer (build-fuzz) and runs each for FUZZ_SECONDS, FUZZ_JOBS targets at a time.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# One fuzzer per processor unless told otherwise (each fuzzer is one process).
+FUZZ_JOBS ?= $(shell nproc)
 CTEST = ctest --output-on-failure --timeout 300 -j$(JOBS)
 # Line tables (-g1) are enough for backtraces and sanitizer reports, and keep both builds
 # inside CI's time on a two-core machine.
@@ -54,7 +56,7 @@ build-fuzz: deps
 	cmake --build build-fuzz -j$(JOBS)
 
 fuzz: build-fuzz
-	sh scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+	sh scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 clean:
 	rm -rf build build-asan build-fuzz

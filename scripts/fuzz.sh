@@ -14,6 +14,14 @@ set -eu
 build=$1
 seconds=$2
 parallel=${3:-$(nproc)}
+bad_parallel() {
+    echo "fuzz.sh: the number of targets at a time must be a whole number of 1 or more, not '$parallel'" >&2
+    exit 2
+}
+case $parallel in
+'' | *[!0-9]*) bad_parallel ;;
+esac
+[ "$parallel" -ge 1 ] 2>/dev/null || bad_parallel
 # An input that takes longer than this (seconds) or a process above this size (MB) is a failure,
 # even when the input is legal: a reader must not be made slow or huge by a small file.
 input_timeout=${FUZZ_INPUT_TIMEOUT:-10}

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 
 #include "catalogue/catalogue.h"
@@ -17,6 +18,7 @@ namespace pallasite::sample {
 namespace {
 
 using testing::CatalogueFixture;
+using testing::CatalogueTime;
 using testing::ConfigTree;
 using testing::OrveDataFile;
 using testing::OrveDataRecord;
@@ -169,9 +171,12 @@ std::string Absolute(const std::string &root) {
     return std::filesystem::absolute(root).lexically_normal().string();
 }
 
-std::string Stem(const std::string &post, int msec) {
+// A data-set file's path without its kind letter: named, as the catalogue names it, after the
+// begin time of its catalogue row.
+std::string Stem(const std::string &post, CatalogueTime begin) {
     char name[64];
-    dbMakeFileName(kNames[4].c_str(), kYear, kDay, msec, 'I', name, sizeof name);
+    dbMakeFileName(kNames[4].c_str(), static_cast<uint16_t>(begin.year),
+                   static_cast<uint16_t>(begin.day), begin.msec, 'I', name, sizeof name);
     std::string stem = post + "/" + name;
     stem.pop_back();
     return stem;
@@ -213,8 +218,8 @@ void WriteDocument(const SampleMission &mission, const std::string &path) {
     for (int sensor = 0; sensor < kSensors; ++sensor) {
         auto *item = new Dsrc_Data(sensor + 1);
         Att_Data *a = item->attData();
-        a->setSensorGroup(0);
-        a->setSensorComponent(static_cast<int16_t>(sensor));
+        a->setSensorGroup(1);
+        a->setSensorComponent(static_cast<int16_t>(sensor + 1));
         a->setSensorNumber(static_cast<int16_t>(sensor));
         a->setDataUnit(2);  // the second of the sensor's units: flux
         a->setScanUnit(1);  // energy
@@ -252,14 +257,14 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
     std::filesystem::create_directories(pidfDir);
 
     // Configuration: one source with its file directories (a final '%' keeps a path as it stands,
-    // without the source's level names appended); quarn.cfg selects the catalogue.
+    // without the source's level names appended); quarn.cfg selects the catalogue. No promotion
+    // server ("NetID"): every file is on line, and a period the catalogue has no rows for is then
+    // reported as having no data, without trying to reach a server.
     ConfigTree config;
     const std::vector<std::string> project{kNames[0]};
     config.AddSource(kNames);
-    const std::pair<const char *, std::string> items[] = {{"NetID", "sample"},
-                                                          {"PostTimePath", post + "%"},
-                                                          {"RealTimePath", data + "/rt%"},
-                                                          {"PidfPath", pidfDir + "%"}};
+    const std::pair<const char *, std::string> items[] = {
+        {"PostTimePath", post + "%"}, {"RealTimePath", data + "/rt%"}, {"PidfPath", pidfDir + "%"}};
     for (const auto &[item, value] : items)
         config.AddItem(item, {value}).SetItem(project, item, {value});
     config.SetQuarnCfg("QUARN_DB_TYPE", "SQLite")
@@ -312,27 +317,40 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         }
         records.Add(OrveDataRecord::NextFile());
 
-        const std::string stem = Stem(post, first);
+        const std::string stem = Stem(post, {kYear, kDay, first});
         headers.Write(stem + "H");
         records.Write(stem + "D");
-        VidfModel described = vidf;
-        described.s_year = kYear;
-        described.s_day = kDay;
-        described.s_msec = first;
-        described.e_year = kYear;
-        described.e_day = kDay;
-        described.e_msec = first + kFileMsec;
-        described.ToText().Write(stem + "V.v3");
-        mission.files.insert(mission.files.end(), {stem + "H", stem + "D", stem + "V.v3"});
+        mission.files.insert(mission.files.end(), {stem + "H", stem + "D"});
         // The catalogue gives the period the records cover: from the first record's begin to the
         // last record's end, so that the next file's start (just after that end) finds the next
         // file.
         const int last = first + (options.recordsPerFile - 1) * options.recordSpacingMs + kRecordMs;
         catalogue.AddHdEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, last});
-        catalogue.AddVEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, last});
         mission.end = {kYear, kDay, last};
     }
     mission.begin = {kYear, kDay, kFirstFileMsec};
+
+    // The descriptions cover the whole mission, not just its files: two periods that join where
+    // the second file begins (a run across it meets a change of description) and reach from the
+    // start of the day before the data to the start of the day after, so that a period that
+    // begins before the data or between the files finds its description too. Each file is named
+    // after its begin time and states the same period as its catalogue row.
+    const CatalogueTime bounds[] = {
+        {kYear, kDay - 1, 0}, {kYear, kDay, kFirstFileMsec + kFileMsec}, {kYear, kDay + 1, 0}};
+    for (size_t i = 0; i + 1 < std::size(bounds); ++i) {
+        const CatalogueTime &from = bounds[i], &to = bounds[i + 1];
+        VidfModel described = vidf;
+        described.s_year = from.year;
+        described.s_day = from.day;
+        described.s_msec = from.msec;
+        described.e_year = to.year;
+        described.e_day = to.day;
+        described.e_msec = to.msec;
+        const std::string path = Stem(post, from) + "V.v3";
+        described.ToText().Write(path);
+        catalogue.AddVEntry(mission.key, from, to);
+        mission.files.push_back(path);
+    }
 
     mission.pidf = pidfDir + "/" + kNames[4] + ".pidf.v2";
     PlotDescription(options).Write(mission.pidf);

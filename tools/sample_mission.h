@@ -4,7 +4,8 @@
 //   <root>/quarn/config/PROJECTS.cfg, DB.cfg, quarn.cfg   the configuration (QUARN_HOME=<root>/quarn);
 //                                                      quarn.cfg selects the SQLite catalogue
 //   <root>/quarn/data/orve.db3                         the catalogue (hierarchy, hd_entries, v_entries)
-//   <root>/quarn/data/post/<virt><yyyy><ddd><hh><mm>H, D, V.v3   header, data and description files
+//   <root>/quarn/data/post/<virt><yyyy><ddd><hh><mm>H, D   header and data files
+//   <root>/quarn/data/post/<virt><yyyy><ddd><hh><mm>V.v3   description files (VIDF)
 //   <root>/quarn/pidf/<virt>.pidf.v2                   the plot description ("PidfPath")
 //   <root>/SAMPLE.PLX                                  the conversion document: both anodes in
 //                                                      flux with their energy scan and the mode,
@@ -12,8 +13,12 @@
 //
 // The instrument: an ion spectrometer with two anodes (sensors 0 and 1) stepping through eight
 // energies (the scan), one mode byte and a data-quality byte per record. The data cover two
-// consecutive files of one hour each, one record every 30 seconds; in the second file the mode
-// is 1 and every third record (the second, fifth, ...) is flagged noisy.
+// consecutive files of one hour each (day 45 of 2026 from 10:00 and from 11:00), one record every
+// 30 seconds; in the second file the mode is 1 and every third record (the second, fifth, ...) is
+// flagged noisy. Two descriptions cover the mission: day 44 00:00 to day 45 11:00 and day 45
+// 11:00 to day 46 00:00, so that every period from the day before the data to the day after
+// finds its description, and a run across 11:00 meets a change of description. The
+// configuration names no promotion server: everything is on line.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +54,8 @@ struct SampleMission {
     std::vector<std::string> names;        // project, mission, experiment, instrument, virtual
     uint32_t key = 0;                      // the catalogue's data key of the source
     SampleTime begin{}, end{};             // the whole period of the data
-    std::vector<std::string> files;        // every data-set file written (H, D, V.v3), in order
+    std::vector<std::string> files;        // every data-set file written: H and D of each data
+                                           // file in order, then the two V.v3
     std::string pidf;                      // the PIDF path
     std::string document;                  // the document's path (root + "/SAMPLE.PLX")
 };

@@ -124,6 +124,49 @@ TEST_F(BatchRunTest, SampleMissionGivesOneConsistentProductOverBothFiles) {
     EXPECT_NE(all.find("2026-045T11:59:30.000"), std::string::npos);
 }
 
+// Every period of the sample converts what it holds, whether it begins before the data or in
+// the gap between the files. The data: records every 30 s, 120 a file, beginning at 10:00:00 to
+// 10:59:30 and at 11:00:00 to 11:59:30 on day 45 (the first file's last record ends at
+// 10:59:31); each record gives four rows (both anodes, the scan, the mode), and a record that
+// begins at the stop time is converted.
+//   09:00 to 10:30: the records of 10:00:00 to 10:30:00, 30 min x 2 + 1 = 61, 244 rows;
+//   10:59:45 to 11:10:00: those of 11:00:00 to 11:10:00, 10 min x 2 + 1 = 21, 84 rows;
+//   the document's whole period: 2 x 120 = 240 records, 960 rows.
+TEST_F(BatchRunTest, EveryPeriodOfTheSampleConvertsWhatItHolds) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        size_t rows;
+        std::string first, last;  // the times of the first and last rows
+    };
+    const Case cases[] = {
+        {"before the data",
+         {"-BTime", "2026/045:09:00:00", "-ETime", "2026/045:10:30:00"},
+         244,
+         "2026-045T10:00:00.000",
+         "2026-045T10:30:00.000"},
+        {"in the gap between the files",
+         {"-BTime", "2026/045:10:59:45", "-ETime", "2026/045:11:10:00"},
+         84,
+         "2026-045T11:00:00.000",
+         "2026-045T11:10:00.000"},
+        {"the whole", {}, 960, "2026-045T10:00:00.000", "2026-045T11:59:30.000"},
+    };
+    Write();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramOutput run = Run(c.args);
+        ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::vector<std::string> products = Products(run);
+        ASSERT_EQ(products.size(), 1u) << run.out;
+        const std::vector<std::string> rows = CheckProduct(products[0]);
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(rows.front().substr(0, c.first.size()), c.first);
+        EXPECT_EQ(rows.back().substr(0, c.last.size()), c.last);
+    }
+}
+
 // The golden product of a small sample (three records per file): the CSV byte for byte, the
 // label line for line but for its creation time.
 TEST_F(BatchRunTest, SmallSampleMatchesItsGoldenProduct) {
@@ -193,6 +236,9 @@ TEST_F(BatchRunTest, RunFailuresPrintTheirMessageAndEndWithMinusOne) {
         const ProgramOutput run = Run(c.args);
         EXPECT_EQ(run.exitStatus, 255) << run.out << run.err;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+        // The message is the whole report: nothing is looked for that the sample does not have
+        // (a promotion server, a description of another period).
+        EXPECT_EQ(run.err, "");
         EXPECT_TRUE(Products(run).empty()) << run.out;
         EXPECT_EQ(std::filesystem::exists(mission_.root + "/SAMPLE.PLX"), true);
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -16,6 +17,7 @@
 #include "convert/pallasitedata.h"
 #include "describe/pidf.h"
 #include "describe/pidf_testing.h"
+#include "describe/vidf.h"
 #include "describe/vidf_testing.h"
 #include "orve/orve.h"
 #include "orve/orve_testing.h"
@@ -73,8 +75,13 @@ TEST_F(SampleMissionTest, CatalogueSelectedAndEveryFileOnLineWhereThePromotionLo
     ASSERT_EQ(dbKeyFromNames(n[0].c_str(), n[1].c_str(), n[2].c_str(), n[3].c_str(),
                              n[4].c_str()),
               mission_.key);
-    // The run's list (every kind, off-line files only) comes out empty; listing every file
-    // finds the PIDF and each file's description, header and data.
+    // No promotion server: everything is on line.
+    EXPECT_EQ(CfgGetItem("NetID", 0, n[0].c_str(), n[1].c_str(), n[2].c_str(), n[3].c_str(),
+                         n[4].c_str(), nullptr),
+              nullptr);
+    // The run's list (every kind, off-line files only) comes out empty; listing every file of
+    // 10:00 to 12:00 finds the PIDF, the two descriptions (they join at 11:00) and each data
+    // file's header and data.
     auto list = [&](int filter) {
         Promote promote("Pallasite", 1);
         PromoteSetStatusWindow(&promote, 0);
@@ -86,7 +93,7 @@ TEST_F(SampleMissionTest, CatalogueSelectedAndEveryFileOnLineWhereThePromotionLo
         return listed;
     };
     EXPECT_EQ(list(1), 0);
-    EXPECT_EQ(list(2), 1 + 2 * 3);
+    EXPECT_EQ(list(2), 1 + 2 + 2 * 2);
 }
 
 TEST_F(SampleMissionTest, RecordsReadAndConvertToTheWrittenValues) {
@@ -137,6 +144,64 @@ TEST_F(SampleMissionTest, DocumentOpensOnTheSampleSource) {
     EXPECT_EQ(doc.itemCount(), 2);
     EXPECT_TRUE(doc.dataQualityOn());
     EXPECT_EQ(doc.timeRecord()->slots[kTimeStart].value, 36000);
+}
+
+// The document names each item's sensor as the window does, by 1-based group and member: the
+// anodes are members 1 and 2 of the PIDF's only group, which are its sensors 0 and 1.
+TEST_F(SampleMissionTest, DocumentItemsNameTheirSensorsByGroupAndMember) {
+    Pallasitedata doc;
+    ASSERT_EQ(doc.open(mission_.document.c_str()), 1) << doc.readError();
+    int item = 0;
+    for (LinkList *l = *doc.sourceList(); l; l = l->next, ++item) {
+        SCOPED_TRACE(item);
+        const Att_Data *a = static_cast<Dsrc_Data *>(l->data)->attData();
+        EXPECT_EQ(a->sensorGroup(), 1);
+        EXPECT_EQ(a->sensorComponent(), item + 1);
+        int32_t sensor = -2;
+        ASSERT_EQ(Att_Data::lookupSensor(mission_.key, a->sensorGroup() - 1,
+                                         a->sensorComponent() - 1, &sensor),
+                  1);
+        EXPECT_EQ(sensor, item);
+        EXPECT_EQ(a->sensorNumber(), sensor);
+    }
+    EXPECT_EQ(item, 2);
+}
+
+// Two descriptions cover the mission, day 44 00:00 to day 45 11:00 (39,600,000 ms) and day 45
+// 11:00 to day 46 00:00, each named after its begin time: a period that begins on the day
+// before the data, before the first file (09:00), in the gap between the files (10:59:45, after
+// the first file's last record ends at 10:59:31) or after the data (12:30) loads the description
+// of its begin time, whose stated period passes the loader's check.
+TEST_F(SampleMissionTest, DescriptionsCoverTheMissionAndChangeWhereTheSecondFileBegins) {
+    struct Case {
+        const char *name;
+        int day, second, endSecond;  // the period, on one day
+        const char *file;
+        int beginDay, beginMsec, endDay, endMsec;  // the period the description states
+    };
+    const Case cases[] = {
+        {"the day before", 44, 0, 3600, "IONS20260440000V.v3", 44, 0, 45, 39600000},
+        {"before the data", 45, 32400, 37800, "IONS20260440000V.v3", 44, 0, 45, 39600000},
+        {"between the files", 45, 39585, 40200, "IONS20260440000V.v3", 44, 0, 45, 39600000},
+        {"the second file", 45, 39600, 40200, "IONS20260451100V.v3", 45, 39600000, 46, 0},
+        {"after the data", 45, 45000, 46800, "IONS20260451100V.v3", 45, 39600000, 46, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetVIDFForTesting();
+        ASSERT_EQ(LoadVIDF(mission_.key, 2026, static_cast<short>(c.day), c.second, 0, 2026,
+                           static_cast<short>(c.day), c.endSecond, 0),
+                  1);
+        const VIDFTableEntry *e = VIDFEntry(VIDFCurrentIndex());
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(std::filesystem::path(e->path).filename(), c.file);
+        EXPECT_EQ(e->b_yr, 2026);
+        EXPECT_EQ(e->b_day, c.beginDay);
+        EXPECT_EQ(e->b_msec, c.beginMsec);
+        EXPECT_EQ(e->e_yr, 2026);
+        EXPECT_EQ(e->e_day, c.endDay);
+        EXPECT_EQ(e->e_msec, c.endMsec);
+    }
 }
 
 TEST_F(SampleMissionTest, BothFilesReadInTimeOrderWithModeAndQuality) {
