@@ -267,8 +267,8 @@ TEST(LabelWriter, GoldenLabel) {
     c.kinds = 0x3F;
     c.quality_names = {"Good", "Suspect"};
 
-    const std::string dir = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
-    std::ifstream golden(dir + "/golden/label_all_kinds.txt");
+    const std::string dir = PALLASITE_GOLDEN_DIR;
+    std::ifstream golden(dir + "/label_all_kinds.txt");
     ASSERT_TRUE(golden) << dir;
     std::vector<std::string> want;
     for (std::string line; std::getline(golden, line);)

@@ -167,8 +167,8 @@ TEST_F(RunTest, GoldenProductOfTwoItems) {
                   span[2] + "\"SENSOR\",1,\"Alpha\",\"1/s\",   20.0,   21.0,7\r\n" +  //
                   span[2] + "\"SENSOR\",1,\"Beta\",\"1/s\",   24.0,   25.0,8\r\n");
     // The label line for line, with the creation time fixed.
-    const std::string dir = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
-    std::ifstream golden(dir + "/golden/run_two_items.txt");
+    const std::string dir = PALLASITE_GOLDEN_DIR;
+    std::ifstream golden(dir + "/run_two_items.txt");
     ASSERT_TRUE(golden);
     std::vector<std::string> want;
     for (std::string line; std::getline(golden, line);)
