@@ -1,12 +1,14 @@
 // A small sample mission on disk: everything a conversion run needs, laid out where the run
 // looks for it.
 //
-//   <root>/quarn/config/PROJECTS.cfg, DB.cfg, quarn.cfg   the configuration (QUARN_HOME=<root>/quarn);
+//   <root>/quarn/config/PROJECTS.cfg, DB.cfg, quarn.cfg   the configuration
+//   (QUARN_HOME=<root>/quarn);
 //                                                      quarn.cfg selects the SQLite catalogue
-//   <root>/quarn/data/orve.db3                         the catalogue (hierarchy, hd_entries, v_entries)
-//   <root>/quarn/data/post/<virt><yyyy><ddd><hh><mm>H, D, V.v3   header, data and description files
-//   <root>/quarn/pidf/<virt>.pidf.v2                   the plot description ("PidfPath")
-//   <root>/SAMPLE.PLX                                  the conversion document: both anodes in
+//   <root>/quarn/data/orve.db3                         the catalogue (hierarchy, hd_entries,
+//   v_entries) <root>/quarn/data/post/<virt><yyyy><ddd><hh><mm>H, D, V.v3   header, data and
+//   description files <root>/quarn/pidf/<virt>.pidf.v2                   the plot description
+//   ("PidfPath") <root>/SAMPLE.PLX                                  the conversion document: both
+//   anodes in
 //                                                      flux with their energy scan and the mode,
 //                                                      the data-quality column on, the whole period
 //
@@ -40,6 +42,10 @@ struct SampleOptions {
     uint32_t nanoseconds = 0;
     // The PIDF adds a third sensor whose source is an SCF file (a source of another kind).
     bool scfSensor = false;
+    // Anode 0's flux polynomial gains this coefficient of the squared counts (the table's format
+    // becomes 3 for anode 0 and stays 2 for anode 1, at the same offset); 0: both anodes have
+    // the same linear flux.
+    float anode0FluxSquare = 0.0f;
 };
 
 // What was written, for the caller's document and checks.
