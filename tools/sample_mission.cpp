@@ -43,7 +43,8 @@ OrveLayout Layout(const SampleOptions &options) {
 }
 
 // Two 8-bit anodes stepping through eight energies. Table 0 reads the counts whole, table 1
-// scales the counts to a flux (the polynomial 0 + 2.5x), table 2 gives each step's energy.
+// scales the counts to a flux (the polynomial 0 + 2.5x, for anode 0 with the option's square
+// term), table 2 gives each step's energy.
 VidfModel Description(const SampleOptions &options) {
     const OrveLayout layout = Layout(options);
     VidfModel m;
@@ -84,7 +85,11 @@ VidfModel Description(const SampleOptions &options) {
     flux.format = {2, 2};
     flux.offset = {0, 0};
     flux.values = {std::bit_cast<int32_t>(0.0f), std::bit_cast<int32_t>(2.5f)};
-    flux.ele_sz = 2;
+    if (options.anode0FluxSquare != 0.0f) {
+        flux.format = {3, 2};
+        flux.values.push_back(std::bit_cast<int32_t>(options.anode0FluxSquare));
+    }
+    flux.ele_sz = static_cast<int32_t>(flux.values.size());
 
     VidfTable energy;
     energy.var = 2;

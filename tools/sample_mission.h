@@ -45,6 +45,10 @@ struct SampleOptions {
     uint32_t nanoseconds = 0;
     // The PIDF adds a third sensor whose source is an SCF file (a source of another kind).
     bool scfSensor = false;
+    // Anode 0's flux polynomial gains this coefficient of the squared counts (the table's format
+    // becomes 3 for anode 0 and stays 2 for anode 1, at the same offset); 0: both anodes have
+    // the same linear flux.
+    float anode0FluxSquare = 0.0f;
 };
 
 // What was written, for the caller's document and checks.

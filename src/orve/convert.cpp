@@ -205,15 +205,16 @@ class Conversion {
           n_steps_(n_steps),
           tbls_(tbls),
           codes_(codes),
-          limit_(ValueLimit(ex)),
+          buffer_len_(std::max<size_t>(ValueLimit(ex), 1)),
           steps_(d.swp_data.data(), std::min<size_t>(d.num_swp, d.swp_data.size())) {}
 
-    // Sizes the buffers (9 x the value limit, grown only) and presets those the chain names.
+    // Sizes the buffers (9 x the value limit, grown only) and presets those the chain names. Each
+    // buffer holds at least one value: a mode chain writes one whatever the sweep length.
     ORVE_STATUS PrepareBuffers(unsigned named) {
         if (named == 0)
             return 1;
         std::vector<float> &b = ex_info_table.conv_buffers;
-        const size_t need = kBuffers * limit_;
+        const size_t need = kBuffers * buffer_len_;
         if (b.size() < need) {
             try {
                 b.resize(need);
@@ -223,7 +224,7 @@ class Conversion {
         }
         for (int k = 1; k <= kBuffers; ++k)
             if (named & (1u << k))
-                std::fill_n(Buffer(k), limit_, kPreset);
+                std::fill_n(Buffer(k), buffer_len_, kPreset);
         return 1;
     }
 
@@ -375,7 +376,7 @@ class Conversion {
     }
 
   private:
-    float *Buffer(int k) { return ex_info_table.conv_buffers.data() + (k - 1) * limit_; }
+    float *Buffer(int k) { return ex_info_table.conv_buffers.data() + (k - 1) * buffer_len_; }
 
     void Combine(const Step &s, float *work, int32_t n) {
         float *dest = s.dest != 0 ? Buffer(s.dest) : work;
@@ -390,7 +391,7 @@ class Conversion {
     int8_t n_steps_;
     const int8_t *tbls_;
     const int32_t *codes_;
-    size_t limit_;
+    size_t buffer_len_;  // values per intermediate buffer
     std::span<const uint32_t> steps_;
 };
 
@@ -507,7 +508,7 @@ ORVE_STATUS convert_to_units(uint32_t data_key, const char *ext, uint16_t versio
     if (uses_sensor && !SensorUsable(*ex, sensor))
         return ORVE_CONV_BAD_SENSOR;
     if (data_type == 3 && !CalSetUsable(*ex, cal_set))
-        return kCalMismatch;
+        return ORVE_CONV_BAD_CAL_SET;
     if (ORVE_STATUS r = CheckCounts(*ex, rec, data_type, cal_set); r != 1)
         return r;
     Conversion c(*ex, rec, sensor, n_steps, tbl_nums, tbl_oper_codes);

@@ -602,11 +602,15 @@ ORVE_STATUS ir_get_constants(int16_t byear, int16_t bday, int32_t bsec, int32_t 
 
 // ---- sensor table combinations and table loading (current record) ----
 // Work areas of the set-up: per table the sensors' offsets and status indices, whether the
-// requested sensors' offsets differ and the critical flag.
+// requested sensors' offsets differ and the critical flag; per table the sensors' formats (code
+// 63, the tables of the combinations) and critical-action starts (code 61, the critical tables).
+// Empty format or start rows count as equal for every sensor.
 struct SENSOR_TBL_WORK {
     std::vector<std::vector<int32_t>> offsets;  // [table][sensor]
     std::vector<std::vector<uint8_t>> status;   // [table][sensor]
     std::vector<uint8_t> offsets_differ, critical;
+    std::vector<std::vector<int8_t>> format;  // [table][sensor]
+    std::vector<std::vector<int16_t>> start;  // [table][sensor]
 };
 
 // Groups the requested sensors into combinations and loads each combination's tables.
@@ -645,9 +649,11 @@ ORVE_STATUS ir_mode_tbl_size(uint8_t status, uint64_t *total_bytes, const OrvePe
 // A call whose sensor, step, calibration or potential value count exceeds the data set's value
 // limit (`swp_len`, or `max_packing` when larger for `smp_id` 2) is refused with this, as the
 // intermediate buffers and the caller's arrays hold no more.
-inline constexpr ORVE_STATUS ORVE_CONV_TOO_MANY = -228;
+inline constexpr ORVE_STATUS ORVE_CONV_TOO_MANY = -494;
 // A sensor outside the data set or one whose tables were not loaded (not requested).
 inline constexpr ORVE_STATUS ORVE_CONV_BAD_SENSOR = -383;
+// A calibration set (data type 3) that the data set does not define.
+inline constexpr ORVE_STATUS ORVE_CONV_BAD_CAL_SET = -495;
 
 // One table as the table operations see it: `size` values from `values`, looked up from
 // `origin` (the middle of a table expanded for signed data, else 0). A look-up or polynomial row

@@ -541,6 +541,11 @@ constexpr Description kDescriptions[] = {
     {-386, "IR_GET_TBL_INFO: THE TABLE IS A FUNCTION OF A CALIBRATION SET THAT IS NOT DEFINED."},
     // Conversions refused because their sensor has no tables to convert with.
     {-383, "CONVERT_TO_UNITS: THE SENSOR IS NOT DEFINED OR ITS TABLES WERE NOT REQUESTED."},
+    // Conversions refused because the record's counts or the calibration set asked for do not fit
+    // the data set.
+    {-494,
+     "CONVERT_TO_UNITS: MORE VALUES TO CONVERT THAN THE SWEEP LENGTH OF THE DATA SET ALLOWS."},
+    {-495, "CONVERT_TO_UNITS: THE CALIBRATION SET REQUESTED IS NOT DEFINED FOR THE DATA SET."},
 };
 
 // The texts with "%s" take the data file name, except these, which take the header file name.

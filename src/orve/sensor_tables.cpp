@@ -117,16 +117,23 @@ ORVE_STATUS FindCombo(int16_t c, EX_INFO **ex, SENSOR_COMBO **combo) {
     return *combo != nullptr ? 1 : kTableNotFound;
 }
 
-// The work areas hold a row per table and a value per sensor.
+// Every row of the area has a value per sensor; the area has a row per table or, when
+// `may_be_empty`, none.
+template <typename Row>
+bool RowsFit(const std::vector<Row> &rows, size_t tables, size_t n, bool may_be_empty = false) {
+    if (rows.empty() && may_be_empty)
+        return true;
+    if (rows.size() != tables)
+        return false;
+    return std::all_of(rows.begin(), rows.end(), [n](const Row &r) { return r.size() == n; });
+}
+
+// The work areas hold a row per table and a value per sensor (formats and starts may be absent).
 bool WorkFits(const SENSOR_TBL_WORK &w, const EX_INFO &ex) {
     const size_t tables = ex.tbl_info.size(), n = ex.n_sensors;
-    if (w.offsets.size() != tables || w.status.size() != tables ||
-        w.offsets_differ.size() != tables || w.critical.size() != tables)
-        return false;
-    for (size_t t = 0; t < tables; ++t)
-        if (w.offsets[t].size() != n || w.status[t].size() != n)
-            return false;
-    return true;
+    return w.offsets_differ.size() == tables && w.critical.size() == tables &&
+           RowsFit(w.offsets, tables, n) && RowsFit(w.status, tables, n) &&
+           RowsFit(w.format, tables, n, true) && RowsFit(w.start, tables, n, true);
 }
 
 bool SignedData(const EX_INFO &ex, int16_t sensor) {
@@ -279,6 +286,29 @@ ORVE_STATUS ir_create_tbl(int16_t sensor, std::span<float> dest, int32_t table_s
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// Every sensor's format of each table of the combinations (code 63) and its critical-action start
+// in each critical table (code 61), read as the table descriptions of the combinations are, into
+// the work areas that have rows for them.
+ORVE_STATUS ReadSensorFormats(const EX_INFO &ex, const OrvePeriod &p, SENSOR_TBL_WORK *work) {
+    const VidfReader vidf(ex.data_key, p, kTblInfoBase);
+    ORVE_STATUS r;
+    for (size_t t = 0; t < work->format.size() && t < ex.tbl_info.size(); ++t)
+        if (ex.tbl_info[t].SensorTable() &&
+            (r = vidf.Into(63, static_cast<int>(t), 0, -1, std::span<int8_t>(work->format[t]))) !=
+                1)
+            return r;
+    for (size_t t = 0; t < work->start.size() && t < ex.tbl_info.size(); ++t)
+        if (work->critical[t] && !ex.tbl_info[t].ModeDependent() &&
+            (r = vidf.Into(61, static_cast<int>(t), 0, -1, std::span<int16_t>(work->start[t]))) !=
+                1)
+            return r;
+    return 1;
+}
+
+}  // namespace
+
 ORVE_STATUS ir_get_sensor_tables(SENSOR_TBL_WORK *work, uint8_t *first_crit, const OrvePeriod &p) {
     EX_INFO *ex = Current();
     if (ex == nullptr)
@@ -303,6 +333,8 @@ ORVE_STATUS ir_get_sensor_tables(SENSOR_TBL_WORK *work, uint8_t *first_crit, con
         if (*first_crit == 255)
             *first_crit = static_cast<uint8_t>(t);
     }
+    if ((r = ReadSensorFormats(*ex, p, work)) != 1)
+        return r;
     size_t s0 = 0;
     while (s0 < n && !Requested(*ex, s0))
         ++s0;
@@ -326,33 +358,51 @@ ORVE_STATUS ir_get_sensor_tables(SENSOR_TBL_WORK *work, uint8_t *first_crit, con
 
 namespace {
 
+// The value of a work row for sensor s; 0 when the area has no such row.
+template <typename T>
+int64_t RowValue(const std::vector<std::vector<T>> &rows, size_t t, size_t s) {
+    return t < rows.size() && s < rows[t].size() ? int64_t{rows[t][s]} : 0;
+}
+
+// What sensor s needs of table t to share the table with other sensors: its offset when the
+// offsets differ, its status index when the status indices differ, its critical-action start,
+// its format and, for a table of the raw data (variable 0) read whole or expanded over the raw
+// range, its signedness and word length (an expanded table of signed data is built from -n/2 and
+// looked up from its middle; the raw range is 2 to the power of the word length).
+void TableKey(const EX_INFO &ex, const SENSOR_TBL_WORK &work, size_t t, size_t s, int64_t *key) {
+    key[0] = work.offsets_differ[t] ? RowValue(work.offsets, t, s) : 0;
+    key[1] = work.critical[t] ? RowValue(work.status, t, s) : 0;
+    key[2] = RowValue(work.start, t, s);
+    const int8_t format = static_cast<int8_t>(RowValue(work.format, t, s));
+    key[3] = format;
+    key[4] = key[5] = 0;
+    if (t >= work.format.size() || t >= ex.tbl_info.size() || ex.tbl_info[t].tbl_var != 0)
+        return;
+    if (format == 0 || (format > 0 && orve_detail::ExpandFor(format, ex.tbl_info[t]) == 1)) {
+        key[4] = s < ex.d_type.size() && ex.d_type[s] == 1 ? 1 : 0;
+        key[5] = s < ex.tdw_len.size() ? ex.tdw_len[s] : 0;
+    }
+}
+constexpr size_t kKeyPerTable = 6;
+
 // The combinations of the requested sensors (list in sensor order); see ir_count_combo.
-int CountCombos(EX_INFO *ex, const SENSOR_TBL_WORK &work, uint8_t first_crit,
-                std::vector<size_t> list) {
+int CountCombos(EX_INFO *ex, const SENSOR_TBL_WORK &work, std::vector<size_t> list) {
     // Every sensor is a combination of its own once two tables switch on status bytes.
     if (ex->n_crit_action >= 2) {
         for (size_t i = 0; i < list.size(); ++i)
             ex->combo_index[list[i]] = static_cast<int16_t>(i);
         return static_cast<int>(list.size());
     }
-    auto set = [](uint8_t f) { return f != 0; };
-    const bool any_differ =
-        std::any_of(work.offsets_differ.begin(), work.offsets_differ.end(), set);
-    const bool any_crit = std::any_of(work.critical.begin(), work.critical.end(), set);
-    if (!any_differ && !any_crit)
-        return 1;
     const size_t n_tables = work.offsets_differ.size();
-    // A sensor's key: its offset in every table whose offsets differ, and its status index in
-    // the first critical table.
     std::vector<int64_t> ref, other;
-    if (!Allocate(&ref, n_tables + 1) || !Allocate(&other, n_tables + 1))
+    if (!Allocate(&ref, n_tables * kKeyPerTable) || !Allocate(&other, n_tables * kKeyPerTable))
         return kNoCompareRows;
     auto key = [&](size_t s, std::vector<int64_t> *row) {
         for (size_t t = 0; t < n_tables; ++t)
-            (*row)[t] = work.offsets_differ[t] ? work.offsets[t][s] : 0;
-        (*row)[n_tables] =
-            any_crit && first_crit < work.status.size() ? work.status[first_crit][s] : 0;
+            TableKey(*ex, work, t, s, row->data() + t * kKeyPerTable);
     };
+    // The first sensor of the list and every sensor with its key form a combination; the others
+    // stay in the list for the next.
     int counter = 0;
     while (!list.empty()) {
         key(list.front(), &ref);
@@ -372,7 +422,9 @@ int CountCombos(EX_INFO *ex, const SENSOR_TBL_WORK &work, uint8_t first_crit,
 
 }  // namespace
 
-int ir_count_combo(const SENSOR_TBL_WORK &work, uint8_t first_crit) {
+// The key of a combination holds every critical table's status index, so the first critical
+// table needs no special place in it.
+int ir_count_combo(const SENSOR_TBL_WORK &work, uint8_t /*first_crit*/) {
     EX_INFO *ex = Current();
     if (ex == nullptr)
         return ORVE_LOCATE_NOT_FOUND;
@@ -385,7 +437,7 @@ int ir_count_combo(const SENSOR_TBL_WORK &work, uint8_t first_crit) {
                 ex->combo_index[s] = 0;
                 list.push_back(s);
             }
-        return CountCombos(ex, work, first_crit, std::move(list));
+        return CountCombos(ex, work, std::move(list));
     } catch (const std::bad_alloc &) {
         return kNoSensorList;
     }
@@ -634,6 +686,8 @@ ORVE_STATUS SensorCombo(EX_INFO *ex, const OrvePeriod &p) {
     try {
         work.offsets.assign(n_tables, std::vector<int32_t>(n, 0));
         work.status.assign(n_tables, std::vector<uint8_t>(n, 0));
+        work.format.assign(n_tables, std::vector<int8_t>(n, 0));
+        work.start.assign(n_tables, std::vector<int16_t>(n, 0));
     } catch (const std::bad_alloc &) {
         return kNoOffsets;
     }

@@ -190,6 +190,41 @@ TEST_F(BatchRunTest, SmallSampleMatchesItsGoldenProduct) {
     }
 }
 
+// Anode 0's flux is 2.5c + 0.5c^2 of its counts c, anode 1's 2.5c: each anode's rows hold its
+// own polynomial, although both share every table offset.
+TEST_F(BatchRunTest, AnodesWithDifferentFluxPolynomials) {
+    Write({.recordsPerFile = 3, .anode0FluxSquare = 0.5f});
+    const ProgramOutput run = Run();
+    ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+    ASSERT_EQ(Products(run).size(), 1u) << run.out;
+    const std::vector<std::string> rows = CheckProduct(Products(run)[0]);
+    ASSERT_EQ(rows.size(), 6u * 4);  // both anodes, scan and mode for 3 records in each file
+    int record[2] = {0, 0};
+    for (const std::string &row : rows) {
+        if (row.find("\"SENSOR\"") == std::string::npos)
+            continue;
+        const int s = row.find("\"ANODE 1\"") != std::string::npos ? 1 : 0;
+        SCOPED_TRACE(row);
+        // Fields 7 to 14 hold the eight energy steps' values.
+        std::vector<std::string> fields;
+        std::istringstream in(row);
+        for (std::string f; std::getline(in, f, ',');)
+            fields.push_back(f);
+        ASSERT_GE(fields.size(), 14u);
+        for (int j = 0; j < 8; ++j) {
+            const double c = sample::SampleCounts(record[s], s, j);
+            // The counts are below 256: every value is a multiple of 0.5 below 33150.5, which
+            // the CSV's seven significant digits give exactly.
+            const double expected = s == 0 ? 2.5 * c + 0.5 * c * c : 2.5 * c;
+            EXPECT_EQ(std::stod(fields[6 + j]), expected)
+                << "record " << record[s] << " step " << j;
+        }
+        ++record[s];
+    }
+    EXPECT_EQ(record[0], 6);
+    EXPECT_EQ(record[1], 6);
+}
+
 TEST_F(BatchRunTest, RunFailuresPrintTheirMessageAndEndWithMinusOne) {
     struct Case {
         std::string name;

@@ -78,6 +78,31 @@ class ConvertTest : public OrveTest {
         return static_cast<int8_t>(c.n_tbls - 1);
     }
 
+    // Table 0 of the sensor and two mode tables of status byte 1: table 1 of the raw mode value
+    // (100, 101, 102, 103) and table 2 (of mode variable 0); the record's mode values 0 and 2.
+    void ModeTables() {
+        AddTable({1}, 1, 0);
+        INST_TBL_INFO mode_info;
+        mode_info.tbl_var = 4;
+        mode_info.mode_raw = 1;
+        ex_->tbl_info.push_back(mode_info);  // table 1: a mode table
+        ex_->tbl_info.push_back(mode_info);  // table 2: also, but for mode variable 0 below
+        ex_->n_tbls = 3;
+        ex_->mode_tbl_info.resize(2);
+        MODE_TBL_INFO &m = ex_->mode_tbl_info[1];
+        m.Reset(2);
+        m.tbl_values = {100, 101, 102, 103, 0};
+        m.tbl_start = {0, 4};
+        m.tbl_ptr = {0, 4};
+        m.tbl_size = {4, 1};
+        m.tbl_fmt = {0, 0};
+        m.tbl_expand = {1, 1};
+        m.tbl_num = {1, 2};
+        m.tbl_var = {4, 0};
+        d_->mode_data = {0, 2};
+        d_->num_modes = 2;
+    }
+
     void SensorValues(const std::vector<uint32_t> &raw) {
         d_->sen_data = raw;
         d_->num_sample = static_cast<uint16_t>(raw.size());
@@ -136,8 +161,8 @@ TEST_F(ConvertTest, ValidationRefusesBeforeWritingAnything) {
         {1, {0}, {0}, -383, 1},  // sensor 1 was not requested
         {2, {0}, {0}, -383, 2},  // no sensor 2
         {9, {0}, {0}, -383, -1},
-        {3, {0}, {0}, -118, 0, 2},  // no calibration set 2
-        {3, {0}, {0}, -118, 0, -1},
+        {3, {0}, {0}, -495, 0, 2},  // no calibration set 2
+        {3, {0}, {0}, -495, 0, -1},
         {4, {0}, {0}, -241, 1},  // one mode only
     };
     for (const Row &r : rows) {
@@ -185,7 +210,7 @@ TEST_F(ConvertTest, CountsAboveTheSweepLengthAreRefused) {
         *d_ = IDF_DATA();
         r.setup(d_);
         SCOPED_TRACE(int{r.type});
-        EXPECT_EQ(Convert(r.type, {0}, {0}), ORVE_CONV_TOO_MANY);
+        EXPECT_EQ(Convert(r.type, {0}, {0}), -494);
         EXPECT_EQ(Out(out_.size()), std::vector<float>(out_.size(), kUntouched));
     }
     // With `smp_id` 2 the packing is the limit when it is larger.
@@ -316,26 +341,7 @@ TEST_F(ConvertTest, CalibrationSetLongerThanTheSensorValues) {
 }
 
 TEST_F(ConvertTest, ModeData) {
-    AddTable({1}, 1, 0);
-    INST_TBL_INFO mode_info;
-    mode_info.tbl_var = 4;
-    mode_info.mode_raw = 1;
-    ex_->tbl_info.push_back(mode_info);  // table 1: a mode table
-    ex_->tbl_info.push_back(mode_info);  // table 2: also, but for mode variable 0 below
-    ex_->n_tbls = 3;
-    ex_->mode_tbl_info.resize(2);
-    MODE_TBL_INFO &m = ex_->mode_tbl_info[1];
-    m.Reset(2);
-    m.tbl_values = {100, 101, 102, 103, 0};
-    m.tbl_start = {0, 4};
-    m.tbl_ptr = {0, 4};
-    m.tbl_size = {4, 1};
-    m.tbl_fmt = {0, 0};
-    m.tbl_expand = {1, 1};
-    m.tbl_num = {1, 2};
-    m.tbl_var = {4, 0};
-    d_->mode_data = {0, 2};
-    d_->num_modes = 2;
+    ModeTables();
     ASSERT_EQ(Convert(4, {}, {}, 1), 1);
     EXPECT_EQ(Out(2), (std::vector<float>{2, kUntouched}));
     ASSERT_EQ(Convert(4, {1}, {0}, 1), 1);
@@ -344,6 +350,21 @@ TEST_F(ConvertTest, ModeData) {
     EXPECT_EQ(Convert(4, {2}, {0}, 1), -32);
     EXPECT_EQ(Convert(4, {1}, {0}, 0), -242);  // status byte 0 has no mode tables
     EXPECT_EQ(Convert(4, {1}, {0}, 2), -241);
+}
+
+// A description with a sweep length of 0 still gives every intermediate buffer room for the one
+// value of a mode chain.
+TEST_F(ConvertTest, ModeChainThroughABufferWithSweepLengthZero) {
+    ModeTables();
+    ex_->swp_len = 0;
+    ex_->max_packing = 0;
+    std::vector<float>().swap(ex_info_table.conv_buffers);
+    // Mode value 2 looked up into buffer 1 (102), then buffer 1 added to it: 2 + 102 = 104.
+    const int8_t tables[] = {1, 1};
+    const int32_t codes[] = {1000, 2001};
+    float out = kUntouched;
+    ASSERT_EQ(convert_to_units(7, "AB", 0, d_, 1, 4, 0, 2, tables, codes, &out, 0, 0), 1);
+    EXPECT_EQ(out, 104.0f);
 }
 
 TEST_F(ConvertTest, QualityAnglesAndPotential) {
@@ -457,22 +478,21 @@ TEST_F(ConvertVidfTest, TablesFromTheDescription) {
     // Format 2 not expanded: two coefficients stored as float bits, 3 x the raw value.
     VidfTable triple = numeric(0, 2, {std::bit_cast<int32_t>(0.0f), std::bit_cast<int32_t>(3.0f)});
     m.tables = {look, line, triple};
-    // One requested sensor at a time: a combination shares one look-up origin.
+    // Both sensors requested together, as a conversion requests every sensor of a data set: the
+    // expanded table is built and looked up per signedness.
+    EX_INFO *ex = Use(m);
+    ASSERT_NE(ex, nullptr);
+    ASSERT_EQ(ReadOnce(), 1);
+    ex->sensor_flags.assign(ex->n_sensors, 1);
+    const OrvePeriod &p = orve_test::kPeriod;
+    ASSERT_EQ(ir_sensor_combo(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec, p.ensec),
+              1);
+    EXPECT_EQ(ex->combo_index, (std::vector<int16_t>{0, 1}));
+    IDF_DATA *d = nullptr;
+    ASSERT_EQ(create_data_structure(&d), 1);
+    d->sen_data = {2, 3, 0, 1};  // signed: -2, -1, 0, 1
+    d->num_sample = 4;
     auto convert = [&](int16_t sensor, std::vector<uint8_t> tables, std::vector<uint32_t> opers) {
-        EX_INFO *ex = Use(m);
-        if (ex == nullptr || ReadOnce() != 1) {
-            ADD_FAILURE() << "description not loaded";
-            return std::vector<float>{};
-        }
-        ex->sensor_flags.assign(ex->n_sensors, 0);
-        ex->sensor_flags[sensor] = 1;
-        const OrvePeriod &p = orve_test::kPeriod;
-        EXPECT_EQ(
-            ir_sensor_combo(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec, p.ensec), 1);
-        IDF_DATA *d = nullptr;
-        EXPECT_EQ(create_data_structure(&d), 1);
-        d->sen_data = {2, 3, 0, 1};  // signed: -2, -1, 0, 1
-        d->num_sample = 4;
         std::vector<float> out(ex->swp_len, kUntouched);
         std::vector<int8_t> t(tables.begin(), tables.end());
         std::vector<int32_t> o(opers.begin(), opers.end());

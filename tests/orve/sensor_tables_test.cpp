@@ -2,6 +2,7 @@
 // critical status changes, and the mode tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -48,6 +49,10 @@ VidfModel Instrument() {
     m.swp_len = 4;
     m.smp_id = 3;
     return m;
+}
+
+int32_t Bits(float f) {
+    return std::bit_cast<int32_t>(f);
 }
 
 ORVE_STATUS SensorCombo() {
@@ -110,6 +115,66 @@ TEST_F(SensorTablesTest, CountComboGroupsTheRequestedSensors) {
         work.offsets_differ = {c.offsets_differ};
         work.critical = {static_cast<uint8_t>(c.status.empty() ? 0 : 1)};
         EXPECT_EQ(ir_count_combo(work, c.status.empty() ? 255 : 0), c.combos);
+        EXPECT_EQ(ex->combo_index, c.index);
+        OrveResetForTesting();
+        init_orve();
+    }
+}
+
+// Sensors with equal offsets and status indices share a combination only when they also agree
+// on what their tables are built from: the format, the critical-action start and, for a table of
+// the raw data read whole or expanded over the raw range, the signedness and word length.
+struct KeyCase {
+    const char *name;
+    int8_t var;
+    uint8_t type;                  // the table's type (2: one table per sweep step)
+    uint8_t expand;                // the table's expand flag
+    std::vector<int8_t> formats;   // per sensor
+    std::vector<uint8_t> d_type;   // per sensor
+    std::vector<uint8_t> tdw_len;  // per sensor
+    std::vector<int16_t> starts;   // per sensor; the table has a critical action when not empty
+    std::vector<int16_t> index;
+};
+
+TEST_F(SensorTablesTest, CountComboSplitsByWhatTheTablesAreBuiltFrom) {
+    const KeyCase cases[] = {
+        {"formats 2, 3, 2", 1, 0, 0, {2, 3, 2}, {0, 0, 0}, {8, 8, 8}, {}, {0, 1, 0}},
+        {"format -1 for the first only", 0, 0, 0, {-1, 0, 0}, {0, 0, 0}, {8, 8, 8}, {}, {0, 1, 1}},
+        {"signedness, expanded", 0, 0, 1, {2, 2, 2}, {1, 0, 0}, {2, 2, 2}, {}, {0, 1, 1}},
+        {"signedness, read whole", 0, 0, 0, {0, 0, 0}, {0, 1, 0}, {4, 4, 4}, {}, {0, 1, 0}},
+        {"8 bits beside 32, read whole", 0, 0, 0, {0, 0, 0}, {0, 0, 0}, {8, 32, 8}, {}, {0, 1, 0}},
+        {"starts 0, 2, 0", 1, 0, 0, {2, 2, 2}, {0, 0, 0}, {8, 8, 8}, {0, 2, 0}, {0, 1, 0}},
+        // Signedness and word length do not split the users of a polynomial (a table per sweep
+        // step is never expanded) or of a table of the steps; equal starts do not split.
+        {"polynomial", 0, 0, 0, {2, 2, 2}, {1, 0, 1}, {8, 32, 2}, {}, {0, 0, 0}},
+        {"polynomial per sweep step", 0, 2, 1, {2, 2, 2}, {1, 0, 1}, {8, 32, 2}, {}, {0, 0, 0}},
+        {"table of the steps", 2, 0, 1, {0, 0, 0}, {1, 0, 1}, {8, 32, 2}, {}, {0, 0, 0}},
+        {"equal starts", 1, 0, 0, {2, 2, 2}, {0, 0, 0}, {8, 8, 8}, {3, 3, 3}, {0, 0, 0}},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape s;
+        s.n_sensors = 3;
+        EX_INFO *ex = NewRecord(s);
+        ex->tbl_info.assign(1, INST_TBL_INFO());
+        ex->tbl_info[0].tbl_var = c.var;
+        ex->tbl_info[0].tbl_expand = c.expand;
+        ex->tbl_info[0].tbl_type = c.type;
+        ex->tbl_info[0].crit_act_sz = c.starts.empty() ? 0 : 2;
+        ex->n_crit_action = c.starts.empty() ? 0 : 1;
+        ex->d_type = c.d_type;
+        ex->tdw_len = c.tdw_len;
+        ex->sensor_flags = {1, 1, 1};
+        ex->combo_index.assign(3, -1);
+        SENSOR_TBL_WORK work;
+        work.offsets = {{4, 4, 4}};
+        work.status = {{1, 1, 1}};
+        work.offsets_differ = {0};
+        work.critical = {0};  // the status indices agree
+        work.format = {c.formats};
+        work.start = {c.starts.empty() ? std::vector<int16_t>(3, 0) : c.starts};
+        const int combos = 1 + *std::max_element(c.index.begin(), c.index.end());
+        EXPECT_EQ(ir_count_combo(work, c.starts.empty() ? 255 : 0), combos);
         EXPECT_EQ(ex->combo_index, c.index);
         OrveResetForTesting();
         init_orve();
@@ -339,6 +404,117 @@ TEST_F(LoaderTest, TableOfAnUndefinedCalibrationSetIsRefused) {
     ASSERT_EQ(ReadOnce(), 1);
     ex_info_table.current->sensor_flags = {1, 1};
     EXPECT_EQ(SensorCombo(), -386);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// Two sensors that share every table offset but not what their tables are built from, each
+// converted through table 0 alone (code 0: the table's value for the raw value replaces it).
+class MixedSensorsTest : public LoaderTest {
+  protected:
+    // Reads the description, requests both sensors and groups them; the grouping's status.
+    ORVE_STATUS Combos(const VidfModel &m) {
+        if (Use(m) == nullptr || ReadOnce() != 1)
+            return ORVE_LOCATE_NOT_FOUND;
+        ex_info_table.current->sensor_flags = {1, 1};
+        return SensorCombo();
+    }
+    std::vector<float> Convert(int16_t sensor, std::vector<uint32_t> raw) {
+        IDF_DATA *d = nullptr;
+        EXPECT_EQ(create_data_structure(&d), 1);
+        if (d == nullptr)
+            return {};
+        d->num_sample = static_cast<uint16_t>(raw.size());
+        d->sen_data = std::move(raw);
+        std::vector<float> out(d->num_sample, -1.0f);
+        const int8_t table = 0;
+        const int32_t code = 0;
+        EXPECT_EQ(convert_to_units(7, "AB", 0, d, sensor, 1, 0, 1, &table, &code, out.data(), 0, 0),
+                  1);
+        return out;
+    }
+};
+
+TEST_F(MixedSensorsTest, QuadraticBesideLinearPolynomial) {
+    // Coefficients 1, 2, 3 stored as float words; sensor 0 takes all three, sensor 1 two.
+    VidfModel m = Instrument();
+    m.sensors[0].d_type = 0;
+    VidfTable poly = Numeric(0, 3, {Bits(1), Bits(2), Bits(3)});
+    poly.format = {3, 2};
+    m.tables = {poly};
+    ASSERT_EQ(Combos(m), 1);
+    EXPECT_EQ(ex_info_table.current->combo_index, (std::vector<int16_t>{0, 1}));
+    // 1 + 2x + 3x^2 at 0, 1, 2, 3: 1, 6, 17, 34; 1 + 2x: 1, 3, 5, 7.
+    EXPECT_EQ(Convert(0, {0, 1, 2, 3}), (std::vector<float>{1, 6, 17, 34}));
+    EXPECT_EQ(Convert(1, {0, 1, 2, 3}), (std::vector<float>{1, 3, 5, 7}));
+}
+
+TEST_F(MixedSensorsTest, TableOfFormatMinusOneForTheFirstSensorOnly) {
+    VidfModel m = Instrument();
+    m.sensors[0].d_type = 0;
+    VidfTable look = Numeric(0, 0, {10, 20, 30, 40});
+    look.format = {static_cast<int>(uint8_t{0xFF}), 0};
+    m.tables = {look};
+    ASSERT_EQ(Combos(m), 1);
+    // Sensor 0 has no table: its raw values stay; sensor 1 looks 2, 3, 0, 1 up.
+    EXPECT_EQ(Convert(0, {2, 3, 0, 1}), (std::vector<float>{2, 3, 0, 1}));
+    EXPECT_EQ(Convert(1, {2, 3, 0, 1}), (std::vector<float>{30, 40, 10, 20}));
+}
+
+TEST_F(MixedSensorsTest, EightBitSensorBesideThirtyTwoBitOne) {
+    // Sensor 0 (8 bits) reads the 256 values 3i + 1 whole; sensor 1 (32 bits) keeps the first
+    // two as the coefficients of 1 + 4x (unit scale, so converted from integers).
+    VidfModel m = Instrument();
+    m.sensors = {{"S0", 0, 8, 0, 0, {}}, {"S1", 0, 32, 0, 0, {}}};
+    std::vector<int32_t> values;
+    for (int i = 0; i < 256; ++i)
+        values.push_back(3 * i + 1);
+    VidfTable t = Numeric(0, 0, values);
+    t.format = {0, 2};
+    t.sca_sz = -2;
+    t.scale = {0, 0};
+    m.tables = {t};
+    ASSERT_EQ(Combos(m), 1);
+    // 3x + 1 at 0, 1, 10, 255: 1, 4, 31, 766; 1 + 4x at 0, 1, 10, 100000: 1, 5, 41, 400001.
+    EXPECT_EQ(Convert(0, {0, 1, 10, 255}), (std::vector<float>{1, 4, 31, 766}));
+    EXPECT_EQ(Convert(1, {0, 1, 10, 100000}), (std::vector<float>{1, 5, 41, 400001}));
+}
+
+TEST_F(MixedSensorsTest, CriticalActionStartsPerSensor) {
+    // Status byte 0 (3 states) switches the table between offsets 0 and 4 of its values; of the
+    // offsets {0, 4, 4, 0, 4}, sensor 0's states take entries 0-2 ({0, 4, 4}) and sensor 1's
+    // entries 2-4 ({4, 0, 4}).
+    VidfModel m = Instrument();
+    m.sensors[0].d_type = 0;
+    VidfTable t = Numeric(0, 0, {10, 11, 12, 13, 20, 21, 22, 23});
+    Critical(&t, 0, {0, 4, 4, 0, 4});
+    t.crit_offset = {0, 2};
+    m.tables = {t};
+    ASSERT_EQ(Combos(m), 1);
+    EX_INFO *ex = ex_info_table.current;
+    // State 0: sensor 0 at offset 0, sensor 1 at offset 4.
+    Modes(ex, {0, 0});
+    ASSERT_EQ(CheckCritical(), 1);
+    EXPECT_EQ(Convert(0, {0, 1, 2, 3}), (std::vector<float>{10, 11, 12, 13}));
+    EXPECT_EQ(Convert(1, {0, 1, 2, 3}), (std::vector<float>{20, 21, 22, 23}));
+    // State 1: sensor 0 at offset 4, sensor 1 at offset 0.
+    Modes(ex, {1, 0});
+    ASSERT_EQ(CheckCritical(), 1);
+    EXPECT_EQ(Convert(0, {3, 2, 1, 0}), (std::vector<float>{23, 22, 21, 20}));
+    EXPECT_EQ(Convert(1, {3, 2, 1, 0}), (std::vector<float>{13, 12, 11, 10}));
+}
+
+TEST_F(MixedSensorsTest, SensorsThatAgreeShareOneCopy) {
+    // A signed and an unsigned sensor of different widths share a polynomial of the values
+    // processed so far and a table of the steps: one combination, tables loaded once.
+    VidfModel m = Instrument();
+    m.sensors[1].tdw_len = 4;
+    VidfTable poly = Numeric(1, 2, {Bits(0), Bits(2)});
+    m.tables = {poly, Numeric(2, 0, {5, 6, 7, 8})};
+    ASSERT_EQ(Combos(m), 1);
+    EXPECT_EQ(ex_info_table.current->combo_index, (std::vector<int16_t>{0, 0}));
+    ASSERT_EQ(ex_info_table.current->sensor_combo.size(), 1u);
+    EXPECT_EQ(Values(ex_info_table.current->sensor_combo[0], 1), (std::vector<float>{5, 6, 7, 8}));
 }
 
 // ---------------------------------------------------------------------------------------------
