@@ -213,8 +213,8 @@ void WriteDocument(const SampleMission &mission, const std::string &path) {
     for (int sensor = 0; sensor < kSensors; ++sensor) {
         auto *item = new Dsrc_Data(sensor + 1);
         Att_Data *a = item->attData();
-        a->setSensorGroup(0);
-        a->setSensorComponent(static_cast<int16_t>(sensor));
+        a->setSensorGroup(1);
+        a->setSensorComponent(static_cast<int16_t>(sensor + 1));
         a->setSensorNumber(static_cast<int16_t>(sensor));
         a->setDataUnit(2);  // the second of the sensor's units: flux
         a->setScanUnit(1);  // energy
