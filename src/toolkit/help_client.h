@@ -40,8 +40,8 @@ void hlp_send_request(const char *text);
 std::optional<std::string> hlp_find_file(const char *name);
 // name without a leading "file:"; unless name starts with '.' or '/', also without its anchor.
 std::string hlp_strip_file_url(const char *name);
-// Builds the help path once: slot 0 the prefix directory (empty unless set), the "QUARN_HOME" slots,
-// then "LIBHELPPATH" and the default list, every directory ending in '/'.
+// Builds the help path once: slot 0 the prefix directory (empty unless set), the "QUARN_HOME"
+// slots, then "LIBHELPPATH" and the default list, every directory ending in '/'.
 void hlp_init_path();
 const std::vector<std::string> &hlp_help_path();
 

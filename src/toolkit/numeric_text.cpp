@@ -88,7 +88,8 @@ void NumericText::create(Widget parent) {
     XtVaSetValues(text_, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                   nullptr);
     XtVaSetValues(up_, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, text_, XmNleftOffset,
-                  kArrowGap, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, text_, nullptr);
+                  kArrowGap, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, text_,
+                  nullptr);
     XtVaSetValues(down_, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, up_, XmNleftOffset,
                   0, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, up_, nullptr);
     Widget children[] = {down_, up_, text_};

@@ -51,7 +51,8 @@ class LayoutTest : public MainWindowDialogsTest {
         h_.press(items->insertButton(3));
         Dsrc_Gui *holder = items->holderAt(w_->document()->itemCount());
         Att_form *attributes = holder ? holder->dialog() : nullptr;
-        if (attributes) h_.press(attributes->cancelButton());
+        if (attributes)
+            h_.press(attributes->cancelButton());
         return attributes;
     }
 };
@@ -142,7 +143,8 @@ TEST_F(LayoutTest, FileDialogs) {
         w_->pressFile(button);  // the document has no changes: Open asks nothing
         Widget dialog = h_.findDialog("filesb", title);
         ExpectLaidOut(ShellOf(dialog), name);
-        if (dialog) XtUnmanageChild(dialog);
+        if (dialog)
+            XtUnmanageChild(dialog);
     }
 }
 

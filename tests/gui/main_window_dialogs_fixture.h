@@ -33,7 +33,8 @@ class MainWindowDialogsTest : public PidfFixture {
     OrveSourceForm *ChooseCataloguedSource() {
         h_.press(w_->window->getSourceButton());
         OrveSourceForm *dialog = w_->window->getSourceDialog();
-        if (!dialog) return nullptr;
+        if (!dialog)
+            return nullptr;
         // Levels with a single child are walked through on their own; pick each name listed.
         for (const char *name : {"P", "M", "E", "I", "ABC"}) {
             const std::vector<std::string> items = ListLines(dialog->list());

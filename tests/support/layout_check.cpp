@@ -31,7 +31,8 @@ bool Overlap(const Box &a, const Box &b) {
 // The clip window of an automatically scrolled window: what it holds may be larger.
 bool IsScrollingClip(Widget w) {
     Widget parent = XtParent(w);
-    if (!parent || !XmIsScrolledWindow(parent)) return false;
+    if (!parent || !XmIsScrolledWindow(parent))
+        return false;
     Widget clip = nullptr;
     XtVaGetValues(parent, XmNclipWindow, &clip, nullptr);
     return clip == w;
@@ -42,13 +43,15 @@ bool DrawsWhenManaged(Widget w) {
 }
 
 void Walk(Widget parent, const std::string &path, std::vector<std::string> &faults) {
-    if (!XtIsComposite(parent)) return;
+    if (!XtIsComposite(parent))
+        return;
     const CompositeWidget composite = reinterpret_cast<CompositeWidget>(parent);
     const bool scrolling = IsScrollingClip(parent);
     std::vector<Box> boxes;
     for (Cardinal i = 0; i < composite->composite.num_children; ++i) {
         Widget child = composite->composite.children[i];
-        if (!XtIsRectObj(child) || !XtIsManaged(child) || child->core.being_destroyed) continue;
+        if (!XtIsRectObj(child) || !XtIsManaged(child) || child->core.being_destroyed)
+            continue;
         const Extent size = OuterSize(child);
         const RectObjPart &r = reinterpret_cast<RectObj>(child)->rectangle;
         Box box{child, path + "." + XtName(child), r.x, r.y, size.width, size.height};
@@ -58,7 +61,8 @@ void Walk(Widget parent, const std::string &path, std::vector<std::string> &faul
             std::snprintf(room, sizeof room, " %dx%d", parent->core.width, parent->core.height);
             faults.push_back("outside: " + Describe(box) + " in " + path + room);
         }
-        if (DrawsWhenManaged(child)) boxes.push_back(box);
+        if (DrawsWhenManaged(child))
+            boxes.push_back(box);
         Walk(child, box.path, faults);
     }
     for (size_t i = 0; i < boxes.size(); ++i)
@@ -76,7 +80,8 @@ Extent OuterSize(Widget w) {
 
 std::vector<std::string> LayoutFaults(Widget root) {
     std::vector<std::string> faults;
-    if (root) Walk(root, XtName(root), faults);
+    if (root)
+        Walk(root, XtName(root), faults);
     return faults;
 }
 
