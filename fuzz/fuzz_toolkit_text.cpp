@@ -75,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int i = 0; i < editLength; ++i) check(edit[i] >= '0' && edit[i] <= '9');
 
     check(hlp_strip_file_url(c).size() <= length);
+    // A page name's anchor is what stripping drops: the two make up the name again.
+    if (const std::optional<std::string> anchor = hlp_get_anchor(c)) {
+        const std::string plain = std::strncmp(c, "file:", 5) == 0 ? c + 5 : c;
+        check(hlp_strip_file_url(c) + "#" + *anchor == plain);
+    }
+    check(!hlp_is_html_gz(c) || !hlp_is_html(c));
+    check(!hlp_is_gif(c) || !hlp_is_html(c));
 
     // Two times from the raw bytes, each field any int.
     int fields[14] = {};

@@ -59,6 +59,22 @@ bool selectPosition(Widget list, int position, bool notify) {
     return true;
 }
 
+// Lays a row out below above (topOffset between): the first widget at the form's left edge
+// (1 %), each following one attached to the one before it, a label 6 pixels from its value and a
+// value 20 pixels from the next label (widgets alternate label, value).
+void chainRow(const Widget *row, int count, Widget above, int topOffset = 10) {
+    for (int i = 0; i < count; ++i) {
+        XtVaSetValues(row[i], XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above,
+                      XmNtopOffset, topOffset, nullptr);
+        if (i == 0)
+            XtVaSetValues(row[i], XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 1,
+                          nullptr);
+        else
+            XtVaSetValues(row[i], XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, row[i - 1],
+                          XmNleftOffset, i % 2 ? 6 : 20, nullptr);
+    }
+}
+
 bool toggled(Widget w) { return XmToggleButtonGetState(w) == True; }
 void setToggle(Widget w, bool on) { XmToggleButtonSetState(w, on ? True : False, False); }
 
@@ -181,18 +197,13 @@ void Att_form::create(Widget parent) {
     intercept_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "intercept_label", "Intercept");
     intercept_val = XtVaCreateManagedWidget("intercept_val", xmTextFieldWidgetClass, _w,
                                             XmNcolumns, 12, nullptr);
-    const Widget rowLeft[] = {low_label, low_cut, up_label, up_cut};
-    Widget above = group_list;
-    for (int i = 0; i < 4; ++i)
-        XtVaSetValues(rowLeft[i], XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above,
-                      XmNtopOffset, 10, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition,
-                      1 + 25 * i, nullptr);
+    // Each row runs left to right, every widget attached to the one before it, so that a longer
+    // text pushes its neighbours along instead of running under them.
+    const Widget rowCutoffs[] = {low_label, low_cut, up_label, up_cut};
+    chainRow(rowCutoffs, 4, group_list);
     const Widget rowOverride[] = {override_pot_label, override_button, slope_label, slope_val,
                                   intercept_label, intercept_val};
-    for (int i = 0; i < 6; ++i)
-        XtVaSetValues(rowOverride[i], XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, low_cut,
-                      XmNtopOffset, 10, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition,
-                      1 + (i == 0 ? 0 : 20 + 13 * (i - 1)), nullptr);
+    chainRow(rowOverride, 6, low_cut);
     // The ancillary kinds.
     ancillary_label =
         XmeCreateWithLabel(xmLabelWidgetClass, _w, "ancillary_label", "Ancillary Data");
@@ -207,13 +218,15 @@ void Att_form::create(Widget parent) {
         {"pitch", "Pitch Angle", &pitch},               {"calibration", "Calibration Data", &calibration},
         {"mode_data", "Mode Data", &mode_data},         {"scan_data", "Scan Data", &scan_data},
     };
-    for (int i = 0; i < 6; ++i) {
-        *kinds[i].w =
-            XmeCreateWithLabel(xmToggleButtonWidgetClass, _w, kinds[i].name, kinds[i].text);
-        XtVaSetValues(*kinds[i].w, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
-                      i < 3 ? ancillary_label : startAz, XmNleftAttachment, XmATTACH_POSITION,
-                      XmNleftPosition, 1 + 33 * (i % 3), nullptr);
-    }
+    for (Kind &k : kinds) *k.w = XmeCreateWithLabel(xmToggleButtonWidgetClass, _w, k.name, k.text);
+    // Two rows of three: the first chained, the second in the first one's columns.
+    const Widget kindsTop[] = {startAz, stopAz, pitch};
+    chainRow(kindsTop, 3, ancillary_label, 0);
+    const Widget kindsBottom[] = {calibration, mode_data, scan_data};
+    for (int i = 0; i < 3; ++i)
+        XtVaSetValues(kindsBottom[i], XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, startAz,
+                      XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET, XmNleftWidget, kindsTop[i],
+                      nullptr);
     ok_button = XmeCreateWithLabel(xmPushButtonWidgetClass, _w, "ok_button", "Ok");
     cancel_button = XmeCreateWithLabel(xmPushButtonWidgetClass, _w, "cancel_button", "Cancel");
     XtVaSetValues(ok_button, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, mode_data,
@@ -342,10 +355,18 @@ void Att_form::fillFromRecord() {
     if (fillSensors(record_->sensorGroup() - 1) == 1)
         selectPosition(component, record_->sensorComponent(), false);
     int32_t sensor = -1;
-    Att_Data::lookupSensor(dataKey(), record_->sensorGroup() - 1,
-                           record_->sensorComponent() - 1, &sensor);
+    if (Att_Data::lookupSensor(dataKey(), record_->sensorGroup() - 1,
+                               record_->sensorComponent() - 1, &sensor) == 1) {
+        sensorKept_ = false;
+        record_->setSensorNumber(static_cast<int16_t>(sensor));
+    } else {
+        // Group and sensor do not name a sensor of the PIDF: the record keeps its own, which the
+        // lists below describe as far as they can, and no sensor line is shown as chosen.
+        sensorKept_ = true;
+        sensor = record_->sensorNumber();
+        XmListDeselectAllItems(component);
+    }
     sensor_ = sensor;
-    record_->setSensorNumber(static_cast<int16_t>(sensor));
     if (fillDataUnits() == 1 && selectPosition(data_units, record_->dataUnit(), false))
         record_->setDataUnitId(static_cast<uint32_t>(dataUnits_[record_->dataUnit() - 1]));
     if (fillScanUnits() == 1 && !scanUnits_.empty() &&
@@ -372,6 +393,7 @@ void Att_form::sensorGroupSelected(Widget, int, XtPointer) {
 }
 
 void Att_form::sensorSelected(Widget, int, XtPointer) {
+    sensorKept_ = false;
     int32_t sensor = -1;
     Att_Data::lookupSensor(dataKey(), XmeListGetSelectedPos(group) - 1,
                            XmeListGetSelectedPos(component) - 1, &sensor);
@@ -461,30 +483,40 @@ int Att_form::storeToRecord() {
     const bool override = toggled(override_button);
     if (override && !checkSlopeIntercept()) return 0;
 
-    // Every list the record takes a position from must have its line chosen.
+    // Every list the record takes a position from must have its line chosen; a sensor the
+    // PIDF could not name when the dialog was filled is kept until the user chooses another,
+    // with the units its lists could not show.
     const int g = XmeListGetSelectedPos(group);
     const int c = XmeListGetSelectedPos(component);
     const int d = XmeListGetSelectedPos(data_units);
+    const bool keepSensor = sensorKept_ && c <= 0;
+    const bool keepDataUnit = keepSensor && dataUnits_.empty();
+    const bool keepScanUnit = keepSensor && record_->scanUnit() != -1 && scanUnits_.empty();
     // A sensor without scan units (an empty list) leaves the item without one.
     const bool scan = record_->scanUnit() != -1 && !scanUnits_.empty();
     const int s = scan ? XmeListGetSelectedPos(scan_units) : -1;
-    int32_t sensor = -1;
-    if (g <= 0 || c <= 0 || d <= 0 || d > static_cast<int>(dataUnits_.size()) ||
+    int32_t sensor = record_->sensorNumber();
+    if ((!keepSensor && (g <= 0 || c <= 0)) ||
+        (!keepDataUnit && (d <= 0 || d > static_cast<int>(dataUnits_.size()))) ||
         (scan && (s <= 0 || s > static_cast<int>(scanUnits_.size()))) ||
-        Att_Data::lookupSensor(dataKey(), g - 1, c - 1, &sensor) != 1) {
+        (!keepSensor && Att_Data::lookupSensor(dataKey(), g - 1, c - 1, &sensor) != 1)) {
         postError(kAttributesError);
         return 0;
     }
 
-    record_->setSensorGroup(static_cast<int16_t>(g));
-    record_->setSensorComponent(static_cast<int16_t>(c));
-    record_->setSensorNumber(static_cast<int16_t>(sensor));
-    record_->setDataUnit(static_cast<int16_t>(d));
-    record_->setDataUnitId(static_cast<uint32_t>(dataUnits_[d - 1]));
+    if (!keepSensor) {
+        record_->setSensorGroup(static_cast<int16_t>(g));
+        record_->setSensorComponent(static_cast<int16_t>(c));
+        record_->setSensorNumber(static_cast<int16_t>(sensor));
+    }
+    if (!keepDataUnit) {
+        record_->setDataUnit(static_cast<int16_t>(d));
+        record_->setDataUnitId(static_cast<uint32_t>(dataUnits_[d - 1]));
+    }
     if (scan) {
         record_->setScanUnit(static_cast<int16_t>(s));
         record_->setScanUnitId(static_cast<uint32_t>(scanUnits_[s - 1]));
-    } else {
+    } else if (!keepScanUnit) {
         record_->setScanUnit(-1);
         record_->setScanUnitId(static_cast<uint32_t>(-1));
     }

@@ -97,6 +97,9 @@ class Att_form : public UIComponent {
     Att_Data *record_;
     // The PIDF sensor of the lines shown, and the unit numbers of the unit lists' lines.
     int32_t sensor_ = -1;
+    // The record's group and sensor name no sensor of the PIDF: its own sensor is shown and
+    // kept until the user chooses one.
+    bool sensorKept_ = false;
     std::vector<int32_t> dataUnits_;
     std::vector<int32_t> scanUnits_;
 };

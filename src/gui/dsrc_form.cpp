@@ -207,14 +207,15 @@ void Dsrc_form::create(Widget parent) {
         XtVaSetValues(w, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, ok_button,
                       XmNbottomOffset, 10, nullptr);
     XtVaSetValues(scf_ctrl_label, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10, nullptr);
-    XtVaSetValues(scf_inp_ctrl, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 45,
-                  nullptr);
+    XtVaSetValues(scf_inp_ctrl, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+                  scf_ctrl_label, XmNleftOffset, 6, nullptr);
     XtVaSetValues(data_quality, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, ok_button,
                   XmNbottomOffset, 50, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10,
                   nullptr);
+    // Each toggle after the other: a longer label moves the next one along.
     XtVaSetValues(all_sensors, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, ok_button,
-                  XmNbottomOffset, 50, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition,
-                  50, nullptr);
+                  XmNbottomOffset, 50, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+                  data_quality, XmNleftOffset, 20, nullptr);
     dsrc_scroll = XtVaCreateManagedWidget(
         "dsrc_scroll", xmScrolledWindowWidgetClass, _w, XmNscrollingPolicy, XmAPPLICATION_DEFINED,
         XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, list_label, XmNleftAttachment,

@@ -385,6 +385,9 @@ void Pallasite_form::resetItemsDialog(uint32_t dataKey) {
         return;
     XmListDeleteAllItems(itemsDialog_->getListWidget());
     itemsDialog_->setDataKey(dataKey);
+    // The emptied list sets the dialog's state as any other change of it does (Attributes and
+    // Select All Sensors off, data quality of the new source).
+    XtCallCallbacks(itemsDialog_->getListWidget(), XmNbrowseSelectionCallback, nullptr);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -102,6 +103,67 @@ Widget makeTextArea(Widget parent, const char *windowName, const char *name,
     return window;
 }
 
+// One row of a column of entries: a label and the widget of its value.
+struct Row {
+    Widget label;
+    Widget value;
+};
+
+Dimension widthOf(Widget w) {
+    Dimension width = 0;
+    XtVaGetValues(w, XmNwidth, &width, nullptr);
+    XtWidgetGeometry preferred{};
+    XtQueryGeometry(w, nullptr, &preferred);
+    return std::max(width, preferred.width);
+}
+
+// The widest label or value of a column.
+Widget widest(const std::vector<Row> &rows, Widget Row::*part) {
+    Widget found = nullptr;
+    Dimension most = 0;
+    for (const Row &row : rows) {
+        const Dimension width = widthOf(row.*part);
+        if (!found || width > most) {
+            found = row.*part;
+            most = width;
+        }
+    }
+    return found;
+}
+
+// Attaches w's top to the form (6 pixels down) or 4 pixels below above.
+void attachBelow(Widget w, Widget above) {
+    if (above)
+        XtVaSetValues(w, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, XmNtopOffset, 4,
+                      nullptr);
+    else
+        XtVaSetValues(w, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 6, nullptr);
+}
+
+// A column of rows below top (the top of the form when null): every label as wide as the widest,
+// its text at its right, starting at the form's edge or 20 pixels right of leftOf; each value 6
+// pixels after its label, 4 pixels below the value before. A form places its children in the
+// order they were made, so each widget is attached only to widgets made before it.
+void layOutColumn(const std::vector<Row> &rows, Widget leftOf, Widget top = nullptr) {
+    const Dimension labelWidth = widthOf(widest(rows, &Row::label));
+    Widget above = top;
+    for (const Row &row : rows) {
+        XtVaSetValues(row.label, XmNrecomputeSize, False, XmNwidth, labelWidth, XmNalignment,
+                      XmALIGNMENT_END, nullptr);
+        if (leftOf)
+            XtVaSetValues(row.label, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, leftOf,
+                          XmNleftOffset, 20, nullptr);
+        else
+            XtVaSetValues(row.label, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 4,
+                          nullptr);
+        XtVaSetValues(row.value, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, row.label,
+                      XmNleftOffset, 6, nullptr);
+        attachBelow(row.label, above);
+        attachBelow(row.value, above);
+        above = row.value;
+    }
+}
+
 void setText(Widget area, const char *text) {
     XmTextSetString(area, const_cast<char *>(""));
     XmTextInsert(area, 0, const_cast<char *>(text));
@@ -154,48 +216,49 @@ void Pds_att_form::create(Widget parent) {
                           XmNautoUnmanage, False, nullptr);
     installDestroyHandler();
 
-    // One row per entry in the order the user reads them: the label ending at 30 % of the
-    // width, the value from 32 %.
-    Widget above = nullptr;
-    auto place = [&](const char *labelName, const char *labelText, Widget value) {
-        Widget label = XmeCreateLabel(_w, labelName, labelText);
-        if (above)
-            XtVaSetValues(value, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above,
-                          XmNtopOffset, 4, nullptr);
-        else
-            XtVaSetValues(value, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 6, nullptr);
-        XtVaSetValues(value, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 32, nullptr);
-        XtVaSetValues(label, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, value,
-                      XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, 30,
-                      XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 4, XmNalignment,
-                      XmALIGNMENT_END, nullptr);
-        above = value;
+    // Two columns of entries side by side (one column is taller than a 1024x768 screen), the
+    // two multi-line texts across the width below them, then Ok and Cancel.
+    Widget fields = XtVaCreateManagedWidget("fields", xmFormWidgetClass, _w, XmNtopAttachment,
+                                            XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+                                            XmNrightAttachment, XmATTACH_FORM,
+                                            XmNrightOffset, 4, nullptr);
+    std::vector<Row> left, right;
+    auto textRow = [&](std::vector<Row> &column, const Entry &e) {
+        column.push_back({XmeCreateLabel(fields, e.labelName, e.label),
+                          makeField(fields, e.valueName, e.columns, e.maxLength, "")});
     };
-    auto placeText = [&](const Entry &e) {
-        place(e.labelName, e.label, makeField(_w, e.valueName, e.columns, e.maxLength, ""));
-    };
-    // Target name and type first, then the producer, mission, host and instrument texts.
-    placeText(kTextEntries[0]);
-    Widget ttypeWindow = XtVaCreateManagedWidget("ttype_window", xmScrolledWindowWidgetClass, _w,
-                                                 XmNscrollingPolicy, XmAPPLICATION_DEFINED,
-                                                 XmNvisualPolicy, XmVARIABLE, nullptr);
+    // The target, producer, mission, host and instrument texts with the data set, then the list.
+    for (int i : {0, 2, 3, 4, 6, 10}) textRow(left, kTextEntries[i]);
+    Widget ttypeWindow = XtVaCreateManagedWidget("ttype_window", xmScrolledWindowWidgetClass,
+                                                 fields, XmNscrollingPolicy,
+                                                 XmAPPLICATION_DEFINED, XmNvisualPolicy,
+                                                 XmVARIABLE, nullptr);
     Widget ttype = XtVaCreateManagedWidget("ttype_list", xmListWidgetClass, ttypeWindow,
                                            XmNvisibleItemCount, 6, XmNselectionPolicy,
                                            XmSINGLE_SELECT, nullptr);
-    place("ttype_label", "Target Type", ttypeWindow);
-    for (int i = 1; i <= 7; ++i) placeText(kTextEntries[i]);
-    placeText(kTextEntries[10]);  // data set id
+    left.push_back({XmeCreateLabel(fields, "ttype_label", "Target Type"), ttypeWindow});
+    // The short ones: ids, numbers, prefix and format.
+    for (int i : {1, 5, 7}) textRow(right, kTextEntries[i]);
     for (const NumberEntry &e : kNumberEntries)
-        place(e.labelName, e.label, makeField(_w, e.valueName, e.columns, e.maxLength, e.initial));
-    placeText(kTextEntries[8]);  // file-name prefix
-    placeText(kTextEntries[9]);  // data format
-    place("description_label", "Description",
-          makeTextArea(_w, "description_window", "description_text", "Initial Release"));
-    place("note_label", "Note", makeTextArea(_w, "note_window", "note_text", "Note Section"));
+        right.push_back({XmeCreateLabel(fields, e.labelName, e.label),
+                         makeField(fields, e.valueName, e.columns, e.maxLength, e.initial)});
+    for (int i : {8, 9}) textRow(right, kTextEntries[i]);
+    layOutColumn(left, nullptr);
+    layOutColumn(right, widest(left, &Row::value));
+
+    // The texts below the columns: each label beside its area, both labels as wide.
+    Widget descriptionLabel = XmeCreateLabel(_w, "description_label", "Description");
+    Widget description =
+        makeTextArea(_w, "description_window", "description_text", "Initial Release");
+    Widget noteLabel = XmeCreateLabel(_w, "note_label", "Note");
+    Widget note = makeTextArea(_w, "note_window", "note_text", "Note Section");
+    layOutColumn({{descriptionLabel, description}, {noteLabel, note}}, nullptr, fields);
+    for (Widget area : {description, note})
+        XtVaSetValues(area, XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 4, nullptr);
 
     Widget okButton = XmeCreatePushButton(_w, "ok_button", "Ok");
     Widget cancelButton = XmeCreatePushButton(_w, "cancel_button", "Cancel");
-    XtVaSetValues(okButton, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, XmNtopOffset,
+    XtVaSetValues(okButton, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, note, XmNtopOffset,
                   10, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 20,
                   XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 6, nullptr);
     XtVaSetValues(cancelButton, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget,

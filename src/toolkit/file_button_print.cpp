@@ -286,8 +286,13 @@ void FileButtonPrint::deleteOkCB(Widget w, XtPointer clientData, XtPointer callD
 
 bool FileButtonPrint::refuseLongName(const std::string &name) {
     if (name.size() <= kMaxName) return false;
-    const std::string message = "The file name " + name + " is longer than " +
-                                std::to_string(kMaxName) + " characters!";
+    // The reason first; below it the name, its middle left out, so that the dialog stays
+    // narrower than the screen.
+    constexpr size_t kShownEnds = 38;
+    const std::string shown =
+        name.substr(0, kShownEnds) + "..." + name.substr(name.size() - kShownEnds);
+    const std::string message = "The file name is longer than " + std::to_string(kMaxName) +
+                                " characters!\n" + shown;
     PostDialog(_w, kDialogError, message.c_str(), "Error!");
     return true;
 }

@@ -31,6 +31,7 @@ struct ClientState {
     std::optional<std::string> home;
     bool pathBuilt = false;
     std::vector<std::string> helpPath;  // slot 0 the prefix directory ("" when not set)
+    HlpBuffer prefix;                   // the prefix directory set by hlp_set_prefix
 
     ClientState() { reset(); }
     void reset() {
@@ -41,6 +42,7 @@ struct ClientState {
         home.reset();
         pathBuilt = false;
         helpPath.clear();
+        prefix = HlpBuffer();
     }
 };
 
@@ -181,7 +183,7 @@ void hlp_init_path() {
     ClientState &s = state();
     if (s.pathBuilt) return;
     s.pathBuilt = true;
-    s.helpPath.assign(1, "");  // slot 0: the prefix directory, not set here
+    s.helpPath.assign(1, s.prefix.text());  // slot 0: the prefix directory, if one was set
     std::string search = kDefaultPath;
     if (const char *extra = std::getenv("LIBHELPPATH")) search = std::string(extra) + ":" + search;
     if (const char *home = std::getenv("QUARN_HOME")) {
@@ -224,6 +226,36 @@ std::optional<std::string> hlp_find_file(const char *name) {
         if (readable(candidate)) return candidate;
     return std::nullopt;
 }
+
+void hlp_set_prefix(const char *dir) {
+    ClientState &s = state();
+    // A new buffer: whoever holds the old one keeps its text.
+    s.prefix = HlpBuffer(dir ? dir : "");
+    if (!s.prefix.text().empty() && s.prefix.text().back() != '/') s.prefix.append("/");
+    hlp_init_path();
+    s.helpPath[0] = s.prefix.text();
+}
+
+HlpBuffer hlp_prefix() { return state().prefix; }
+
+std::optional<std::string> hlp_get_anchor(const char *name) {
+    if (!name || name[0] == '.' || name[0] == '/') return std::nullopt;
+    const char *anchor = std::strchr(name, '#');
+    if (!anchor) return std::nullopt;
+    return std::string(anchor + 1);
+}
+
+namespace {
+bool endsWith(const char *name, const char *tail) {
+    if (!name) return false;
+    const size_t n = std::strlen(name), t = std::strlen(tail);
+    return n >= t && std::strcmp(name + n - t, tail) == 0;
+}
+}  // namespace
+
+bool hlp_is_html(const char *name) { return endsWith(name, ".html"); }
+bool hlp_is_html_gz(const char *name) { return endsWith(name, ".html.gz"); }
+bool hlp_is_gif(const char *name) { return endsWith(name, ".gif"); }
 
 int hlp_viewer_pid_for_testing() { return static_cast<int>(state().viewer); }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,10 +40,38 @@ void hlp_send_request(const char *text);
 std::optional<std::string> hlp_find_file(const char *name);
 // name without a leading "file:"; unless name starts with '.' or '/', also without its anchor.
 std::string hlp_strip_file_url(const char *name);
-// Builds the help path once: slot 0 the prefix directory (empty here), the "QUARN_HOME" slots,
-// then "LIBHELPPATH" and the default list, every directory ending in '/'.
+// Builds the help path once: slot 0 the prefix directory (empty unless set), the "QUARN_HOME"
+// slots, then "LIBHELPPATH" and the default list, every directory ending in '/'.
 void hlp_init_path();
 const std::vector<std::string> &hlp_help_path();
+
+// A growable text shared by reference count: copies share one buffer, which lives as long as its
+// last holder; what one holder appends, every holder sees.
+class HlpBuffer {
+  public:
+    explicit HlpBuffer(const std::string &text = "") : text_(std::make_shared<std::string>(text)) {}
+    void append(const std::string &more) { *text_ += more; }
+    const std::string &text() const { return *text_; }
+    // How many holders share the buffer.
+    long holders() const { return text_.use_count(); }
+
+  private:
+    std::shared_ptr<std::string> text_;
+};
+
+// Sets slot 0 of the help path, the prefix directory searched first, to dir with a '/' appended
+// when it has none; null or empty clears it. The prefix is kept in a buffer of its own: one
+// taken with hlp_prefix before keeps its text.
+void hlp_set_prefix(const char *dir);
+// The prefix directory's buffer (empty when none is set).
+HlpBuffer hlp_prefix();
+// The anchor of a page name: what follows its first '#', for the names whose anchor
+// hlp_strip_file_url drops (not those starting with '.' or '/'); nothing without one.
+std::optional<std::string> hlp_get_anchor(const char *name);
+// Whether a name (null: no) ends in ".html", ".html.gz" or ".gif", letter case as given.
+bool hlp_is_html(const char *name);
+bool hlp_is_html_gz(const char *name);
+bool hlp_is_gif(const char *name);
 
 // Tests only: the viewer's process id (0 when none was started), the current control-file name,
 // and a reset of all state to the start of a process.

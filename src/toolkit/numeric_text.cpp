@@ -4,6 +4,7 @@
 #include <Xm/Form.h>
 #include <Xm/TextF.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -87,18 +88,37 @@ void NumericText::create(Widget parent) {
     XtVaSetValues(text_, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                   nullptr);
     XtVaSetValues(up_, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, text_, XmNleftOffset,
-                  3, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, text_, nullptr);
+                  kArrowGap, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, text_,
+                  nullptr);
     XtVaSetValues(down_, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, up_, XmNleftOffset,
                   0, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, up_, nullptr);
     Widget children[] = {down_, up_, text_};
     XtManageChildren(children, 3);
-    // An unmanaged form does not size itself from its children, and a parent form takes a
-    // child's size as it stands: give the field the size its layout asks for.
-    XtWidgetGeometry preferred{};
-    XtQueryGeometry(form_, nullptr, &preferred);
-    if (preferred.width > 0 && preferred.height > 0)
-        XtVaSetValues(form_, XmNwidth, preferred.width, XmNheight, preferred.height, nullptr);
+    fitToLayout();
     showValue();
+}
+
+namespace {
+Dimension outerWidth(Widget w) {
+    Dimension width = 0, border = 0;
+    XtVaGetValues(w, XmNwidth, &width, XmNborderWidth, &border, nullptr);
+    return static_cast<Dimension>(width + 2 * border);
+}
+Dimension outerHeight(Widget w) {
+    Dimension height = 0, border = 0;
+    XtVaGetValues(w, XmNheight, &height, XmNborderWidth, &border, nullptr);
+    return static_cast<Dimension>(height + 2 * border);
+}
+}  // namespace
+
+// An unrealized form neither sizes itself from its children nor answers a size query with
+// anything but its current size, and a parent form takes a child's size as it stands: give the
+// form the size of its row (the text, 3 pixels, the up and the down arrow, all at the top).
+void NumericText::fitToLayout() {
+    const Dimension width = static_cast<Dimension>(outerWidth(text_) + kArrowGap +
+                                                   outerWidth(up_) + outerWidth(down_));
+    const Dimension height = std::max({outerHeight(text_), outerHeight(up_), outerHeight(down_)});
+    XtVaSetValues(form_, XmNwidth, width, XmNheight, height, nullptr);
 }
 
 void NumericText::formDestroyedCB(Widget, XtPointer clientData, XtPointer) {
@@ -158,7 +178,14 @@ void NumericText::setRange(int minimum, int maximum) { model_.setRange(minimum, 
 void NumericText::setSensitive(Boolean sensitive) { XtSetSensitive(form_, sensitive); }
 
 void NumericText::setColumns(int columns) {
+    if (!text_) return;
     XtVaSetValues(text_, XmNcolumns, static_cast<short>(columns), nullptr);
+    // The text field keeps the width it was made with: give it the width of the new count, then
+    // the arrows beside it and the form around them follow.
+    XtWidgetGeometry preferred{};
+    XtQueryGeometry(text_, nullptr, &preferred);
+    if (preferred.width > 0) XtVaSetValues(text_, XmNwidth, preferred.width, nullptr);
+    fitToLayout();
 }
 
 void NumericText::setText(const char *text) { putText(text); }

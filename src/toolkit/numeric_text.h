@@ -29,6 +29,7 @@ class NumericText : public UIComponent {
     // Stores the bounds; the value, the text and the arrows wait for the next stored value.
     void setRange(int minimum, int maximum);
     void setSensitive(Boolean sensitive);
+    // The text field's column count; the field is resized to hold that many characters.
     void setColumns(int columns);
     // Sets the text as it is (no digit filter); the value-changed handler reads it.
     void setText(const char *text);
@@ -60,6 +61,9 @@ class NumericText : public UIComponent {
 
     // Sets the text field's string without the digit filter.
     void putText(const char *text);
+    // The form resized to the size its children's layout asks for.
+    void fitToLayout();
+    static constexpr int kArrowGap = 3;  // pixels between the text and the up arrow
     static void arrowArmedCB(Widget w, XtPointer clientData, XtPointer callData);
     static void losingFocusCB(Widget w, XtPointer clientData, XtPointer callData);
     static void focusCB(Widget w, XtPointer clientData, XtPointer callData);

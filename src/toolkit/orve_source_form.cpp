@@ -80,15 +80,22 @@ void showHelpText(Widget w, XtPointer text, XtPointer) {
     XtSetArg(args[n], XmNautoUnmanage, False), ++n;
     Widget dialog = XmCreateFormDialog(w, const_cast<char *>("formDialog"), args, n);
     XtVaSetValues(XtParent(dialog), XmNtitle, "HelpText", nullptr);
-    Widget textWidget = XtVaCreateManagedWidget(
-        "textWidget", xmTextWidgetClass, dialog, XmNeditMode, XmMULTI_LINE_EDIT, XmNeditable,
-        False, XmNcursorPositionVisible, False, XmNwidth, 250, XmNheight, 100, XmNtopAttachment,
-        XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-        nullptr);
+    // A read-only text in a scrolled window 250 x 100 pixels large: the longer texts scroll.
+    Arg textArgs[3];
+    n = 0;
+    XtSetArg(textArgs[n], XmNeditMode, XmMULTI_LINE_EDIT), ++n;
+    XtSetArg(textArgs[n], XmNeditable, False), ++n;
+    XtSetArg(textArgs[n], XmNcursorPositionVisible, False), ++n;
+    Widget textWidget =
+        XmCreateScrolledText(dialog, const_cast<char *>("textWidget"), textArgs, n);
     XmTextSetString(textWidget, const_cast<char *>(text ? static_cast<const char *>(text) : ""));
+    XtManageChild(textWidget);
+    Widget window = XtParent(textWidget);
+    XtVaSetValues(window, XmNwidth, 250, XmNheight, 100, XmNtopAttachment, XmATTACH_FORM,
+                  XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
     Widget separator = XtVaCreateManagedWidget(
         "separator", xmSeparatorWidgetClass, dialog, XmNtopAttachment, XmATTACH_WIDGET,
-        XmNtopWidget, textWidget, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+        XmNtopWidget, window, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
         XmATTACH_FORM, nullptr);
     Widget dismiss = XmeCreatePushButton(dialog, "dismiss", "Dismiss");
     XtVaSetValues(dismiss, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, separator,

@@ -42,17 +42,67 @@ TEST_F(AttributesTest, FilledFromTheRecord) {
     EXPECT_EQ(FieldText(dialog_->upperCutoff()), "3.00e+38");
 
     // Positions outside their lists (a document naming group 99) select nothing, and the lists
-    // that cannot be had are empty.
+    // that cannot be had are empty; the record keeps its sensor (0, Ax), whose units are listed.
     record_->setSensorGroup(99);
     dialog_->show();
     EXPECT_EQ(SelectedPos(dialog_->groupList()), 0);
     EXPECT_TRUE(ListLines(dialog_->sensorList()).empty());
-    EXPECT_TRUE(ListLines(dialog_->dataUnitList()).empty());
-    // Ok then stores nothing.
+    EXPECT_EQ(record_->sensorNumber(), 0);
+    EXPECT_EQ(ListLines(dialog_->dataUnitList()),
+              (std::vector<std::string>{"Energy (eV)", "counts (c/s)"}));
+    // Ok without another choice keeps group and sensor.
     Press(dialog_->okButton());
-    EXPECT_EQ(CloseErrors(),
-              std::vector<std::string>{"Error returned from PIDF for attributes data"});
+    EXPECT_TRUE(CloseErrors().empty());
     EXPECT_EQ(record_->sensorGroup(), 99);
+    EXPECT_EQ(record_->sensorNumber(), 0);
+}
+
+// The fields of the record that name its sensor and units.
+std::vector<long> SensorFields(const Att_Data &a) {
+    return {a.sensorGroup(), a.sensorComponent(), a.sensorNumber(), a.dataUnit(),
+            static_cast<long>(a.dataUnitId()), a.scanUnit(), static_cast<long>(a.scanUnitId())};
+}
+
+// A group and sensor that name no sensor of the PIDF (0-based numbers, a sensor past the end of
+// its group, an unknown group) never cost the record its sensor: showing, Cancel and an Ok
+// without a new choice keep group, sensor, PIDF sensor and units; no sensor line is chosen, and
+// the ancillary toggles follow the kept sensor (Bx, 1, is an SCF sensor).
+TEST_F(AttributesTest, AFailedSensorLookUpKeepsTheRecordsSensor) {
+    Press(dialog_->cancelButton());
+    struct Case {
+        int16_t group, component, sensor, dataUnit;
+        bool scf;
+    } cases[] = {
+        {0, 0, 0, 2, false},   // ions.Ax written 0-based: group index -1
+        {1, 5, 1, 1, true},    // ions has two sensors
+        {99, 1, 9, 2, false},  // neither group 99 nor sensor 9 exists: no unit lists
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.group);
+        record_->setSensorGroup(c.group);
+        record_->setSensorComponent(c.component);
+        record_->setSensorNumber(c.sensor);
+        record_->setDataUnit(c.dataUnit);
+        const std::vector<long> before = SensorFields(*record_);
+        dialog_->show();
+        EXPECT_EQ(SensorFields(*record_), before);
+        EXPECT_EQ(SelectedPos(dialog_->sensorList()), 0);
+        EXPECT_EQ(XtIsSensitive(dialog_->ancillaryToggle(kAncillaryPitchAngle)), !c.scf);
+        Press(dialog_->cancelButton());
+        EXPECT_EQ(SensorFields(*record_), before);
+        dialog_->show();
+        Press(dialog_->okButton());
+        EXPECT_TRUE(CloseErrors().empty());
+        EXPECT_FALSE(XtIsManaged(dialog_->baseWidget()));
+        EXPECT_EQ(SensorFields(*record_), before);
+    }
+    // A new choice is stored as ever: neutrals (group 3), its first sensor Gx (PIDF sensor 2),
+    // its first unit (3); Gx has no scan (-1, all bits set).
+    dialog_->show();
+    Choose(dialog_->groupList(), 3);
+    Press(dialog_->okButton());
+    EXPECT_TRUE(CloseErrors().empty());
+    EXPECT_EQ(SensorFields(*record_), (std::vector<long>{3, 1, 2, 1, 3, -1, 4294967295L}));
 }
 
 TEST_F(AttributesTest, AnotherSensorThenCancelRestores) {

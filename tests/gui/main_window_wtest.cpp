@@ -7,6 +7,7 @@
 #include "convert/pallasitedata.h"
 #include "golden_document.h"
 #include "items_fixture.h"
+#include "main_window_dialogs_fixture.h"
 #include "main_window_fixture.h"
 #include "stdout_capture.h"
 #include "test_env.h"
@@ -324,40 +325,6 @@ void MarkDestroyed(Widget, XtPointer flag, XtPointer) {
     *static_cast<bool *>(flag) = true;
 }
 
-// The main window over the items tests' catalogued source and choice PIDF, so that the
-// data-source dialog can walk to a real source and the items dialog can name its sensors.
-class MainWindowDialogsTest : public PidfFixture {
-  protected:
-    void SetUp() override {
-        PidfFixture::SetUp();
-        ItemsPidf().Write(HomeCopy());
-        w_ = std::make_unique<MainWindow>();
-    }
-    void TearDown() override {
-        w_.reset();
-        PidfFixture::TearDown();
-    }
-    // Opens the data-source dialog with its button and chooses the catalogued source with Ok.
-    OrveSourceForm *ChooseCataloguedSource() {
-        h_.press(w_->window->getSourceButton());
-        OrveSourceForm *dialog = w_->window->getSourceDialog();
-        if (!dialog) return nullptr;
-        // Levels with a single child are walked through on their own; pick each name listed.
-        for (const char *name : {"P", "M", "E", "I", "ABC"}) {
-            const std::vector<std::string> items = ListLines(dialog->list());
-            const auto at = std::find(items.begin(), items.end(), name);
-            if (at != items.end())
-                XmListSelectPos(dialog->list(), static_cast<int>(at - items.begin()) + 1, True);
-        }
-        h_.press(dialog->okButton());
-        return dialog;
-    }
-    Widget itemsShell() const { return XtNameToWidget(w_->window->baseWidget(), "dsrc_dlg"); }
-
-    ToolkitHarness &h_ = ToolkitHarness::get();
-    std::unique_ptr<MainWindow> w_;
-};
-
 TEST_F(MainWindowDialogsTest, ButtonsOpenTheDialogsAndNewAsksThenDestroysThem) {
     OrveSourceForm *source = ChooseCataloguedSource();
     ASSERT_NE(source, nullptr);
@@ -443,6 +410,74 @@ TEST_F(MainWindowDialogsTest, OpenRebuildsTheItemsDialogFromTheDocument) {
     EXPECT_TRUE(w_->itemsOn());
     EXPECT_TRUE(w_->fileAttOn());
     EXPECT_TRUE(h_.findDialogs("dialog", "Error!").empty());
+}
+
+// A document whose item the PIDF cannot describe (group and sensor written 0-based): showing the
+// item's attributes, Cancel, Ok without a new choice and the items dialog's Ok change nothing, and
+// a Save writes the file as it was read.
+TEST_F(MainWindowDialogsTest, ViewingAnItemThePidfCannotNameKeepsIt) {
+    ASSERT_NE(ChooseCataloguedSource(), nullptr);
+    w_->addItem();
+    Att_Data *a = static_cast<Dsrc_Data *>((*w_->document()->sourceList())->data)->attData();
+    a->setSensorGroup(0);
+    a->setSensorComponent(0);
+    a->setSensorNumber(0);  // Ax: units 3 and 5, scan units 3 and 5
+    a->setDataUnit(2);
+    a->setDataUnitId(5);
+    a->setScanUnit(1);
+    a->setScanUnitId(3);
+    w_->document()->setReturnDataQuality(1);  // as the items dialog's Ok stores it
+    TempDirectory dir;
+    const std::string path = dir.file("zero.PLX");
+    ASSERT_EQ(w_->document()->save(path.c_str()), 1);
+    const std::string saved = ReadFile(path);
+
+    w_->pressFile("openButton2");
+    ASSERT_TRUE(h_.answerFileDialog("Open File", path));
+    h_.press(w_->window->getItemsButton());
+    Dsrc_form *items = w_->window->getItemsDialog();
+    ASSERT_NE(items, nullptr);
+    XmListSelectPos(items->getListWidget(), 1, True);
+    h_.press(items->attributesButton());
+    Att_form *attributes = items->holderAt(1)->dialog();
+    ASSERT_NE(attributes, nullptr);
+    h_.press(attributes->cancelButton());
+    h_.press(items->attributesButton());
+    h_.press(attributes->okButton());
+    h_.press(items->okButton());
+    EXPECT_TRUE(h_.findDialogs("dialog", "Error!").empty());
+    EXPECT_FALSE(XtIsManaged(items->baseWidget()));
+    EXPECT_EQ(items->sourceKind(), 0);
+
+    w_->pressFile("saveButton2");
+    EXPECT_TRUE(h_.findDialogs("dialog", "Error!").empty());
+    EXPECT_EQ(ReadFile(path), saved);
+}
+
+// Another source empties the items dialog's list, which then is in the state of an empty list:
+// Attributes and Select All Sensors off (the toggle cleared), no input variable row.
+TEST_F(MainWindowDialogsTest, AnotherSourceLeavesTheItemsDialogAsAnEmptyList) {
+    ASSERT_NE(ChooseCataloguedSource(), nullptr);
+    h_.press(w_->window->getItemsButton());
+    Dsrc_form *items = w_->window->getItemsDialog();
+    ASSERT_NE(items, nullptr);
+    h_.press(items->insertButton(3));
+    ASSERT_NE(items->holderAt(1), nullptr);
+    h_.press(items->holderAt(1)->dialog()->cancelButton());
+    ASSERT_TRUE(XtIsSensitive(items->attributesButton()));
+    ASSERT_TRUE(XtIsSensitive(items->allSensorsToggle()));
+    XmToggleButtonSetState(items->allSensorsToggle(), True, False);
+
+    ChooseSource(w_->window, key_ + 1);
+    h_.drain();
+    EXPECT_EQ(w_->document()->itemCount(), 0);
+    EXPECT_TRUE(ListLines(items->getListWidget()).empty());
+    EXPECT_EQ(items->dataKey(), key_ + 1);
+    EXPECT_FALSE(XtIsSensitive(items->attributesButton()));
+    EXPECT_FALSE(XtIsSensitive(items->allSensorsToggle()));
+    EXPECT_FALSE(XmToggleButtonGetState(items->allSensorsToggle()));
+    EXPECT_FALSE(XtIsManaged(items->inputVariableField()));
+    EXPECT_EQ(items->sourceKind(), -1);
 }
 
 // The whole path of a user: a source chosen, the period set, two items inserted, one edited (the

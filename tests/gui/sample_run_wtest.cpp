@@ -6,6 +6,8 @@
 
 #include "main_window_fixture.h"
 
+#include <Xm/List.h>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +30,8 @@
 #include "convert/startup.h"
 #include "describe/pidf_testing.h"
 #include "describe/vidf_testing.h"
+#include "gui/att_form.h"
+#include "gui/dsrc_form.h"
 #include "gui/window_main.h"
 #include "orve/orve.h"
 #include "orve/orve_testing.h"
@@ -176,6 +180,32 @@ TEST_F(SampleRunWindowTest, CreateWritesTheBatchProductsAndAsksBeforeOverwriting
     // Yes writes them again.
     h_.answerNextQuestion(ToolkitHarness::Answer::Yes);
     EXPECT_EQ(Create(w), MainWindow::Messages{"The file " + csv + " has been generated."});
+    ExpectBatchProducts(products);
+}
+
+// Looking at every item's attributes (shown, then Cancel) changes nothing a run reads: the
+// products are still those of the batch run, and the items dialog's Ok finds no fault.
+TEST_F(SampleRunWindowTest, ShowingAndCancellingEachItemsAttributesKeepsTheProducts) {
+    const std::vector<std::string> products = RunBatch();
+    ASSERT_EQ(products.size(), 2u);
+    MainWindow w;
+    OpenSample(w);
+    w.press(w.window->getItemsButton());
+    Dsrc_form *items = w.window->getItemsDialog();
+    ASSERT_NE(items, nullptr);
+    for (int position = 1; position <= 2; ++position) {
+        SCOPED_TRACE(position);
+        XmListSelectPos(items->getListWidget(), position, True);
+        h_.press(items->attributesButton());
+        Att_form *attributes = items->holderAt(position)->dialog();
+        ASSERT_NE(attributes, nullptr);
+        EXPECT_TRUE(XtIsManaged(attributes->baseWidget()));
+        h_.press(attributes->cancelButton());
+        EXPECT_FALSE(XtIsManaged(attributes->baseWidget()));
+    }
+    h_.press(items->okButton());
+    EXPECT_TRUE(h_.findDialogs("dialog", "Error!").empty());
+    EXPECT_EQ(Create(w), MainWindow::Messages{"The file " + products[0] + " has been generated."});
     ExpectBatchProducts(products);
 }
 

@@ -294,4 +294,15 @@ bool ToolkitHarness::screenshot(const std::string &pngPath) {
     return runQuietly({"import", "-display", displayName_, "-window", "root", pngPath}) == 0;
 }
 
+bool ToolkitHarness::windowScreenshot(Widget w, const std::string &pngPath) {
+    if (!w || !XtIsRealized(w)) return false;
+    drain();
+    const size_t slash = pngPath.rfind('/');
+    if (slash != std::string::npos && slash > 0 &&
+        runQuietly({"mkdir", "-p", pngPath.substr(0, slash)}) != 0)
+        return false;
+    const std::string id = std::to_string(XtWindow(w));
+    return runQuietly({"import", "-display", displayName_, "-window", id, pngPath}) == 0;
+}
+
 }  // namespace pallasite::testing

@@ -65,6 +65,9 @@ class ToolkitHarness {
     void closeWindow(Widget shell);
     // The whole screen into a PNG file; false when import failed.
     bool screenshot(const std::string &pngPath);
+    // The window of a realized widget (a dialog's shell, say) into a PNG file, its directory
+    // made when missing; false when import failed.
+    bool windowScreenshot(Widget w, const std::string &pngPath);
 
     ToolkitHarness(const ToolkitHarness &) = delete;
     ToolkitHarness &operator=(const ToolkitHarness &) = delete;

@@ -262,7 +262,24 @@ TEST(FileButtonPrintTest, NamesOverTheLimitAndEmptySelections) {
     window.press("saveAsButton2");
     window.answerFileDialog("Save As", "/" + std::string(145, 'c'));
     EXPECT_TRUE(document.calls.empty());
-    EXPECT_EQ(h.findDialogs("dialog", "Error!").size(), 2u);
+    // The reason comes first, on a line of its own, then the name's first and last 38
+    // characters: "/" and 37 b, and 34 b with ".PLX" (the forced extension included for Save
+    // As). The messages read here leave out the line break.
+    const std::string reason = "The file name is longer than 149 characters!";
+    EXPECT_EQ(h.messagesOf("dialog", "Error!"),
+              (std::vector<std::string>{
+                  reason + "/" + std::string(37, 'b') + "..." + std::string(34, 'b') + ".PLX",
+                  reason + "/" + std::string(37, 'c') + "..." + std::string(34, 'c') + ".PLX"}));
+    // Neither dialog is wider than the screen.
+    for (Widget dialog : h.findDialogs("dialog", "Error!")) {
+        XmString message = nullptr;
+        XtVaGetValues(dialog, XmNmessageString, &message, nullptr);
+        EXPECT_EQ(XmStringLineCount(message), 2);
+        XmStringFree(message);
+        Dimension width = 0;
+        XtVaGetValues(XtParent(dialog), XmNwidth, &width, nullptr);
+        EXPECT_LT(width, WidthOfScreen(XtScreen(dialog)));
+    }
     EXPECT_EQ(window.menu->currentFile(), longest);
 
     StdoutCapture out;

@@ -83,6 +83,94 @@ TEST(HelpPathTest, FindsPagesPlainCompressedAndByUrl) {
     hlp_reset_for_testing();
 }
 
+// The operations the window does not call, as a caller of the library uses them: a prefix
+// directory searched before the help path, the anchor of a page name, and the name tests.
+TEST(HelpPathTest, PrefixDirectoryIsSearchedFirst) {
+    TempDirectory dir;
+    WriteFile(dir.file("pages/a.html"), "a");
+    WriteFile(dir.file("mine/a.html"), "mine");
+    WriteFile(dir.file("mine/b.gif.gz"), "b");
+    ScopedEnv path("LIBHELPPATH", dir.file("pages"));
+    ScopedEnv home("QUARN_HOME", std::nullopt);
+    hlp_reset_for_testing();
+    EXPECT_EQ(hlp_find_file("a.html"), dir.file("pages/a.html"));
+    EXPECT_EQ(hlp_prefix().text(), "");
+
+    hlp_set_prefix(dir.file("mine").c_str());  // a '/' is appended
+    EXPECT_EQ(hlp_help_path().at(0), dir.file("mine/"));
+    EXPECT_EQ(hlp_help_path().at(1), dir.file("pages/"));
+    EXPECT_EQ(hlp_find_file("a.html"), dir.file("mine/a.html"));
+    EXPECT_EQ(hlp_find_file("b.gif"), dir.file("mine/b.gif.gz"));
+
+    // A buffer taken keeps its text when the prefix is set again; clearing it searches the
+    // help path alone.
+    const HlpBuffer held = hlp_prefix();
+    EXPECT_EQ(held.holders(), 2);  // the client's and this one
+    hlp_set_prefix(nullptr);
+    EXPECT_EQ(held.text(), dir.file("mine/"));
+    EXPECT_EQ(held.holders(), 1);
+    EXPECT_EQ(hlp_help_path().at(0), "");
+    EXPECT_EQ(hlp_find_file("a.html"), dir.file("pages/a.html"));
+
+    // Set before the path is built, the prefix is its slot 0.
+    hlp_reset_for_testing();
+    hlp_set_prefix((dir.file("mine") + "/").c_str());
+    EXPECT_EQ(hlp_help_path().at(0), dir.file("mine/"));
+    hlp_reset_for_testing();
+}
+
+TEST(HlpBufferTest, CopiesShareOneGrowingText) {
+    HlpBuffer a("/usr");
+    EXPECT_EQ(a.holders(), 1);
+    {
+        HlpBuffer b = a;
+        EXPECT_EQ(a.holders(), 2);
+        b.append("/share/");
+        EXPECT_EQ(a.text(), "/usr/share/");
+    }
+    EXPECT_EQ(a.holders(), 1);
+    a.append(std::string(5000, 'x'));  // grows as far as needed
+    EXPECT_EQ(a.text().size(), 11u + 5000u);
+}
+
+TEST(HelpNamesTest, AnchorsAndEndings) {
+    struct Anchor {
+        const char *name;
+        std::optional<std::string> anchor;
+    } anchors[] = {
+        {"x.html#part", "part"},       {"file:/abs/x.html#a", "a"}, {"/abs/x.html#a", std::nullopt},
+        {"./x.html#a", std::nullopt},  {"x.html", std::nullopt},    {"x.html#", ""},
+        {"x#a#b", "a#b"},              {nullptr, std::nullopt},
+    };
+    for (const Anchor &a : anchors) {
+        const std::string name = a.name ? a.name : "(null)";
+        EXPECT_EQ(hlp_get_anchor(a.name), a.anchor) << name;
+        // Where there is one, the stripped name and the anchor make up the name again (less a
+        // leading "file:").
+        if (a.anchor) {
+            const std::string plain = name.rfind("file:", 0) == 0 ? name.substr(5) : name;
+            EXPECT_EQ(hlp_strip_file_url(a.name) + "#" + *a.anchor, plain);
+        }
+    }
+
+    struct Ending {
+        const char *name;
+        bool html, htmlGz, gif;
+    } endings[] = {
+        {"a.html", true, false, false},   {"a.html.gz", false, true, false},
+        {"a.gif", false, false, true},    {".html", true, false, false},
+        {"a.HTML", false, false, false},  {"a.htm", false, false, false},
+        {"a.gif.gz", false, false, false}, {"", false, false, false},
+        {nullptr, false, false, false},
+    };
+    for (const Ending &e : endings) {
+        const std::string name = e.name ? e.name : "(null)";
+        EXPECT_EQ(hlp_is_html(e.name), e.html) << name;
+        EXPECT_EQ(hlp_is_html_gz(e.name), e.htmlGz) << name;
+        EXPECT_EQ(hlp_is_gif(e.name), e.gif) << name;
+    }
+}
+
 // The stand-in viewer on PATH, with its records read through a pipe it inherits.
 class ViewerTest : public ::testing::Test {
   protected:

@@ -4,9 +4,12 @@
 
 #include "toolkit_harness.h"
 
+#include <X11/Shell.h>
+#include <Xm/Form.h>
 #include <Xm/TextF.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -67,6 +70,63 @@ TEST(NumericTextTest, OwnUpdatesAreNotFilteredUserEditsAre) {
     EXPECT_EQ(field.getValue(), 12);
     field.setText("4294967297");
     EXPECT_EQ(field.getValue(), 12);
+}
+
+// The width a text field shows its text in: its width less the margins, shadows and highlight
+// on both sides.
+int textRoom(Widget field) {
+    Dimension width = 0, margin = 0, shadow = 0, highlight = 0;
+    XtVaGetValues(field, XmNwidth, &width, XmNmarginWidth, &margin, XmNshadowThickness, &shadow,
+                  XmNhighlightThickness, &highlight, nullptr);
+    return width - 2 * (margin + shadow + highlight);
+}
+
+// The width of a text in the field's own font.
+int textWidth(Widget field, const char *text) {
+    XmRenderTable fonts = nullptr;
+    XtVaGetValues(field, XmNrenderTable, &fonts, nullptr);
+    XmString s = XmStringCreateLocalized(const_cast<char *>(text));
+    const int width = XmStringWidth(fonts, s);
+    XmStringFree(s);
+    return width;
+}
+
+// setColumns makes the field as wide as the count asks, also in a window not yet shown (as the
+// time dialog sets its fields up): a year of 5 digits and a residual of 9 are shown whole, the
+// arrows stay beside the text and the field's form holds all three.
+TEST(NumericTextTest, SetColumnsResizesTheField) {
+    ToolkitHarness &h = ToolkitHarness::get();
+    Widget shell = XtVaCreatePopupShell("columnsShell", topLevelShellWidgetClass, h.shell(),
+                                        nullptr);
+    Widget form = XtVaCreateManagedWidget("columnsForm", xmFormWidgetClass, shell, nullptr);
+    NumericText year("year", form), residual("residual", form);
+    for (NumericText *field : {&year, &residual}) field->manage();
+    XtVaSetValues(residual.baseWidget(), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+                  year.baseWidget(), nullptr);
+    const int threeColumns = [&] {
+        XtWidgetGeometry preferred{};
+        XtQueryGeometry(year.textField(), nullptr, &preferred);
+        return static_cast<int>(preferred.width);
+    }();
+    year.setColumns(5);
+    residual.setColumns(9);
+    XtPopup(shell, XtGrabNone);
+    h.drain();
+    for (auto [field, digits] : {std::pair{&year, "20260"}, {&residual, "999999999"}}) {
+        SCOPED_TRACE(digits);
+        EXPECT_GE(textRoom(field->textField()), textWidth(field->textField(), digits));
+        Dimension formWidth = 0, textWidgetWidth = 0, downWidth = 0;
+        Position upX = 0, downX = 0;
+        XtVaGetValues(field->baseWidget(), XmNwidth, &formWidth, nullptr);
+        XtVaGetValues(field->textField(), XmNwidth, &textWidgetWidth, nullptr);
+        XtVaGetValues(field->upArrow(), XmNx, &upX, nullptr);
+        XtVaGetValues(field->downArrow(), XmNx, &downX, XmNwidth, &downWidth, nullptr);
+        EXPECT_GT(textWidgetWidth, threeColumns);
+        EXPECT_GE(upX, textWidgetWidth);
+        EXPECT_GT(downX, upX);
+        EXPECT_LE(downX + downWidth, formWidth);
+    }
+    XtDestroyWidget(shell);
 }
 
 TEST(NumericTextTest, ArrowsFollowTheBoundsAndFocusSelectsAll) {

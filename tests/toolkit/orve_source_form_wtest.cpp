@@ -13,9 +13,11 @@
 #include "util/strhier.h"
 
 #include <Xm/List.h>
+#include <Xm/ScrolledW.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -260,7 +262,8 @@ TEST_F(OrveSourceFormTest, HelpOnTheListShowsTheLevelListedAndDismissDestroysIts
     XtCallCallbacks(form_->list(), XmNhelpCallback, nullptr);
     Widget help = h_.findDialog("formDialog", "HelpText");
     ASSERT_NE(help, nullptr);
-    Widget text = XtNameToWidget(help, "textWidget");
+    Widget text = XtNameToWidget(help, "*textWidget");
+    ASSERT_NE(text, nullptr);
     char *shown = XmTextGetString(text);
     EXPECT_STREQ(shown, kOrveSourceLevelHelp[3]);
     XtFree(shown);
@@ -270,6 +273,34 @@ TEST_F(OrveSourceFormTest, HelpOnTheListShowsTheLevelListedAndDismissDestroysIts
     h_.drain();
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(h_.findDialog("formDialog", "HelpText"), nullptr);
+}
+
+// The help text is a scrolled text of 250 x 100 pixels: the 11 lines of the virtual level's text
+// do not fit, and the last of them can be scrolled into view.
+TEST_F(OrveSourceFormTest, HelpTextScrolls) {
+    XtCallCallbacks(XtNameToWidget(form_->baseWidget(), "vinstButton"), XmNhelpCallback, nullptr);
+    Widget help = h_.findDialog("formDialog", "HelpText");
+    ASSERT_NE(help, nullptr);
+    h_.drain();
+    Widget text = XtNameToWidget(help, "*textWidget");
+    ASSERT_NE(text, nullptr);
+    Widget window = XtParent(text);
+    ASSERT_TRUE(XmIsScrolledWindow(window));
+    Dimension width = 0, height = 0;
+    XtVaGetValues(window, XmNwidth, &width, XmNheight, &height, nullptr);
+    EXPECT_EQ(width, 250);
+    EXPECT_EQ(height, 100);
+    Widget bar = nullptr;
+    XtVaGetValues(window, XmNverticalScrollBar, &bar, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(XtIsManaged(bar));
+    const std::string shown = FieldText(text);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 10);  // 11 lines
+    EXPECT_EQ(XmTextGetTopCharacter(text), 0);
+    XmTextShowPosition(text, XmTextGetLastPosition(text));
+    EXPECT_GT(XmTextGetTopCharacter(text), 0);
+    XtDestroyWidget(XtParent(help));
+    h_.drain();
 }
 
 TEST(OrveSourceDlg, CreateAndDestroyTakeTheShell) {
