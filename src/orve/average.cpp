@@ -45,7 +45,10 @@ Abs ToAbs(const OrveInstant &t) {
     const int64_t year = std::max<int32_t>(t.year, 1);
     Abs a;
     a.day = 365 * (year - 1900) + Leaps(year - 1) - Leaps(1899) + (t.day - 1);
-    int64_t ns = t.milli * 1000000 + t.nano;
+    // Whole days come out of the milliseconds and the nanoseconds before they are combined, so
+    // that absurd times (a damaged record) cannot overflow.
+    a.day += t.milli / kDayMs + t.nano / kDayNs;
+    int64_t ns = (t.milli % kDayMs) * 1000000 + t.nano % kDayNs;
     a.day += ns / kDayNs;
     ns %= kDayNs;
     if (ns < 0) {
@@ -79,17 +82,13 @@ struct Interval {
     OrveInstant sb, se;
 };
 
-// Step s's interval from the sweep times of the current record: the begin on d's begin day, the
-// end on d's end day when the ends are given, else on the begin day (where it may pass
-// midnight). An end before the begin on one record day is refused with `bad`; otherwise it lies
-// on the next day.
+// Step s's interval from the sweep times of the current record, which count from d's begin day
+// and may pass midnight (ToAbs normalises them). An end before the begin on one record day is
+// refused with `bad`; otherwise it lies on the next day.
 ORVE_STATUS StepInterval(const EX_INFO &ex, const IDF_DATA &d, uint32_t s, ORVE_STATUS bad,
                          Interval *out) {
-    out->sb = {d.byear, d.bday, ex.swp_bms[s] % kDayMs, ex.swp_bns[s]};
-    if (ex.swp_ends_given)
-        out->se = {d.eyear, d.eday, ex.swp_ems[s] % kDayMs, ex.swp_ens[s]};
-    else
-        out->se = {d.byear, d.bday, ex.swp_ems[s], ex.swp_ens[s]};
+    out->sb = {d.byear, d.bday, ex.swp_bms[s], ex.swp_bns[s]};
+    out->se = {d.byear, d.bday, ex.swp_ems[s], ex.swp_ens[s]};
     if (Compare(ToAbs(out->se), ToAbs(out->sb)) < 0) {
         if (d.bday == d.eday && d.byear == d.eyear)
             return bad;

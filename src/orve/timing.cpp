@@ -361,12 +361,25 @@ ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps) {
     ex.swp_ems.assign(n_steps, 0);
     ex.swp_ens.assign(n_steps, 0);
     const uint32_t j = p.step_index;
+    // Every step time is counted from the sample's begin day (the day the IDF_DATA's begin lies
+    // on), so a step or an end after midnight passes 86400000 ms instead of wrapping onto that
+    // day. The sample times count from the header day, less a day when their day-back carry is
+    // set; `shift` is the begin day's distance from the header day.
+    const auto from_header_day = [](int64_t ms, uint8_t back) { return back ? ms - kDayMs : ms; };
+    const int64_t begin = from_header_day(ex.bmilli, ex.bday_back);
+    const int64_t shift =
+        (begin >= 0 ? begin / kDayMs : -((-begin + kDayMs - 1) / kDayMs)) * kDayMs;
+    const auto from_begin_day = [&](int64_t ms, uint8_t back) {
+        return from_header_day(ms, back) - shift;
+    };
+    const int64_t base = begin - shift;
 
     if (ex.sen_mode == 1 || ex.sen_mode == 3) {
+        const int64_t end = from_begin_day(ex.emilli, ex.eday_back);
         for (uint32_t s = 0; s < n_steps; ++s) {
-            ex.swp_bms[s] = ex.bmilli;
+            ex.swp_bms[s] = base;
             ex.swp_bns[s] = ex.bnano;
-            ex.swp_ems[s] = ex.emilli;
+            ex.swp_ems[s] = end;
             ex.swp_ens[s] = ex.enano;
         }
         ex.swp_ends_given = 1;
@@ -375,9 +388,9 @@ ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps) {
             orve_detail::SampleTimesKeeper keep(ex);
             for (uint32_t s = 0; s < n_steps; ++s) {
                 samp_time(n_steps, sensor, j + s, p.sensor_index);
-                ex.swp_bms[s] = ex.bmilli;
+                ex.swp_bms[s] = from_begin_day(ex.bmilli, ex.bday_back);
                 ex.swp_bns[s] = ex.bnano;
-                ex.swp_ems[s] = ex.emilli;
+                ex.swp_ems[s] = from_begin_day(ex.emilli, ex.eday_back);
                 ex.swp_ens[s] = ex.enano;
             }
         }
@@ -385,7 +398,6 @@ ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps) {
     } else {
         int64_t s_ms = ex.samp_ms, s_ns = ex.samp_ns;
         CarryNanoseconds(&s_ms, &s_ns);
-        const int64_t base = ex.bmilli % kDayMs;
         for (uint32_t s = 0; s < n_steps; ++s) {
             const int64_t d_s = orve_detail::SweepStepDelta(ex, j, s);
             int64_t ms = base + d_s * s_ms, ns = ex.bnano + d_s * s_ns;
@@ -405,7 +417,8 @@ ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps) {
                 ex.swp_ems[0] = ms;
                 ex.swp_ens[0] = ns;
             } else {
-                ex.swp_ems[last] = ex.emilli;
+                // The sample's end on the same basis: base + (end - begin).
+                ex.swp_ems[last] = from_begin_day(ex.emilli, ex.eday_back);
                 ex.swp_ens[last] = ex.enano;
             }
         }

@@ -121,6 +121,40 @@ inline CompanionFiles MagFiles(int first, int count, const std::function<uint32_
     return f;
 }
 
+// Files whose records run across midnight: record j begins `first_ms + step_ms x j` ms after the
+// start of 2001 day 10 and holds value(j, 0 .. sensors-1); a record beginning on day 11 is
+// dated by a day-11 header (its time counted from that day's start). Each header has `steps`
+// steps and time 1 `t1` ms. Ended by a NEXT_FILE record.
+inline CompanionFiles AcrossMidnight(int first_ms, int step_ms, int count, int t1,
+                                     const std::vector<uint16_t> &steps, int sensors,
+                                     const std::function<uint32_t(int, int)> &value) {
+    constexpr int kDayMs = 86400000;
+    CompanionFiles f;
+    std::vector<uint16_t> numbers;
+    for (int k = 0; k < sensors; ++k)
+        numbers.push_back(static_cast<uint16_t>(k));
+    uint32_t at[2];
+    for (int day = 0; day < 2; ++day) {
+        pallasite::testing::OrveHeader h;
+        h.Year(2001).Day(static_cast<uint16_t>(10 + day)).Times(t1, 0, 0, 0).Steps(steps);
+        h.Sensors(numbers);
+        at[day] = f.headers.Add(h);
+    }
+    for (int j = 0; j < count; ++j) {
+        const int t = first_ms + step_ms * j;
+        const int day = t >= kDayMs ? 1 : 0;
+        pallasite::testing::OrveSensorSet set;
+        for (int k = 0; k < sensors; ++k)
+            for (size_t s = 0; s < steps.size(); ++s)
+                set.samples.push_back(value(j, k));
+        pallasite::testing::OrveDataRecord r;
+        r.Time(static_cast<uint32_t>(t - day * kDayMs)).Offsets({at[day]}).AddSet(set);
+        f.data.Add(r);
+    }
+    f.data.Add(pallasite::testing::OrveDataRecord::NextFile());
+    return f;
+}
+
 inline uint32_t FieldValue(int j, int k) {
     const Field b = MagField(j);
     return static_cast<uint32_t>(k == 0 ? b.x : (k == 1 ? b.y : b.z));
