@@ -137,6 +137,39 @@ TEST_F(CompanionTest, ANewDescriptionSetsTheCompanionUpAgain) {
     EXPECT_EQ(ex_info_table.current->los, 1);
 }
 
+TEST_F(CompanionTest, ASourceGetsNoCompanionsFromANewDescription) {
+    // From 01:00:05 MAG's own description asks for a potential of an invalid format, whose
+    // set-up would fail with -95. A source is given no companions, so its reads, and the pitch
+    // angles averaged from them, go on across the change.
+    constexpr int kSwitchMs = 3605000;
+    VidfModel later = orve_test::MagModel();
+    later.potential = orve_test::MagBlock();
+    later.potential->format = 2;
+    Make(orve_test::MainModel());
+    mag_->AddVidf({2000, 1, 0}, {2001, 10, kSwitchMs}, orve_test::MagModel());
+    mag_->AddVidf({2001, 10, kSwitchMs}, {2030, 365, 86399999}, later);
+    AddMain(6);
+    AddMag(0, 30);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Pos(), 1);
+    const double normal[3] = {0, 0, 1};
+    for (int i = 0; i < 6; ++i) {
+        const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i;
+        const std::array<double, 3> b =
+            orve_test::MeanField(sb, sb + orve_test::kMainSampleMs, 0, 29);
+        ASSERT_EQ(Read(0, 0), 1) << "record " << i;
+        ASSERT_EQ(d_->num_pitch, 2) << "record " << i;
+        EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, b.data()), 1e-3)
+            << "record " << i;
+        ASSERT_EQ(Read(1, 1), i == 5 ? ORVE_NEXT_FILE : 1);
+    }
+    EXPECT_EQ(Main()->pa_info->status, 1);
+    const uint16_t source = Main()->pa_info->version;
+    ASSERT_EQ(ir_locate_ex(mag_->key(), "", source, 0), 1);
+    EXPECT_EQ(ex_info_table.current->pot_wanted, 1);
+    EXPECT_EQ(ex_info_table.current->pot_info, nullptr);
+}
+
 TEST_F(CompanionTest, ARealTimeSourceWithoutACompleteRecordDoesNotHoldTheReadUp) {
     Make(orve_test::MainModel());
     orve_test::CompanionFiles main = orve_test::MainFiles(0, 3);
