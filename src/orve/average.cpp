@@ -194,6 +194,10 @@ ORVE_STATUS Acquire(CompanionSource *c, const Interval &iv, uint8_t role, Contri
             if (indicator) {
                 bool reopened = false;
                 ORVE_STATUS r = pitch_los(c, c->idf[k], iv.se, role, &reopened);
+                // A source that ends (its reopening failed, the status holds why) after records
+                // that covered the whole step leaves the step finished: it keeps its values.
+                if (r != 1 && AllDone(*c))
+                    return 1;
                 if (r != 1)
                     return r;
                 // A source that gives no record here (an indicator without values and nothing
@@ -247,8 +251,10 @@ ORVE_STATUS FillRecord(CompanionSource *c, uint8_t advance, int8_t full_sweep, I
         ~Restore() { ir_locate_ex(key, ext, version, 0); }
     } restore{key, ext, version};
     *count = 0;
-    if (c->status != 1 || ir_locate_ex(c->key, c->ext, c->version, 0) != 1 ||
-        !ex_info_table.current->positioned)
+    // A record's first call averages (the source must be usable then); the further sensors of
+    // the record take what it averaged, even when the source ended after it.
+    if (c->fresh && (c->status != 1 || ir_locate_ex(c->key, c->ext, c->version, 0) != 1 ||
+                     !ex_info_table.current->positioned))
         return 1;
     uint32_t n = 1;
     if (main->smp_id != 2 || full_sweep) {
@@ -267,8 +273,14 @@ ORVE_STATUS FillRecord(CompanionSource *c, uint8_t advance, int8_t full_sweep, I
                 copy(s);
                 continue;
             }
+            // After the source ended within this record the later steps keep their preset
+            // (undefined) values; the finished ones are output.
+            if (c->status != 1)
+                continue;
             if (ORVE_STATUS r = step(s, iv); r != 1) {
+                // The record gets no values, for none of its sensors.
                 c->status = r;
+                c->fresh = 1;
                 return 1;
             }
         }

@@ -113,6 +113,30 @@ TEST_F(CompanionTest, ASourceThatEndsLeavesTheLaterRecordsWithoutValues) {
     EXPECT_EQ(Main()->pot_info->status, ORVE_NO_DATA);
 }
 
+TEST_F(CompanionTest, ASourceEndingWithTheLastCoveredSampleKeepsItsValues) {
+    // MAG's last records are [01:00:00.000, 01:00:00.500] (20) and [01:00:00.500, 01:00:01.000]
+    // (30), then NEXT_FILE and no further file. The main data set's first sample
+    // [01:00:00, 01:00:01] is covered by them: (0.5 x 20 + 0.5 x 30) / 1.0 = 25. Reopening the
+    // source finds no files: the status 1200 holds for the second sample, [01:00:02, 01:00:03].
+    Make(WithPotential());
+    AddMain(2);
+    orve_test::CompanionFiles mag = orve_test::AcrossMidnight(
+        3599500, 500, 3, 500, {0}, 3, [](int j, int k) { return k == 0 ? 10u * (j + 1) : 0u; });
+    mag_->AddFile({2001, 10, 3599500}, {2001, 10, 3601000}, mag.headers, mag.data);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Pos(), 1);
+    ASSERT_EQ(Read(0, 0), 1);
+    ASSERT_EQ(d_->num_pot, 2);
+    EXPECT_NEAR(d_->potential[0], 25.0f, 1e-4);
+    EXPECT_NEAR(d_->potential[1], 25.0f, 1e-4);
+    ASSERT_EQ(Read(1, 1), 1);
+    EXPECT_EQ(d_->num_pot, 2);
+    EXPECT_NEAR(d_->potential[0], 25.0f, 1e-4);
+    EXPECT_EQ(Main()->pot_info->status, ORVE_NO_DATA);
+    ASSERT_EQ(Read(0, 0), 1);
+    EXPECT_EQ(d_->num_pot, 0);
+}
+
 TEST_F(CompanionTest, PotentialConstantsAndAnUnusableSource) {
     Make(WithPotential(0));
     AddMain(2);
