@@ -252,10 +252,19 @@ ORVE_STATUS FillRecord(CompanionSource *c, uint8_t advance, int8_t full_sweep, I
     } restore{key, ext, version};
     *count = 0;
     // A record's first call averages (the source must be usable then); the further sensors of
-    // the record take what it averaged, even when the source ended after it.
-    if (c->fresh && (c->status != 1 || ir_locate_ex(c->key, c->ext, c->version, 0) != 1 ||
-                     !ex_info_table.current->positioned))
-        return 1;
+    // the record take what it averaged, even when the source ended after it. A real-time source
+    // that held no complete record when the main data set was positioned is positioned here,
+    // by the first record that finds one.
+    if (c->fresh) {
+        if (c->status != 1 || ir_locate_ex(c->key, c->ext, c->version, 0) != 1)
+            return 1;
+        if (!ex_info_table.current->positioned &&
+            (main->btime_sec >= 0 ||
+             orve_detail::PositionRealTimeSource(*main, c->key, c->version,
+                                                 c->idf.empty() ? nullptr : c->idf[0]) != 1 ||
+             ir_locate_ex(c->key, c->ext, c->version, 0) != 1))
+            return 1;
+    }
     uint32_t n = 1;
     if (main->smp_id != 2 || full_sweep) {
         const PTR_REC &p = *main->info;

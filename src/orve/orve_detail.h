@@ -234,6 +234,10 @@ ORVE_STATUS SetUpCompanions(const OrvePeriod &p);
 void FreeCompanions(EX_INFO *ex);
 ORVE_STATUS RenewCompanions(const EX_INFO &ex, const CompanionKinds &kinds, int16_t byear,
                             int16_t bday, int32_t bsec, int32_t bnsec);
+// Positions a companion source of a real-time main data set the way the main data set was, over
+// its range: 1, 0 while the source holds no complete record yet, or a failure of file_pos.
+ORVE_STATUS PositionRealTimeSource(const EX_INFO &main, uint32_t key, uint16_t version,
+                                   IDF_DATA *first);
 ORVE_STATUS CompanionValues(EX_INFO *ex, IDF_DATA *d, int16_t sensor, int8_t advance,
                             int8_t full_sweep);
 

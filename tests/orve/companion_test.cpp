@@ -201,6 +201,31 @@ TEST_F(CompanionTest, ARealTimeSourceWithoutACompleteRecordDoesNotHoldTheReadUp)
     SetOrveRealTimePollingForTesting(100, {});
 }
 
+TEST_F(CompanionTest, ARealTimeSourceWithoutARecordIsPositionedByTheFirstReadThatFindsOne) {
+    Make(orve_test::MainModel());
+    orve_test::CompanionFiles main = orve_test::MainFiles(0, 3);
+    set_->WriteRealTime(main.headers, main.data, {2001, 10, 0}, {2001, 10, 86399999});
+    // When the main data set is positioned, MAG's first record is still being written.
+    orve_test::CompanionFiles mag = orve_test::MagFiles(0, 0, orve_test::FieldValue, std::nullopt);
+    mag.data.AddPartial(orve_test::MagRecord(0, 0, orve_test::FieldValue), 10);
+    mag_->WriteRealTime(mag.headers, mag.data, {2001, 10, 0}, {2001, 10, 86399999});
+    SetOrveRealTimePollingForTesting(1, [] {});
+    ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, -1, 0, 2001, 10, 86399, 0, 0), 1);
+    ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, -1, 0, 2001, 10, 86399, 0), 1);
+    // Then records 0 to 5 are written whole (the same file).
+    orve_test::CompanionFiles written = orve_test::MagFiles(0, 6, orve_test::FieldValue);
+    written.data.Write(mag_->RealTimeFile('D'));
+    // The first sample [01:00:00, 01:00:01] is covered half by record 0 [00:59:59.9,
+    // 01:00:00.5] and half by record 1 [01:00:00.5, 01:00:01.1]: the field (10.5, 50, 99.5).
+    ASSERT_EQ(Read(0, 0), 1);
+    ASSERT_EQ(d_->num_pitch, 2);
+    const double normal[3] = {0, 0, 1};
+    const double b0[3] = {10.5, 50, 99.5};
+    EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, b0), 1e-3);
+    EXPECT_EQ(Main()->pa_info->status, 1);
+    SetOrveRealTimePollingForTesting(100, {});
+}
+
 TEST_F(CompanionTest, AScalarDataSetGetsOnePitchAnglePerRead) {
     // The main data set is scalar like its source and samples at the same times, so each of
     // its samples is covered by exactly one source record.

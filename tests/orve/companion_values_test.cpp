@@ -338,7 +338,7 @@ TEST_F(CompanionTest, EulerConstantCountsAgainstTheAngleCount) {
     } cases[] = {
         {"four angles", 4, 3, 3, 1, -479}, {"four axes", 3, 4, 3, 1, -480},
         {"two angles", 2, 3, 3, 1, -477},  {"two axes", 3, 2, 3, 1, -478},
-        {"no angle", 0, 0, 0, -475, 0},
+        {"no angle", 0, 0, 0, 1, -492},
     };
     for (const auto &c : cases) {
         Fresh();
@@ -350,6 +350,28 @@ TEST_F(CompanionTest, EulerConstantCountsAgainstTheAngleCount) {
         else
             EXPECT_EQ(Main()->euler_ready, 0) << c.what;
     }
+}
+
+TEST_F(CompanionTest, APmiBlockWithoutAnglesLeavesTheRecordsWithoutEulerAngles) {
+    // A source block with no angles: the data set opens, is positioned and read; -492 is the
+    // Euler status and no record gets Euler angles.
+    VidfModel m = Plain();
+    VidfCompanion pmi = MagBlock();
+    pmi.format = 1;
+    pmi.num_angles = 0;
+    m.pmi = pmi;
+    Make(m);
+    AddMain(2);
+    AddMag(0, 10);
+    ASSERT_EQ(Open(), 1);
+    EXPECT_EQ(Main()->euler_info->status, -492);
+    EXPECT_EQ(Main()->euler_ready, 0);
+    ASSERT_EQ(Pos(), 1);
+    ASSERT_EQ(SetOrveEulerComputationsForTesting(set_->key(), "", 0, 1), 1);
+    ASSERT_EQ(Read(0, 0), 1);
+    EXPECT_EQ(d_->num_euler, 0);
+    ASSERT_EQ(Read(1, 1), 1);
+    EXPECT_EQ(d_->num_euler, 0);
 }
 
 TEST_F(CompanionTest, EulerSourceSensorsAndAxesAreReadByTheAngleCount) {
