@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "orve/orve.h"
 #include "orve/orve_detail.h"
@@ -482,10 +483,15 @@ void compute_pa(const PITCH_INFO &pa, float *angles, int16_t sensor, uint32_t n,
             b[0] >= kOrveUndefined && b[1] >= kOrveUndefined && b[2] >= kOrveUndefined;
         const double length = defined ? std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]) : 0.0;
         const double normal = have_normal ? pa.norm_len[sn] : 0.0;
-        if (defined && length > 0.0 && normal > 0.0) {
-            const double *nv = &pa.normals[3 * sn];
-            const double dot = nv[0] * b[0] + nv[1] * b[1] + nv[2] * b[2];
-            const double cosine = std::clamp(-dot / (normal * length), -1.0, 1.0);
+        const double *nv = have_normal ? &pa.normals[3 * sn] : nullptr;
+        // A field or normal that is not finite (or too large to square) has no direction: the
+        // angle is undefined, as for a zero one.
+        double cosine = std::numeric_limits<double>::quiet_NaN();
+        if (defined && length > 0.0 && normal > 0.0 && std::isfinite(length) &&
+            std::isfinite(normal))
+            cosine = -(nv[0] * b[0] + nv[1] * b[1] + nv[2] * b[2]) / (normal * length);
+        if (std::isfinite(cosine)) {
+            cosine = std::clamp(cosine, -1.0, 1.0);
             angles[s] = static_cast<float>(std::acos(cosine) / kDegree);
             for (int k = 0; k < 3; ++k)
                 d->pa_unit[i + k] = static_cast<float>(b[k] / length);

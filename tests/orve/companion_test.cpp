@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -570,6 +571,8 @@ TEST_F(CompanionVidfTest, UnitNormalsAndPitchConstants) {
 // ---- the pitch-angle formula ----
 
 TEST(OrveComputePa, AnglesOfTheAveragedFieldWithoutNaN) {
+    const double kInf = std::numeric_limits<double>::infinity();
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char *what;
         double normal[3];
@@ -584,6 +587,9 @@ TEST(OrveComputePa, AnglesOfTheAveragedFieldWithoutNaN) {
         {"zero field", {0, 0, 1}, {0, 0, 0}, ORVE_FILL_VALUE},
         {"zero normal", {0, 0, 0}, {1, 2, 3}, ORVE_FILL_VALUE},
         {"undefined component", {0, 0, 1}, {1, ORVE_FILL_VALUE, 3}, ORVE_FILL_VALUE},
+        {"infinite normal", {kInf, 0, 0}, {1, 2, 3}, ORVE_FILL_VALUE},
+        {"infinite field", {0, 0, 1}, {0, kInf, 3}, ORVE_FILL_VALUE},
+        {"normal not a number", {kNaN, 0, 1}, {1, 2, 3}, ORVE_FILL_VALUE},
     };
     for (const Case &c : cases) {
         PITCH_INFO pa;
