@@ -42,11 +42,16 @@ int DaysInYear(int year) {
     return LeapYear(year) ? 366 : 365;
 }
 
-// Nanoseconds above 999999 move into the milliseconds.
+// Nanoseconds above 999999 move into the milliseconds; negative ones (from negative header
+// times finer than a millisecond) borrow from them, so that they fit the unsigned fields.
 void CarryNanoseconds(int64_t *ms, int64_t *ns) {
     if (*ns > 999999) {
         *ms += *ns / kMsNs;
         *ns %= kMsNs;
+    } else if (*ns < 0) {
+        const int64_t borrow = (-*ns + kMsNs - 1) / kMsNs;
+        *ms -= borrow;
+        *ns += borrow * kMsNs;
     }
 }
 
@@ -147,6 +152,7 @@ void inst_time(int32_t value, int8_t exponent, int64_t *ms, int64_t *ns) {
             int down = -(exponent + 9);
             if (down <= 18)
                 *ns = value / Pow10(down);
+            CarryNanoseconds(ms, ns);
             return;
         }
         int64_t p = Pow10(k);
@@ -158,6 +164,7 @@ void inst_time(int32_t value, int8_t exponent, int64_t *ms, int64_t *ns) {
             *ns = rem * Pow10(q);
         else
             *ns = rem / Pow10(-q);
+        CarryNanoseconds(ms, ns);
     } else {
         *ms = ScaleUp(value, exponent + 3);
         *ns = 0;
@@ -273,11 +280,11 @@ void samp_time(uint32_t n, int16_t sensor, uint32_t step, uint16_t sensor_index)
     const PTR_REC &p = *ex.info;
     ex.bday_back = ex.eday_back = 0;
     SampleSpan(ex, sensor, sensor_index, step, &ex.bmilli, &ex.bnano);
+    CarryNanoseconds(&ex.bmilli, &ex.bnano);
     if (ex.bmilli < 0) {
         ex.bmilli += kDayMs;
         ex.bday_back = 1;
     }
-    CarryNanoseconds(&ex.bmilli, &ex.bnano);
 
     if (ex.sen_e == 0) {
         ex.emilli = ex.bmilli + ex.samp_ms;
@@ -290,6 +297,7 @@ void samp_time(uint32_t n, int16_t sensor, uint32_t step, uint16_t sensor_index)
         else
             k = DaSteps(ex, false);
         SampleSpan(ex, sensor, sensor_index, k, &ex.emilli, &ex.enano);
+        CarryNanoseconds(&ex.emilli, &ex.enano);
         if (ex.emilli < 0) {
             ex.emilli += kDayMs;
             ex.eday_back = 1;
