@@ -222,6 +222,21 @@ class CompanionTest : public OrveDiskTest {
         mag_->AddFile({2001, 10, begin}, {2001, 10, begin + kMagStepMs * count}, f.headers, f.data);
     }
 
+    // Real-time files: the main data set's records 0 to 2, and MAG's records 0 .. whole-1 whole
+    // with record `whole` still being written; the main data set opened and positioned at the
+    // start of its files (real-time polling gives up at once).
+    void OpenRealTime(int whole) {
+        CompanionFiles main = MainFiles(0, 3);
+        set_->WriteRealTime(main.headers, main.data, {2001, 10, 0}, {2001, 10, 86399999});
+        CompanionFiles mag = MagFiles(0, whole, FieldValue, std::nullopt);
+        mag.data.AddPartial(MagRecord(0, whole, FieldValue), 10);
+        mag_->WriteRealTime(mag.headers, mag.data, {2001, 10, 0}, {2001, 10, 86399999});
+        SetOrveRealTimePollingForTesting(1, [] {});
+        ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, -1, 0, 2001, 10, 86399, 0, 0), 1);
+        ASSERT_EQ(Main()->pa_info->status, 1);
+        ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, -1, 0, 2001, 10, 86399, 0), 1);
+    }
+
     ORVE_STATUS Open() {
         return file_open(set_->key(), "", 0, 2001, 10, 3600, 0, 2001, 10, 3700, 0, 0);
     }

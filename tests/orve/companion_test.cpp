@@ -173,17 +173,8 @@ TEST_F(CompanionTest, ASourceGetsNoCompanionsFromANewDescription) {
 
 TEST_F(CompanionTest, ARealTimeSourceWithoutACompleteRecordDoesNotHoldTheReadUp) {
     Make(orve_test::MainModel());
-    orve_test::CompanionFiles main = orve_test::MainFiles(0, 3);
-    set_->WriteRealTime(main.headers, main.data, {2001, 10, 0}, {2001, 10, 86399999});
     // Records 0 to 3 are whole, record 4 is still being written.
-    orve_test::CompanionFiles mag = orve_test::MagFiles(0, 4, orve_test::FieldValue, std::nullopt);
-    mag.data.AddPartial(orve_test::MagRecord(0, 4, orve_test::FieldValue), 10);
-    mag_->WriteRealTime(mag.headers, mag.data, {2001, 10, 0}, {2001, 10, 86399999});
-    SetOrveRealTimePollingForTesting(1, [] {});
-
-    ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, -1, 0, 2001, 10, 86399, 0, 0), 1);
-    ASSERT_EQ(Main()->pa_info->status, 1);
-    ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, -1, 0, 2001, 10, 86399, 0), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenRealTime(4));
     const double normal[3] = {0, 0, 1};
     // The first sample lies wholly within records 0 and 1.
     ASSERT_EQ(Read(0, 0), 1);
@@ -204,15 +195,8 @@ TEST_F(CompanionTest, ARealTimeSourceWithoutACompleteRecordDoesNotHoldTheReadUp)
 
 TEST_F(CompanionTest, ARealTimeSourceWithoutARecordIsPositionedByTheFirstReadThatFindsOne) {
     Make(orve_test::MainModel());
-    orve_test::CompanionFiles main = orve_test::MainFiles(0, 3);
-    set_->WriteRealTime(main.headers, main.data, {2001, 10, 0}, {2001, 10, 86399999});
     // When the main data set is positioned, MAG's first record is still being written.
-    orve_test::CompanionFiles mag = orve_test::MagFiles(0, 0, orve_test::FieldValue, std::nullopt);
-    mag.data.AddPartial(orve_test::MagRecord(0, 0, orve_test::FieldValue), 10);
-    mag_->WriteRealTime(mag.headers, mag.data, {2001, 10, 0}, {2001, 10, 86399999});
-    SetOrveRealTimePollingForTesting(1, [] {});
-    ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, -1, 0, 2001, 10, 86399, 0, 0), 1);
-    ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, -1, 0, 2001, 10, 86399, 0), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenRealTime(0));
     // Then records 0 to 5 are written whole (the same file).
     orve_test::CompanionFiles written = orve_test::MagFiles(0, 6, orve_test::FieldValue);
     written.data.Write(mag_->RealTimeFile('D'));
