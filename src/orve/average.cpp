@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "orve/orve.h"
 #include "orve/orve_detail.h"
@@ -45,7 +46,10 @@ Abs ToAbs(const OrveInstant &t) {
     const int64_t year = std::max<int32_t>(t.year, 1);
     Abs a;
     a.day = 365 * (year - 1900) + Leaps(year - 1) - Leaps(1899) + (t.day - 1);
-    int64_t ns = t.milli * 1000000 + t.nano;
+    // Whole days come out of the milliseconds and the nanoseconds before they are combined, so
+    // that absurd times (a damaged record) cannot overflow.
+    a.day += t.milli / kDayMs + t.nano / kDayNs;
+    int64_t ns = (t.milli % kDayMs) * 1000000 + t.nano % kDayNs;
     a.day += ns / kDayNs;
     ns %= kDayNs;
     if (ns < 0) {
@@ -79,17 +83,13 @@ struct Interval {
     OrveInstant sb, se;
 };
 
-// Step s's interval from the sweep times of the current record: the begin on d's begin day, the
-// end on d's end day when the ends are given, else on the begin day (where it may pass
-// midnight). An end before the begin on one record day is refused with `bad`; otherwise it lies
-// on the next day.
+// Step s's interval from the sweep times of the current record, which count from d's begin day
+// and may pass midnight (ToAbs normalises them). An end before the begin on one record day is
+// refused with `bad`; otherwise it lies on the next day.
 ORVE_STATUS StepInterval(const EX_INFO &ex, const IDF_DATA &d, uint32_t s, ORVE_STATUS bad,
                          Interval *out) {
-    out->sb = {d.byear, d.bday, ex.swp_bms[s] % kDayMs, ex.swp_bns[s]};
-    if (ex.swp_ends_given)
-        out->se = {d.eyear, d.eday, ex.swp_ems[s] % kDayMs, ex.swp_ens[s]};
-    else
-        out->se = {d.byear, d.bday, ex.swp_ems[s], ex.swp_ens[s]};
+    out->sb = {d.byear, d.bday, ex.swp_bms[s], ex.swp_bns[s]};
+    out->se = {d.byear, d.bday, ex.swp_ems[s], ex.swp_ens[s]};
     if (Compare(ToAbs(out->se), ToAbs(out->sb)) < 0) {
         if (d.bday == d.eday && d.byear == d.eyear)
             return bad;
@@ -195,6 +195,10 @@ ORVE_STATUS Acquire(CompanionSource *c, const Interval &iv, uint8_t role, Contri
             if (indicator) {
                 bool reopened = false;
                 ORVE_STATUS r = pitch_los(c, c->idf[k], iv.se, role, &reopened);
+                // A source that ends (its reopening failed, the status holds why) after records
+                // that covered the whole step leaves the step finished: it keeps its values.
+                if (r != 1 && AllDone(*c))
+                    return 1;
                 if (r != 1)
                     return r;
                 // A source that gives no record here (an indicator without values and nothing
@@ -248,9 +252,20 @@ ORVE_STATUS FillRecord(CompanionSource *c, uint8_t advance, int8_t full_sweep, I
         ~Restore() { ir_locate_ex(key, ext, version, 0); }
     } restore{key, ext, version};
     *count = 0;
-    if (c->status != 1 || ir_locate_ex(c->key, c->ext, c->version, 0) != 1 ||
-        !ex_info_table.current->positioned)
-        return 1;
+    // A record's first call averages (the source must be usable then); the further sensors of
+    // the record take what it averaged, even when the source ended after it. A real-time source
+    // that held no complete record when the main data set was positioned is positioned here,
+    // by the first record that finds one.
+    if (c->fresh) {
+        if (c->status != 1 || ir_locate_ex(c->key, c->ext, c->version, 0) != 1)
+            return 1;
+        if (!ex_info_table.current->positioned &&
+            (main->btime_sec >= 0 ||
+             orve_detail::PositionRealTimeSource(*main, c->key, c->version,
+                                                 c->idf.empty() ? nullptr : c->idf[0]) != 1 ||
+             ir_locate_ex(c->key, c->ext, c->version, 0) != 1))
+            return 1;
+    }
     uint32_t n = 1;
     if (main->smp_id != 2 || full_sweep) {
         const PTR_REC &p = *main->info;
@@ -268,8 +283,14 @@ ORVE_STATUS FillRecord(CompanionSource *c, uint8_t advance, int8_t full_sweep, I
                 copy(s);
                 continue;
             }
+            // After the source ended within this record the later steps keep their preset
+            // (undefined) values; the finished ones are output.
+            if (c->status != 1)
+                continue;
             if (ORVE_STATUS r = step(s, iv); r != 1) {
+                // The record gets no values, for none of its sensors.
                 c->status = r;
+                c->fresh = 1;
                 return 1;
             }
         }
@@ -462,10 +483,15 @@ void compute_pa(const PITCH_INFO &pa, float *angles, int16_t sensor, uint32_t n,
             b[0] >= kOrveUndefined && b[1] >= kOrveUndefined && b[2] >= kOrveUndefined;
         const double length = defined ? std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]) : 0.0;
         const double normal = have_normal ? pa.norm_len[sn] : 0.0;
-        if (defined && length > 0.0 && normal > 0.0) {
-            const double *nv = &pa.normals[3 * sn];
-            const double dot = nv[0] * b[0] + nv[1] * b[1] + nv[2] * b[2];
-            const double cosine = std::clamp(-dot / (normal * length), -1.0, 1.0);
+        const double *nv = have_normal ? &pa.normals[3 * sn] : nullptr;
+        // A field or normal that is not finite (or too large to square) has no direction: the
+        // angle is undefined, as for a zero one.
+        double cosine = std::numeric_limits<double>::quiet_NaN();
+        if (defined && length > 0.0 && normal > 0.0 && std::isfinite(length) &&
+            std::isfinite(normal))
+            cosine = -(nv[0] * b[0] + nv[1] * b[1] + nv[2] * b[2]) / (normal * length);
+        if (std::isfinite(cosine)) {
+            cosine = std::clamp(cosine, -1.0, 1.0);
             angles[s] = static_cast<float>(std::acos(cosine) / kDegree);
             for (int k = 0; k < 3; ++k)
                 d->pa_unit[i + k] = static_cast<float>(b[k] / length);

@@ -43,6 +43,7 @@ constexpr ORVE_STATUS kEulerRecord = -472, kEulerArrays = -476, kEulerIdf = -481
 constexpr ORVE_STATUS kSpinRecord = -425;
 constexpr ORVE_STATUS kNormalUndefined = -288, kPitchConstants = -327;
 constexpr ORVE_STATUS kFewerAngles = -477, kFewerAxes = -478, kMoreAngles = -479, kMoreAxes = -480;
+constexpr ORVE_STATUS kEulerNoAngles = -492;
 constexpr ORVE_STATUS kStatusNotFound = -207;
 constexpr ORVE_STATUS kPosPitch = -285, kPosSpin = -433, kPosPot = -453, kPosEuler = -59;
 // Constant identifiers.
@@ -308,7 +309,7 @@ ORVE_STATUS EulerSetUp(EX_INFO *main, const OrvePeriod &p) {
     ORVE_STATUS r;
     if ((r = vidf.One(83, &n)) != 1 || (r = vidf.One(kEuler.format, &format)) != 1)
         return r;
-    if (n < 1 || (format != 0 && format != 1))
+    if (n < 0 || (format != 0 && format != 1))
         return kEuler.bad_format;
     if (!main->euler_info) {
         if ((r = ir_alloc_euler_info(p.eyear, p.eday, p.esec, p.ensec, n, format)) != 1)
@@ -317,6 +318,9 @@ ORVE_STATUS EulerSetUp(EX_INFO *main, const OrvePeriod &p) {
     EULER_INFO *eu = main->euler_info.get();
     eu->version = SourceVersion(&main->euler_version);
     eu->format = format;
+    // A block without angles leaves the data set without Euler angles; it opens all the same.
+    if (n == 0)
+        return Finish(restore, eu, kEulerNoAngles, &EX_INFO::euler_ready);
     if (format == 1) {
         const size_t count = static_cast<size_t>(n);
         const ORVE_STATUS kTooMany = static_cast<ORVE_STATUS>(kEuler.base - 1);
@@ -449,14 +453,14 @@ ORVE_STATUS PositionSource(const EX_INFO &main, uint32_t key, uint16_t version, 
         if (!undelivered)
             return 1;
         // Real-time files hold no sample yet at positioning: the source is positioned the way
-        // its main data set was, over the main data set's range.
+        // its main data set was, over the main data set's range. A source without a complete
+        // record yet is positioned by the first read that finds one (FillRecord).
         ORVE_STATUS r;
-        if (main.btime_sec < 0)
-            r = file_pos(key, main.ext, version, first, main.byear, main.bday, main.btime_sec,
-                         static_cast<uint32_t>(main.btime_nsec), main.eyear, main.eday,
-                         static_cast<uint32_t>(main.etime_sec),
-                         static_cast<uint32_t>(main.etime_nsec));
-        else
+        if (main.btime_sec < 0) {
+            r = orve_detail::PositionRealTimeSource(main, key, version, first);
+            if (r == 0)
+                return 1;
+        } else
             r = file_pos(key, main.ext, version, first, static_cast<int16_t>(d.byear),
                          static_cast<int16_t>(d.bday), static_cast<int32_t>(d.bsec), d.bnsec,
                          static_cast<int16_t>(d.eyear), static_cast<int16_t>(d.eday), d.esec,
@@ -915,6 +919,13 @@ ORVE_STATUS SetUpCompanions(const OrvePeriod &p) {
     return 1;
 }
 
+ORVE_STATUS PositionRealTimeSource(const EX_INFO &main, uint32_t key, uint16_t version,
+                                   IDF_DATA *first) {
+    return file_pos(key, main.ext, version, first, main.byear, main.bday, main.btime_sec,
+                    static_cast<uint32_t>(main.btime_nsec), main.eyear, main.eday,
+                    static_cast<uint32_t>(main.etime_sec), static_cast<uint32_t>(main.etime_nsec));
+}
+
 void FreeCompanions(EX_INFO *ex) {
     free_pa_info(ex);
     free_spin_src_info(ex);
@@ -922,16 +933,20 @@ void FreeCompanions(EX_INFO *ex) {
     free_euler_info(ex);
 }
 
-ORVE_STATUS RenewCompanions(const EX_INFO &ex, int16_t byear, int16_t bday, int32_t bsec,
-                            int32_t bnsec) {
+ORVE_STATUS RenewCompanions(const EX_INFO &ex, const CompanionKinds &kinds, int16_t byear,
+                            int16_t bday, int32_t bsec, int32_t bnsec) {
     ORVE_STATUS r = 1;
-    if (ex.pa_wanted && !ex.pa_info && (r = new_idf_pa(byear, bday, bsec, bnsec)) != 1)
+    if (kinds.pitch && ex.pa_wanted && !ex.pa_info &&
+        (r = new_idf_pa(byear, bday, bsec, bnsec)) != 1)
         return r;
-    if (ex.spin_wanted && !ex.spin_info && (r = new_idf_spin_src(byear, bday, bsec, bnsec)) != 1)
+    if (kinds.spin && ex.spin_wanted && !ex.spin_info &&
+        (r = new_idf_spin_src(byear, bday, bsec, bnsec)) != 1)
         return r;
-    if (ex.pot_wanted && !ex.pot_info && (r = new_idf_pot(byear, bday, bsec, bnsec)) != 1)
+    if (kinds.potential && ex.pot_wanted && !ex.pot_info &&
+        (r = new_idf_pot(byear, bday, bsec, bnsec)) != 1)
         return r;
-    if (ex.euler_wanted && !ex.euler_info && (r = new_idf_euler(byear, bday, bsec, bnsec)) != 1)
+    if (kinds.euler && ex.euler_wanted && !ex.euler_info &&
+        (r = new_idf_euler(byear, bday, bsec, bnsec)) != 1)
         return r;
     return 1;
 }

@@ -48,6 +48,9 @@ ORVE_STATUS next_file_start_time(uint32_t data_key, const char *ext, uint16_t ve
     }
     const EX_INFO &ex = *ex_info_table.current;
     uint16_t y = ex.info->year, dd = ex.info->day;
+    // The last sample's end counts from the day before the header's when it was carried back.
+    if (ex.eday_back)
+        adj_yr_day(&y, &dd, 1);
     int64_t offset = 0;
     if (!mode_flag) {
         int64_t largest = 0;

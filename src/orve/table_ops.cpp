@@ -236,9 +236,11 @@ void idf_ex_func(uint32_t fn, float *values, uint32_t count, const IDF_DATA *d) 
         case 9:
             return Each(values, count, [](double x) { return std::tan(x * kDegToRad); });
         case 10:
-            return Each(values, count, [](double x) { return std::acos(x); });
+            return Each(values, count,
+                        [&](double x) { return x >= -1 && x <= 1 ? std::acos(x) : fill; });
         case 11:
-            return Each(values, count, [](double x) { return std::asin(x); });
+            return Each(values, count,
+                        [&](double x) { return x >= -1 && x <= 1 ? std::asin(x) : fill; });
         case 12:
             return Each(values, count, [](double x) { return std::atan(x); });
         case 13:

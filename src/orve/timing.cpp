@@ -42,11 +42,16 @@ int DaysInYear(int year) {
     return LeapYear(year) ? 366 : 365;
 }
 
-// Nanoseconds above 999999 move into the milliseconds.
+// Nanoseconds above 999999 move into the milliseconds; negative ones (from negative header
+// times finer than a millisecond) borrow from them, so that they fit the unsigned fields.
 void CarryNanoseconds(int64_t *ms, int64_t *ns) {
     if (*ns > 999999) {
         *ms += *ns / kMsNs;
         *ns %= kMsNs;
+    } else if (*ns < 0) {
+        const int64_t borrow = (-*ns + kMsNs - 1) / kMsNs;
+        *ms -= borrow;
+        *ns += borrow * kMsNs;
     }
 }
 
@@ -147,6 +152,7 @@ void inst_time(int32_t value, int8_t exponent, int64_t *ms, int64_t *ns) {
             int down = -(exponent + 9);
             if (down <= 18)
                 *ns = value / Pow10(down);
+            CarryNanoseconds(ms, ns);
             return;
         }
         int64_t p = Pow10(k);
@@ -158,6 +164,7 @@ void inst_time(int32_t value, int8_t exponent, int64_t *ms, int64_t *ns) {
             *ns = rem * Pow10(q);
         else
             *ns = rem / Pow10(-q);
+        CarryNanoseconds(ms, ns);
     } else {
         *ms = ScaleUp(value, exponent + 3);
         *ns = 0;
@@ -273,11 +280,11 @@ void samp_time(uint32_t n, int16_t sensor, uint32_t step, uint16_t sensor_index)
     const PTR_REC &p = *ex.info;
     ex.bday_back = ex.eday_back = 0;
     SampleSpan(ex, sensor, sensor_index, step, &ex.bmilli, &ex.bnano);
+    CarryNanoseconds(&ex.bmilli, &ex.bnano);
     if (ex.bmilli < 0) {
         ex.bmilli += kDayMs;
         ex.bday_back = 1;
     }
-    CarryNanoseconds(&ex.bmilli, &ex.bnano);
 
     if (ex.sen_e == 0) {
         ex.emilli = ex.bmilli + ex.samp_ms;
@@ -290,6 +297,7 @@ void samp_time(uint32_t n, int16_t sensor, uint32_t step, uint16_t sensor_index)
         else
             k = DaSteps(ex, false);
         SampleSpan(ex, sensor, sensor_index, k, &ex.emilli, &ex.enano);
+        CarryNanoseconds(&ex.emilli, &ex.enano);
         if (ex.emilli < 0) {
             ex.emilli += kDayMs;
             ex.eday_back = 1;
@@ -361,12 +369,25 @@ ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps) {
     ex.swp_ems.assign(n_steps, 0);
     ex.swp_ens.assign(n_steps, 0);
     const uint32_t j = p.step_index;
+    // Every step time is counted from the sample's begin day (the day the IDF_DATA's begin lies
+    // on), so a step or an end after midnight passes 86400000 ms instead of wrapping onto that
+    // day. The sample times count from the header day, less a day when their day-back carry is
+    // set; `shift` is the begin day's distance from the header day.
+    const auto from_header_day = [](int64_t ms, uint8_t back) { return back ? ms - kDayMs : ms; };
+    const int64_t begin = from_header_day(ex.bmilli, ex.bday_back);
+    const int64_t shift =
+        (begin >= 0 ? begin / kDayMs : -((-begin + kDayMs - 1) / kDayMs)) * kDayMs;
+    const auto from_begin_day = [&](int64_t ms, uint8_t back) {
+        return from_header_day(ms, back) - shift;
+    };
+    const int64_t base = begin - shift;
 
     if (ex.sen_mode == 1 || ex.sen_mode == 3) {
+        const int64_t end = from_begin_day(ex.emilli, ex.eday_back);
         for (uint32_t s = 0; s < n_steps; ++s) {
-            ex.swp_bms[s] = ex.bmilli;
+            ex.swp_bms[s] = base;
             ex.swp_bns[s] = ex.bnano;
-            ex.swp_ems[s] = ex.emilli;
+            ex.swp_ems[s] = end;
             ex.swp_ens[s] = ex.enano;
         }
         ex.swp_ends_given = 1;
@@ -375,9 +396,9 @@ ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps) {
             orve_detail::SampleTimesKeeper keep(ex);
             for (uint32_t s = 0; s < n_steps; ++s) {
                 samp_time(n_steps, sensor, j + s, p.sensor_index);
-                ex.swp_bms[s] = ex.bmilli;
+                ex.swp_bms[s] = from_begin_day(ex.bmilli, ex.bday_back);
                 ex.swp_bns[s] = ex.bnano;
-                ex.swp_ems[s] = ex.emilli;
+                ex.swp_ems[s] = from_begin_day(ex.emilli, ex.eday_back);
                 ex.swp_ens[s] = ex.enano;
             }
         }
@@ -385,7 +406,6 @@ ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps) {
     } else {
         int64_t s_ms = ex.samp_ms, s_ns = ex.samp_ns;
         CarryNanoseconds(&s_ms, &s_ns);
-        const int64_t base = ex.bmilli % kDayMs;
         for (uint32_t s = 0; s < n_steps; ++s) {
             const int64_t d_s = orve_detail::SweepStepDelta(ex, j, s);
             int64_t ms = base + d_s * s_ms, ns = ex.bnano + d_s * s_ns;
@@ -405,7 +425,8 @@ ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps) {
                 ex.swp_ems[0] = ms;
                 ex.swp_ens[0] = ns;
             } else {
-                ex.swp_ems[last] = ex.emilli;
+                // The sample's end on the same basis: base + (end - begin).
+                ex.swp_ems[last] = from_begin_day(ex.emilli, ex.eday_back);
                 ex.swp_ens[last] = ex.enano;
             }
         }

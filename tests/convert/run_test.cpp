@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../orve/companion_fixture.h"
 #include "../orve/orve_test_util.h"
 #include "conversion_fixture.h"
 #include "convert/continuation.h"
@@ -579,6 +580,55 @@ TEST_F(RunTest, LossOfSignalInTheMiddle) {
     ASSERT_EQ(f.Run(), 0) << f.error();
     ExpectConsistentProduct(f, 2);
     EXPECT_EQ(CsvRows(f.Product(".CSV")).back().substr(0, 22), "2001-010T01:00:02.000,");
+}
+
+// A pitch-angle item over a period across midnight. The main data set samples its two steps one
+// after the other (sen_mode 2, 500 ms each), one record a second from 23:59:58.500 of day 10;
+// sensor 0's time offset of 1000 ms puts the sample of the record of 23:59:59.500 (a record of
+// day 10) after midnight, [00:00:00.500, 00:00:01.500] of day 11. The source MAG gives the field
+// (0, 10, 10) in every record (400 ms each, from 23:59:58.000 into day 11). Sensor 0's aperture
+// normal is (0, 0, 1): the pitch angle is acos(-(0 x 0 + 0 x 10 + 1 x 10) / (1 x sqrt(200))) =
+// acos(-0.70711) = 135 degrees for every step, before midnight and after it.
+TEST_F(RunTest, PitchAnglesAcrossMidnight) {
+    VidfModel m = orve_test::MainModel();
+    m.sen_mode = 2;
+    m.sensors[0].time_offset = 1000;
+    ConversionFixture f(m, kLayout,
+                        pallasite::testing::OrveDataSet::WithCompanions({orve_test::kMagNames}));
+    pallasite::testing::OrveDataSet mag(f.set(), orve_test::kMagNames, orve_test::MagModel(),
+                                        kLayout);
+    orve_test::CompanionFiles main = orve_test::AcrossMidnight(
+        86398500, 1000, 4, 500, {3, 5}, 2, [](int j, int s) { return 10u * j + s; });
+    f.set().AddFile({kYear, kDay, 86398500}, {kYear, kDay + 1, 3500}, main.headers, main.data);
+    orve_test::CompanionFiles field = orve_test::AcrossMidnight(
+        86398000, 400, 15, 400, {0}, 3, [](int, int k) { return k == 0 ? 0u : 10u; });
+    mag.AddFile({kYear, kDay, 86398000}, {kYear, kDay + 1, 4000}, field.headers, field.data);
+    Pidf(f);
+    f.pidf()
+        .String("PitchAngle.name", "pa")
+        .Int("PitchAngle.num_units", 1)
+        .Ints("PitchAngle.unit_number", {3});
+    f.pidf().Int("data_type_mask", 0x13 | 0x20);
+    f.AddItem(0, kKindPitch);
+    f.doc().setReturnDataQuality(0);
+    OrveTime *t = f.doc().timeRecord();
+    OrveTimeSetStart(t, kYear, kDay, 86398);
+    OrveTimeSetStop(t, kYear, kDay + 1, 4);
+    ASSERT_EQ(f.Run(), 0) << f.error();
+    // Record r holds 10 r on both steps of sensor 0.
+    const char *spans[] = {"2001-010T23:59:59.500,2001-011T00:00:00.500,",
+                           "2001-011T00:00:00.500,2001-011T00:00:01.500,",
+                           "2001-011T00:00:01.500,2001-011T00:00:02.500,",
+                           "2001-011T00:00:02.500,2001-011T00:00:03.500,"};
+    const char *counts[] = {" 0.000000e+00", " 1.000000e+01", " 2.000000e+01", " 3.000000e+01"};
+    std::vector<std::string> want;
+    for (int r = 0; r < 4; ++r) {
+        want.push_back(std::string(spans[r]) + "\"SENSOR\",1,\"Alpha\",\"1/s\"," + counts[r] + "," +
+                       counts[r]);
+        want.push_back(std::string(spans[r]) +
+                       "\"PITCH ANGLE\",6,\"pa\",\"1/s\", 1.350000e+02, 1.350000e+02");
+    }
+    EXPECT_EQ(CsvRows(f.Product(".CSV")), want);
 }
 
 // In the window an existing product is overwritten only when the user says so; a refusal leaves

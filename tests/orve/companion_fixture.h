@@ -121,6 +121,40 @@ inline CompanionFiles MagFiles(int first, int count, const std::function<uint32_
     return f;
 }
 
+// Files whose records run across midnight: record j begins `first_ms + step_ms x j` ms after the
+// start of 2001 day 10 and holds value(j, 0 .. sensors-1); a record beginning on day 11 is
+// dated by a day-11 header (its time counted from that day's start). Each header has `steps`
+// steps and time 1 `t1` ms. Ended by a NEXT_FILE record.
+inline CompanionFiles AcrossMidnight(int first_ms, int step_ms, int count, int t1,
+                                     const std::vector<uint16_t> &steps, int sensors,
+                                     const std::function<uint32_t(int, int)> &value) {
+    constexpr int kDayMs = 86400000;
+    CompanionFiles f;
+    std::vector<uint16_t> numbers;
+    for (int k = 0; k < sensors; ++k)
+        numbers.push_back(static_cast<uint16_t>(k));
+    uint32_t at[2];
+    for (int day = 0; day < 2; ++day) {
+        pallasite::testing::OrveHeader h;
+        h.Year(2001).Day(static_cast<uint16_t>(10 + day)).Times(t1, 0, 0, 0).Steps(steps);
+        h.Sensors(numbers);
+        at[day] = f.headers.Add(h);
+    }
+    for (int j = 0; j < count; ++j) {
+        const int t = first_ms + step_ms * j;
+        const int day = t >= kDayMs ? 1 : 0;
+        pallasite::testing::OrveSensorSet set;
+        for (int k = 0; k < sensors; ++k)
+            for (size_t s = 0; s < steps.size(); ++s)
+                set.samples.push_back(value(j, k));
+        pallasite::testing::OrveDataRecord r;
+        r.Time(static_cast<uint32_t>(t - day * kDayMs)).Offsets({at[day]}).AddSet(set);
+        f.data.Add(r);
+    }
+    f.data.Add(pallasite::testing::OrveDataRecord::NextFile());
+    return f;
+}
+
 inline uint32_t FieldValue(int j, int k) {
     const Field b = MagField(j);
     return static_cast<uint32_t>(k == 0 ? b.x : (k == 1 ? b.y : b.z));
@@ -186,6 +220,21 @@ class CompanionTest : public OrveDiskTest {
         CompanionFiles f = MagFiles(first, count, value, end);
         const int begin = kMagFirstMs + kMagStepMs * first;
         mag_->AddFile({2001, 10, begin}, {2001, 10, begin + kMagStepMs * count}, f.headers, f.data);
+    }
+
+    // Real-time files: the main data set's records 0 to 2, and MAG's records 0 .. whole-1 whole
+    // with record `whole` still being written; the main data set opened and positioned at the
+    // start of its files (real-time polling gives up at once).
+    void OpenRealTime(int whole) {
+        CompanionFiles main = MainFiles(0, 3);
+        set_->WriteRealTime(main.headers, main.data, {2001, 10, 0}, {2001, 10, 86399999});
+        CompanionFiles mag = MagFiles(0, whole, FieldValue, std::nullopt);
+        mag.data.AddPartial(MagRecord(0, whole, FieldValue), 10);
+        mag_->WriteRealTime(mag.headers, mag.data, {2001, 10, 0}, {2001, 10, 86399999});
+        SetOrveRealTimePollingForTesting(1, [] {});
+        ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, -1, 0, 2001, 10, 86399, 0, 0), 1);
+        ASSERT_EQ(Main()->pa_info->status, 1);
+        ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, -1, 0, 2001, 10, 86399, 0), 1);
     }
 
     ORVE_STATUS Open() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -137,19 +138,43 @@ TEST_F(CompanionTest, ANewDescriptionSetsTheCompanionUpAgain) {
     EXPECT_EQ(ex_info_table.current->los, 1);
 }
 
+TEST_F(CompanionTest, ASourceGetsNoCompanionsFromANewDescription) {
+    // From 01:00:05 MAG's own description asks for a potential of an invalid format, whose
+    // set-up would fail with -95. A source is given no companions, so its reads, and the pitch
+    // angles averaged from them, go on across the change.
+    constexpr int kSwitchMs = 3605000;
+    VidfModel later = orve_test::MagModel();
+    later.potential = orve_test::MagBlock();
+    later.potential->format = 2;
+    Make(orve_test::MainModel());
+    mag_->AddVidf({2000, 1, 0}, {2001, 10, kSwitchMs}, orve_test::MagModel());
+    mag_->AddVidf({2001, 10, kSwitchMs}, {2030, 365, 86399999}, later);
+    AddMain(6);
+    AddMag(0, 30);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Pos(), 1);
+    const double normal[3] = {0, 0, 1};
+    for (int i = 0; i < 6; ++i) {
+        const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i;
+        const std::array<double, 3> b =
+            orve_test::MeanField(sb, sb + orve_test::kMainSampleMs, 0, 29);
+        ASSERT_EQ(Read(0, 0), 1) << "record " << i;
+        ASSERT_EQ(d_->num_pitch, 2) << "record " << i;
+        EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, b.data()), 1e-3)
+            << "record " << i;
+        ASSERT_EQ(Read(1, 1), i == 5 ? ORVE_NEXT_FILE : 1);
+    }
+    EXPECT_EQ(Main()->pa_info->status, 1);
+    const uint16_t source = Main()->pa_info->version;
+    ASSERT_EQ(ir_locate_ex(mag_->key(), "", source, 0), 1);
+    EXPECT_EQ(ex_info_table.current->pot_wanted, 1);
+    EXPECT_EQ(ex_info_table.current->pot_info, nullptr);
+}
+
 TEST_F(CompanionTest, ARealTimeSourceWithoutACompleteRecordDoesNotHoldTheReadUp) {
     Make(orve_test::MainModel());
-    orve_test::CompanionFiles main = orve_test::MainFiles(0, 3);
-    set_->WriteRealTime(main.headers, main.data, {2001, 10, 0}, {2001, 10, 86399999});
     // Records 0 to 3 are whole, record 4 is still being written.
-    orve_test::CompanionFiles mag = orve_test::MagFiles(0, 4, orve_test::FieldValue, std::nullopt);
-    mag.data.AddPartial(orve_test::MagRecord(0, 4, orve_test::FieldValue), 10);
-    mag_->WriteRealTime(mag.headers, mag.data, {2001, 10, 0}, {2001, 10, 86399999});
-    SetOrveRealTimePollingForTesting(1, [] {});
-
-    ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, -1, 0, 2001, 10, 86399, 0, 0), 1);
-    ASSERT_EQ(Main()->pa_info->status, 1);
-    ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, -1, 0, 2001, 10, 86399, 0), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenRealTime(4));
     const double normal[3] = {0, 0, 1};
     // The first sample lies wholly within records 0 and 1.
     ASSERT_EQ(Read(0, 0), 1);
@@ -164,6 +189,24 @@ TEST_F(CompanionTest, ARealTimeSourceWithoutACompleteRecordDoesNotHoldTheReadUp)
     const Field b3 = orve_test::MagField(3);
     const double f3[3] = {b3.x, b3.y, b3.z};
     EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, f3), 1e-3);
+    EXPECT_EQ(Main()->pa_info->status, 1);
+    SetOrveRealTimePollingForTesting(100, {});
+}
+
+TEST_F(CompanionTest, ARealTimeSourceWithoutARecordIsPositionedByTheFirstReadThatFindsOne) {
+    Make(orve_test::MainModel());
+    // When the main data set is positioned, MAG's first record is still being written.
+    ASSERT_NO_FATAL_FAILURE(OpenRealTime(0));
+    // Then records 0 to 5 are written whole (the same file).
+    orve_test::CompanionFiles written = orve_test::MagFiles(0, 6, orve_test::FieldValue);
+    written.data.Write(mag_->RealTimeFile('D'));
+    // The first sample [01:00:00, 01:00:01] is covered half by record 0 [00:59:59.9,
+    // 01:00:00.5] and half by record 1 [01:00:00.5, 01:00:01.1]: the field (10.5, 50, 99.5).
+    ASSERT_EQ(Read(0, 0), 1);
+    ASSERT_EQ(d_->num_pitch, 2);
+    const double normal[3] = {0, 0, 1};
+    const double b0[3] = {10.5, 50, 99.5};
+    EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, b0), 1e-3);
     EXPECT_EQ(Main()->pa_info->status, 1);
     SetOrveRealTimePollingForTesting(100, {});
 }
@@ -512,6 +555,8 @@ TEST_F(CompanionVidfTest, UnitNormalsAndPitchConstants) {
 // ---- the pitch-angle formula ----
 
 TEST(OrveComputePa, AnglesOfTheAveragedFieldWithoutNaN) {
+    const double kInf = std::numeric_limits<double>::infinity();
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char *what;
         double normal[3];
@@ -526,6 +571,9 @@ TEST(OrveComputePa, AnglesOfTheAveragedFieldWithoutNaN) {
         {"zero field", {0, 0, 1}, {0, 0, 0}, ORVE_FILL_VALUE},
         {"zero normal", {0, 0, 0}, {1, 2, 3}, ORVE_FILL_VALUE},
         {"undefined component", {0, 0, 1}, {1, ORVE_FILL_VALUE, 3}, ORVE_FILL_VALUE},
+        {"infinite normal", {kInf, 0, 0}, {1, 2, 3}, ORVE_FILL_VALUE},
+        {"infinite field", {0, 0, 1}, {0, kInf, 3}, ORVE_FILL_VALUE},
+        {"normal not a number", {kNaN, 0, 1}, {1, 2, 3}, ORVE_FILL_VALUE},
     };
     for (const Case &c : cases) {
         PITCH_INFO pa;

@@ -113,6 +113,30 @@ TEST_F(CompanionTest, ASourceThatEndsLeavesTheLaterRecordsWithoutValues) {
     EXPECT_EQ(Main()->pot_info->status, ORVE_NO_DATA);
 }
 
+TEST_F(CompanionTest, ASourceEndingWithTheLastCoveredSampleKeepsItsValues) {
+    // MAG's last records are [01:00:00.000, 01:00:00.500] (20) and [01:00:00.500, 01:00:01.000]
+    // (30), then NEXT_FILE and no further file. The main data set's first sample
+    // [01:00:00, 01:00:01] is covered by them: (0.5 x 20 + 0.5 x 30) / 1.0 = 25. Reopening the
+    // source finds no files: the status 1200 holds for the second sample, [01:00:02, 01:00:03].
+    Make(WithPotential());
+    AddMain(2);
+    orve_test::CompanionFiles mag = orve_test::AcrossMidnight(
+        3599500, 500, 3, 500, {0}, 3, [](int j, int k) { return k == 0 ? 10u * (j + 1) : 0u; });
+    mag_->AddFile({2001, 10, 3599500}, {2001, 10, 3601000}, mag.headers, mag.data);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Pos(), 1);
+    ASSERT_EQ(Read(0, 0), 1);
+    ASSERT_EQ(d_->num_pot, 2);
+    EXPECT_NEAR(d_->potential[0], 25.0f, 1e-4);
+    EXPECT_NEAR(d_->potential[1], 25.0f, 1e-4);
+    ASSERT_EQ(Read(1, 1), 1);
+    EXPECT_EQ(d_->num_pot, 2);
+    EXPECT_NEAR(d_->potential[0], 25.0f, 1e-4);
+    EXPECT_EQ(Main()->pot_info->status, ORVE_NO_DATA);
+    ASSERT_EQ(Read(0, 0), 1);
+    EXPECT_EQ(d_->num_pot, 0);
+}
+
 TEST_F(CompanionTest, PotentialConstantsAndAnUnusableSource) {
     Make(WithPotential(0));
     AddMain(2);
@@ -143,6 +167,64 @@ TEST_F(CompanionTest, PotentialConstantsAndAnUnusableSource) {
     AddMain(2);
     EXPECT_EQ(Open(), -95);
     EXPECT_EQ(Main()->pot_ready, 0);
+}
+
+// ---- samples across midnight ----
+
+TEST_F(CompanionTest, StepsAcrossMidnightAverageOnTheirOwnDay) {
+    // MAG's potential records are 400 ms long from 23:59:59.000 of day 10, record j holding
+    // 10 (j + 1): j = 1 [59.4, 59.8] 20, j = 2 [59.8, 00.2 of day 11] 30, j = 3 [00.2, 00.6] 40,
+    // j = 4 [00.6, 01.0] 50, j = 5 [01.0, 01.4] 60, j = 6 [01.4, 01.8] 70. The main data set has
+    // one record at 23:59:59.500 of day 10: two sensors, two steps, time 1 `t1` ms.
+    struct Case {
+        const char *what;
+        uint8_t sen_mode;
+        int t1;
+        float potential[2][2];  // [sensor][step]
+    };
+    // sen_mode 0, S = 500: step increment S, sensor increment 2S. Sensor 0's steps are
+    // [59.5, 00.0] = (0.3 x 20 + 0.2 x 30) / 0.5 = 24 and [00.0, 00.5] = (0.2 x 30 + 0.3 x 40) /
+    // 0.5 = 36; sensor 1 begins after midnight (record time + 1000 ms): [00.5, 01.0] =
+    // (0.1 x 40 + 0.4 x 50) / 0.5 = 48 and [01.0, 01.5] = (0.4 x 60 + 0.1 x 70) / 0.5 = 62.
+    // sen_mode 2: both sensors take sensor 0's steps. sen_mode 3 with S = 1000: every step is
+    // the sample [59.5, 00.5] = (0.3 x 20 + 0.4 x 30 + 0.3 x 40) / 1.0 = 30. sen_mode 6, S = 500:
+    // step j begins at record time + 500 j and ends at the sample end, record time + 2 x 500:
+    // [59.5, 00.5] = 30, and [00.0, 00.5], where the source does not go back to record 2 (passed
+    // by step 0): only record 3's [00.2, 00.5] counts, 40.
+    const Case cases[] = {
+        {"steps one after another", 0, 500, {{24, 36}, {48, 62}}},
+        {"steps one after another, sensors together", 2, 500, {{24, 36}, {24, 36}}},
+        {"every step the whole sample", 3, 1000, {{30, 30}, {30, 30}}},
+        {"steps timed one by one", 6, 500, {{30, 40}, {30, 40}}},
+    };
+    const auto potential = [](int j, int k) { return k == 0 ? 10u * (j + 1) : 0u; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        VidfModel main = WithPotential();
+        main.sen_mode = c.sen_mode;
+        Make(main);
+        orve_test::CompanionFiles m =
+            orve_test::AcrossMidnight(86399500, 2000, 1, c.t1, {3, 5}, 2, potential);
+        set_->AddFile({2001, 10, 86399500}, {2001, 11, 1500}, m.headers, m.data);
+        orve_test::CompanionFiles mag =
+            orve_test::AcrossMidnight(86399000, 400, 12, 400, {0}, 3, potential);
+        mag_->AddFile({2001, 10, 86399000}, {2001, 11, 3800}, mag.headers, mag.data);
+        ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, 86399, 0, 2001, 11, 10, 0, 0), 1);
+        ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, 86399, 0, 2001, 11, 10, 0), 1);
+        // Sensors sampled one after the other (sen_mode 0) are read in their order; the
+        // others are read together from the record, the second read advancing.
+        for (int16_t s = 0; s < 2; ++s) {
+            const int8_t advance = c.sen_mode == 0 || s == 1 ? 1 : 0;
+            ORVE_STATUS r = read_drec(set_->key(), "", 0, d_, s, advance, 0);
+            ASSERT_EQ(r, advance && s == 1 ? ORVE_NEXT_FILE : 1) << "sensor " << s;
+            ASSERT_EQ(d_->num_pot, 2) << "sensor " << s;
+            for (int step = 0; step < 2; ++step)
+                EXPECT_NEAR(d_->potential[step], c.potential[s][step], 1e-4)
+                    << "sensor " << s << " step " << step;
+        }
+        EXPECT_EQ(Main()->pot_info->status, 1);
+    }
 }
 
 // ---- the potential-polynomial override ----
@@ -256,7 +338,7 @@ TEST_F(CompanionTest, EulerConstantCountsAgainstTheAngleCount) {
     } cases[] = {
         {"four angles", 4, 3, 3, 1, -479}, {"four axes", 3, 4, 3, 1, -480},
         {"two angles", 2, 3, 3, 1, -477},  {"two axes", 3, 2, 3, 1, -478},
-        {"no angle", 0, 0, 0, -475, 0},
+        {"no angle", 0, 0, 0, 1, -492},
     };
     for (const auto &c : cases) {
         Fresh();
@@ -268,6 +350,28 @@ TEST_F(CompanionTest, EulerConstantCountsAgainstTheAngleCount) {
         else
             EXPECT_EQ(Main()->euler_ready, 0) << c.what;
     }
+}
+
+TEST_F(CompanionTest, APmiBlockWithoutAnglesLeavesTheRecordsWithoutEulerAngles) {
+    // A source block with no angles: the data set opens, is positioned and read; -492 is the
+    // Euler status and no record gets Euler angles.
+    VidfModel m = Plain();
+    VidfCompanion pmi = MagBlock();
+    pmi.format = 1;
+    pmi.num_angles = 0;
+    m.pmi = pmi;
+    Make(m);
+    AddMain(2);
+    AddMag(0, 10);
+    ASSERT_EQ(Open(), 1);
+    EXPECT_EQ(Main()->euler_info->status, -492);
+    EXPECT_EQ(Main()->euler_ready, 0);
+    ASSERT_EQ(Pos(), 1);
+    ASSERT_EQ(SetOrveEulerComputationsForTesting(set_->key(), "", 0, 1), 1);
+    ASSERT_EQ(Read(0, 0), 1);
+    EXPECT_EQ(d_->num_euler, 0);
+    ASSERT_EQ(Read(1, 1), 1);
+    EXPECT_EQ(d_->num_euler, 0);
 }
 
 TEST_F(CompanionTest, EulerSourceSensorsAndAxesAreReadByTheAngleCount) {

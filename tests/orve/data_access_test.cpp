@@ -453,6 +453,38 @@ TEST_F(DataAccessTest, NextStartCountsTheSensorOffsets) {
     EXPECT_EQ(ns, 1000000u);
 }
 
+TEST_F(DataAccessTest, NextStartAfterASampleCarriedBackBeforeMidnight) {
+    // Both sensors 2000 ms early. The first file's only record is 00:00:00.500 of day 11: its
+    // samples are [23:59:58.500, 23:59:59.500] of day 10. The second file's records are at
+    // 00:01:02.500 and 00:01:04.500 of day 11 (samples from 00:01:00.500).
+    OrveDataSet set(Model({-2000, -2000}), kLayout);
+    Files first = Series(2001, 11, 500, 1, 0);
+    set.AddFile({2001, 11, 500}, {2001, 11, 1500}, first.headers, first.data);
+    Files second = Series(2001, 11, 62500, 2, 5);
+    set.AddFile({2001, 11, 62500}, {2001, 11, 65500}, second.headers, second.data);
+    ASSERT_EQ(file_open(set.key(), "", 0, 2001, 10, 86398, 0, 2001, 11, 100, 0, 0), 1);
+    ASSERT_EQ(file_pos(set.key(), "", 0, d_, 2001, 10, 86398, 0, 2001, 11, 100, 0), 1);
+    ASSERT_EQ(ReadToNextFile(set.key()).size(), 2u);
+    EXPECT_EQ(d_->eday, 10);
+    // The last sensor's offset is negative, so the largest, 2000, is added to the last end:
+    // 23:59:59.500 + 2000 ms + 1 ms = 00:00:01.501 of day 11.
+    uint16_t y = 0, dd = 0;
+    uint32_t sec = 0, nsec = 0;
+    ASSERT_EQ(next_file_start_time(set.key(), "", 0, 0, &y, &dd, &sec, &nsec), 1);
+    EXPECT_EQ(y, 2001);
+    EXPECT_EQ(dd, 11);
+    EXPECT_EQ(sec, 1u);
+    EXPECT_EQ(nsec, 501000000u);
+    ASSERT_EQ(reset_experiment_info(set.key(), "", 0, 2001, 11, sec, nsec, 2001, 11, 100, 0), 1);
+    ASSERT_EQ(
+        file_pos(set.key(), "", 0, d_, 2001, 11, static_cast<int32_t>(sec), nsec, 2001, 11, 100, 0),
+        1);
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    EXPECT_EQ(d_->sen_data[0], Value(5, 0, 0));
+    EXPECT_EQ(d_->bday, 11);
+    EXPECT_EQ(d_->bmilli, 60500u);
+}
+
 TEST_F(DataAccessTest, SensorOffsetsTheDescriptionLeavesOutAreZero) {
     OrveDataSet set(Model({250, 400}), kLayout);
     Files f = Series(2001, 10, 3600000, 2, 0);

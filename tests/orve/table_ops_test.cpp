@@ -231,7 +231,12 @@ TEST_F(OrveMathTest, EveryFunctionBitForBit) {
         {8, 30.0f, static_cast<float>(std::sin(30.0 * deg))},
         {9, 45.0f, static_cast<float>(std::tan(45.0 * deg))},
         {10, 0.5f, static_cast<float>(std::acos(0.5))},
+        {10, -1.0f, static_cast<float>(std::acos(-1.0))},  // pi, the edge of the domain
+        {10, 1.5f, kFill},                                 // no angle has a cosine of 1.5
+        {10, -1.0000001f, kFill},
         {11, 0.5f, static_cast<float>(std::asin(0.5))},
+        {11, 1.0f, static_cast<float>(std::asin(1.0))},  // pi / 2
+        {11, -2.0f, kFill},
         {12, 1.0f, static_cast<float>(std::atan(1.0))},
         {13, 3.0f, static_cast<float>(1.0 / 3.0)},
         {13, 0.0f, kFill},

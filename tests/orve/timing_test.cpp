@@ -30,6 +30,8 @@ TEST(RecordTiming, InstrumentTimeUnits) {
         {1234567891, -12, 1, 234567},  // picoseconds: divided down, not multiplied
         {2000000000, -15, 0, 2000},    // femtoseconds
         {2000000000, -25, 0, 0},       // nothing reaches a nanosecond
+        {-1500, -6, -2, 500000},       // -1.5 ms: the nanoseconds borrow a millisecond
+        {-1000, -6, -1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << "e" << int{c.exponent});
@@ -227,6 +229,28 @@ TEST_F(TimingTest, NanosecondParts) {
     EXPECT_EQ(d->bnano, 200000u);
     EXPECT_EQ(d->bsec, 1u);
     EXPECT_EQ(d->bnsec, 32200000u);
+}
+
+// A negative header time finer than a millisecond: t1 = -1500 us = -2 ms + 500000 ns, so a
+// sample from 1000 ms ends at 1000 - 1.5 = 998.5 ms (998 ms and 500000 ns), and so does its set
+// (one sensor, every step the whole sample: no increments).
+TEST_F(TimingTest, NegativeTimesFinerThanAMillisecond) {
+    const Shape shape{.sen_mode = 3, .n_sensors = 1};
+    EX_INFO *ex = NewRecord(shape);
+    ASSERT_EQ(LoadHeader(OrveHeader().Exponent(-6).Times(-1500, 0, 0, 0).Steps({0})), 1);
+    ASSERT_EQ(LoadData(OrveDataRecord().Time(1000).Bytes(shape.Layout())), 1);
+    time_comp();
+    samp_time(1, 0, 0, 0);
+    EXPECT_EQ(ex->emilli, 998);
+    EXPECT_EQ(ex->enano, 500000);
+    IDF_DATA *d = TimesOn(2001, 20);
+    EXPECT_EQ(d->emilli, 998u);
+    EXPECT_EQ(d->enano, 500000u);
+    EXPECT_EQ(d->esec, 0u);
+    EXPECT_EQ(d->ensec, 998500000u);
+    sen_set_time(d);
+    EXPECT_EQ(d->semilli, 998u);
+    EXPECT_EQ(d->senano, 500000u);
 }
 
 // Long sweeps of fine time units: the sums of the increments pass 32 bits.

@@ -28,7 +28,10 @@ namespace pallasite::testing {
 
 class ConversionFixture {
   public:
-    ConversionFixture(VidfModel vidf, OrveLayout layout);
+    // `options` declares further sources of the catalogue (OrveDataSet::WithCompanions), whose
+    // data sets are made on set().
+    ConversionFixture(VidfModel vidf, OrveLayout layout,
+                      CataloguedSource::Options options = CataloguedSource::Options());
     ~ConversionFixture();
     ConversionFixture(const ConversionFixture &) = delete;
     ConversionFixture &operator=(const ConversionFixture &) = delete;
