@@ -578,6 +578,8 @@ ORVE_STATUS fill_darray(uint16_t sensor_index, int8_t full_sweep, IDF_DATA *d);
 ORVE_STATUS fill_cal_bit(uint16_t sensor_index, IDF_DATA *d);
 ORVE_STATUS fill_cal_byte(uint16_t sensor_index, IDF_DATA *d);
 ORVE_STATUS fill_aarray(int8_t full_sweep, int16_t sensor, IDF_DATA *d);
+// The set's elements placed by the header's index lists into t's whole tensor, every other cell
+// the raw fill value; -340 for a record of another kind, -382 for more elements than cells.
 ORVE_STATUS fill_tensor_darray(TENSOR_DATA *t);
 // One w-bit value at (byte, bit) of the data record; 0 outside it.
 uint32_t fill_cal_bit_data(size_t byte, int bit);
@@ -787,8 +789,9 @@ ORVE_STATUS new_idf(uint16_t year, uint16_t day, uint32_t sec, uint32_t nsec);
 int valid_tensor_data(const TENSOR_DATA *t);
 
 // ---- tensor data (header format 2), read into TENSOR_DATA records ----
-// A data set of header format 2 is positioned and read only through a TENSOR_DATA (a scalar one
-// only through an IDF_DATA; the other kind gives -340):
+// A data set of header format 2 is read only through a TENSOR_DATA, a scalar one only through an
+// IDF_DATA (-362 otherwise); positioning in playback files reads too, so there the other kind of
+// record gives -340:
 //
 //   TENSOR_DATA *t;
 //   create_tensor_data_structure(&t);          // owned by the library until free_ex
