@@ -190,7 +190,7 @@ ORVE_STATUS fill_tensor_darray(TENSOR_DATA *t) {
         return ORVE_BAD_HEADER;
     const uint16_t rank = ex.tensor_rank <= 10 ? ex.tensor_rank : 0;
     const uint64_t total = orve_detail::TensorCells(ex);
-    // Every element of the record needs a cell of its own.
+    // A record holds no more elements than the tensor has cells.
     if (total > kOrveMaxTensorCells || p.n_elements > total)
         return -382;
     t->rank = rank;
