@@ -3,7 +3,8 @@
 // data set is read sensor by sensor through read_drec until it stops, as a converter reads it.
 // With bit 0x40 of layout byte 6 the data set takes pitch angles from a second instance of the
 // same files (sensors 0, 1 and 2 as the field), so the time-weighted averaging runs over the
-// records too.
+// records too. With bit 0x20 the data set holds tensor data (header format 2) instead, read
+// through read_tensor_data into a TENSOR_DATA.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,6 +47,24 @@ void Describe(EX_INFO *ex, const uint8_t *b) {
     ex->sensor_flags.assign(ex->n_sensors, 1);
     // No VIDF validity end: the description is never reloaded.
     ex->idf_end_year = 65535;
+    if (b[6] & 0x20) {
+        // As a description of tensor data must be: one set per record of one sample, no
+        // calibration sets; rank 1 + b[7] % 3 with lengths 1 to 4 from b[7]'s upper bits.
+        ex->header_format = 2;
+        ex->smp_id = 3;
+        ex->SetSenMode(b[1] & 4 ? 7 : 3);
+        ex->da_method = 0;
+        ex->max_nss = 1;
+        ex->swp_len = 1;
+        ex->max_packing = 1;
+        ex->n_cal_sets = 0;
+        ex->cal_set_info = CAL_SET_INFO();
+        ex->tensor_rank = static_cast<uint16_t>(1 + b[7] % 3);
+        for (int i = 0; i < ex->tensor_rank; ++i)
+            ex->tensor_dims[i] = 1u + ((b[7] >> (2 + 2 * i)) & 3u);
+        ex->fill_flag = 1;
+        ex->fill = 0xEE;
+    }
     const uint32_t fixed =
         16 + 4u * static_cast<uint32_t>(ex->max_nss) + (ex->nano_defined ? 4 : 0);
     ex->info->d_size = fixed + b[5];
@@ -121,6 +140,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     EX_INFO *ex = ex_info_table.current;
     Describe(ex, data);
     if (assign_ptrs(0, 1) != 1) {
+        OrveResetForTesting();
+        return 0;
+    }
+    if (ex->header_format == 2) {
+        TENSOR_DATA *t = nullptr;
+        if (create_tensor_data_structure(&t) == 1) {
+            OpenFiles(ex, header_path, data_path);
+            for (int i = 0; i < 64; ++i) {
+                ORVE_STATUS r = read_tensor_data(7, "AB", 0, t, static_cast<uint16_t>(i % 5),
+                                                 static_cast<int8_t>(i % 3 != 0));
+                if (r != 1 && r != 2)
+                    break;
+            }
+        }
         OrveResetForTesting();
         return 0;
     }

@@ -169,7 +169,25 @@ Seeds OrveRecordSeeds() {
     const OrveLayout two_shape{.max_nss = 2, .data_len = 48, .width = 4};
     OrveDataFile two(two_shape);
     two.Add(OrveDataRecord().Time(0).Offsets({at, at}).AddSet(set).AddSet(set));
+    // Tensor data: 8-bit elements, four sample bytes, a 2 x 3 shape (b[7] = 0x25: rank
+    // 1 + 37 % 3 = 2, lengths 1 + 1 and 1 + 2); records under two headers, a loss of signal, a
+    // record after it, the next file.
+    const std::string tensor_layout("\x01\x03\x04\x00\x00\x04\x20\x25", 8);
+    const OrveLayout tensor_shape{.max_nss = 1, .data_len = 24, .width = 8};
+    OrveHeaderFile tensor_headers;
+    OrveHeader tensor_header;
+    tensor_header.Year(2001).Day(10).Times(1000, 0, 0, 0).Sensors({0, 1, 2, 3}).Modes({3});
+    const uint32_t t1 = tensor_headers.Add(tensor_header.Tensor(2, {{0, 1}, {1, 2}, {1, 0}}));
+    const uint32_t t2 = tensor_headers.Add(tensor_header.Tensor(2, {{0, 0}, {1, 1}, {0, 2}}));
+    OrveDataFile tensor(tensor_shape);
+    tensor.Add(OrveDataRecord().Time(3600000).Offsets({t1}).AddSet({.samples = {10, 11, 12}}))
+        .Add(OrveDataRecord().Time(3602000).Offsets({t2}).AddSet({.samples = {20, 21, 22}}))
+        .Add(OrveDataRecord().Time(3604000).Offsets({t1}).AddSet({.samples = {30, 31, 32}}))
+        .Add(OrveDataRecord::Los())
+        .Add(OrveDataRecord().Time(3608000).Offsets({t1}).AddSet({.samples = {40, 41, 42}}))
+        .Add(OrveDataRecord::NextFile());
     return {{"plain", OrveInput(layout, headers, plain)},
+            {"tensor", OrveInput(tensor_layout, tensor_headers, tensor)},
             {"los", OrveInput(layout, headers, los)},
             {"partial", OrveInput(layout, headers, partial)},
             {"cut-header", OrveInput(layout, cut, plain)},

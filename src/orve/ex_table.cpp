@@ -186,20 +186,36 @@ void get_vnum(uint16_t *version) {
     *version = t.next_version++;
 }
 
-ORVE_STATUS create_data_structure(IDF_DATA **out) {
-    EX_INFO_TABLE &t = ex_info_table;
+namespace {
+
+// A new caller's record held in the library's list until free_ex: 1, or `no_list` /
+// `no_expansion` when the list cannot be made / grown, `no_record` without the record.
+template <typename Record>
+ORVE_STATUS HoldNew(std::vector<std::unique_ptr<Record>> *list, Record **out, ORVE_STATUS no_list,
+                    ORVE_STATUS no_expansion, ORVE_STATUS no_record) {
     try {
-        ReserveOneMore(&t.idf_data);
+        ReserveOneMore(list);
     } catch (const std::bad_alloc &) {
-        return t.idf_data.empty() ? ORVE_NO_IDF_LIST : ORVE_NO_IDF_LIST_EXPANSION;
+        return list->empty() ? no_list : no_expansion;
     }
     try {
-        t.idf_data.push_back(std::make_unique<IDF_DATA>());
+        list->push_back(std::make_unique<Record>());
     } catch (const std::bad_alloc &) {
-        return ORVE_NO_IDF_DATA;
+        return no_record;
     }
-    *out = t.idf_data.back().get();
+    *out = list->back().get();
     return 1;
+}
+
+}  // namespace
+
+ORVE_STATUS create_data_structure(IDF_DATA **out) {
+    return HoldNew(&ex_info_table.idf_data, out, ORVE_NO_IDF_LIST, ORVE_NO_IDF_LIST_EXPANSION,
+                   ORVE_NO_IDF_DATA);
+}
+
+ORVE_STATUS create_tensor_data_structure(TENSOR_DATA **out) {
+    return HoldNew(&ex_info_table.tensor_data, out, -361, -360, -359);
 }
 
 int valid_idf_data(const IDF_DATA *d) {

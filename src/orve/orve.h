@@ -414,9 +414,12 @@ struct EX_INFO {
     size_t SetBase() const;
 };
 
-struct IDF_DATA {
+// What both kinds of the caller's record hold of a sample, filled alike by read_drec (IDF_DATA)
+// and read_tensor_data (TENSOR_DATA): the data set and sensor read, the sample's and the sensor
+// set's times, the header times, the data words, the mode bytes, the quality and the read flags.
+struct OrveSampleRecord {
     uint32_t data_key = 0;
-    uint16_t kind = 1;  // 1 for IDF_DATA
+    uint16_t kind = 1;  // 1 for IDF_DATA, 2 for TENSOR_DATA
     int16_t sensor = 0;
     // begin and end of the sample
     uint16_t byear = 0, bday = 0;
@@ -430,6 +433,17 @@ struct IDF_DATA {
     uint32_t semilli = 0, senano = 0;
     // header times, ms and ns
     uint32_t t_ms[4] = {}, t_ns[4] = {};
+    uint32_t spin_word = 0;  // data word 3
+    uint32_t rate_word = 0;  // data word 2
+    std::vector<uint32_t> mode_data;
+    int32_t d_qual = 0;
+    uint8_t num_modes = 0, hdr_change = 0;
+    char ext[3] = {};
+    uint8_t filled_data = 0;
+    uint16_t version = 0;
+};
+
+struct IDF_DATA : OrveSampleRecord {
     std::vector<float> start_az, stop_az;  // spin angles of each step
     float const4 = 0.0f, const5 = 0.0f;
     std::vector<float> pitch_angles, potential, euler_angles;
@@ -438,28 +452,23 @@ struct IDF_DATA {
     uint16_t num_swp = 0, num_sample = 0;
     uint32_t num_cal = 0;
     uint16_t num_angle = 0, num_pitch = 0, num_pot = 0, num_euler = 0;
-    uint32_t spin_word = 0;  // data word 3
-    uint32_t rate_word = 0;  // data word 2
     // values (u32 each)
-    std::vector<uint32_t> cal_data, sen_data, swp_data, mode_data;
-    int32_t d_qual = 0;
-    uint8_t num_modes = 0, hdr_change = 0;
-    char ext[3] = {};
-    uint8_t filled_data = 0;
-    uint16_t version = 0;
+    std::vector<uint32_t> cal_data, sen_data, swp_data;
     std::vector<uint16_t> cal_size;  // element count per calibration set
     // Pitch-angle work record: per step three floats each of the unit field vector and of the
     // four side quantities (first start and stop spin angles, constants 4 and 5).
     std::vector<float> pa_unit, pa_start_az, pa_stop_az, pa_const4, pa_const5;
 };
 
-// Tensor values (kind tag 2).
-struct TENSOR_DATA {
-    uint16_t kind = 2;
+// Tensor values (kind tag 2): one sample of a header-format-2 data set. The whole tensor in
+// row-major order (last dimension fastest), every cell the data set's raw fill value unless the
+// record's element list places a value there.
+struct TENSOR_DATA : OrveSampleRecord {
+    TENSOR_DATA() { kind = 2; }
     uint16_t rank = 0;
-    std::vector<uint32_t> dims;
-    uint32_t total = 0;
-    std::vector<uint32_t> data;
+    std::vector<uint32_t> dims;  // rank dimension lengths
+    uint32_t total = 0;          // cells: the product of the lengths
+    std::vector<uint32_t> data;  // the cells (`total` of them after a read)
 };
 
 // The process-wide table of open data sets.
@@ -553,11 +562,11 @@ void time_comp();
 void adv_tm_ptrs(int8_t full_sweep);
 void reset_set();
 void samp_time(uint32_t n, int16_t sensor, uint32_t step, uint16_t sensor_index);
-void set_time(IDF_DATA *d, int8_t full_sweep, int16_t sensor, uint16_t sensor_index);
-void sen_set_time(IDF_DATA *d);
-void read_drec_times(IDF_DATA *d);
+void set_time(OrveSampleRecord *d, int8_t full_sweep, int16_t sensor, uint16_t sensor_index);
+void sen_set_time(OrveSampleRecord *d);
+void read_drec_times(OrveSampleRecord *d);
 ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps);
-void last_time_val(IDF_DATA *d);
+void last_time_val(OrveSampleRecord *d);
 void adj_yr_day(uint16_t *year, uint16_t *day, int back);
 void adjust_time(uint16_t *year, uint16_t *day, int32_t *time, int unit);
 // Steps a sensor set of the current header spans by `da_method` (one for a one-step header).
@@ -569,6 +578,8 @@ ORVE_STATUS fill_darray(uint16_t sensor_index, int8_t full_sweep, IDF_DATA *d);
 ORVE_STATUS fill_cal_bit(uint16_t sensor_index, IDF_DATA *d);
 ORVE_STATUS fill_cal_byte(uint16_t sensor_index, IDF_DATA *d);
 ORVE_STATUS fill_aarray(int8_t full_sweep, int16_t sensor, IDF_DATA *d);
+// The set's elements placed by the header's index lists into t's whole tensor, every other cell
+// the raw fill value; -340 for a record of another kind, -382 for more elements than cells.
 ORVE_STATUS fill_tensor_darray(TENSOR_DATA *t);
 // One w-bit value at (byte, bit) of the data record; 0 outside it.
 uint32_t fill_cal_bit_data(size_t byte, int bit);
@@ -782,6 +793,48 @@ ORVE_STATUS alloc_swp(uint32_t count, IDF_DATA *d);
 ORVE_STATUS next_idf(uint32_t milli, uint32_t nano);
 ORVE_STATUS new_idf(uint16_t year, uint16_t day, uint32_t sec, uint32_t nsec);
 int valid_tensor_data(const TENSOR_DATA *t);
+
+// ---- tensor data (header format 2), read into TENSOR_DATA records ----
+// A data set of header format 2 is read only through a TENSOR_DATA, a scalar one only through an
+// IDF_DATA (-362 otherwise); positioning in playback files reads too, so there the other kind of
+// record gives -340:
+//
+//   TENSOR_DATA *t;
+//   create_tensor_data_structure(&t);          // owned by the library until free_ex
+//   file_open(key, ext, version, ...);
+//   file_pos(key, ext, version, t, ...);
+//   while (read_tensor_data(key, ext, version, t, sensor, 1) == 1)
+//       ... t->data[0 .. t->total), t->bsec ...
+//
+// Largest number of cells (the product of the rank lengths) a tensor of a data set may have.
+inline constexpr uint64_t kOrveMaxTensorCells = uint64_t{1} << 24;
+// 1, -361 (no pointer list), -360 (the list cannot grow) or -359 (no record).
+ORVE_STATUS create_tensor_data_structure(TENSOR_DATA **out);
+ORVE_STATUS file_pos(uint32_t data_key, const char *ext, uint16_t version, TENSOR_DATA *t,
+                     int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,
+                     int16_t eday, uint32_t esec, uint32_t ensec);
+// The twin of read_drec: the sensor's tensor of the sample at the cursor (every cell the raw
+// fill value unless the record places an element there), its times, modes and quality; then,
+// with the advance flag, the cursor moves past the sample. The read_drec statuses 1, 2, 3, 6, 9,
+// 12, with -340 (t is not a TENSOR_DATA), -363 (no such data set), -362 (not tensor data), -364
+// (files closed), -365 and -368 to -370 (record and header reads), -371 to -374 (arrays), -382.
+ORVE_STATUS read_tensor_data(uint32_t data_key, const char *ext, uint16_t version, TENSOR_DATA *t,
+                             uint16_t sensor, int8_t advance);
+// Moves the cursor past the whole element list, reading the next record and header as needed.
+ORVE_STATUS read_tensor_adv(TENSOR_DATA *t, int16_t sensor, uint8_t returned);
+// A new header for the current set: t's arrays grown to it, its times taken. 1, -340, -362,
+// -371 to -374 or ORVE_BAD_HEADER.
+ORVE_STATUS reset_thdr(TENSOR_DATA *t, int16_t sensor);
+// Grows t's dimension, cell and mode arrays to the current header and description: 1, -340,
+// -362, -373 / -374 (cells: none yet / growth; also for more than kOrveMaxTensorCells cells),
+// -371 / -372 (modes).
+ORVE_STATUS ir_check_dependent_on_tensor_header(TENSOR_DATA *t);
+// The sample's and the sensor set's times of the sensor at `sensor_index` into t.
+void read_tensor_times(TENSOR_DATA *t, int16_t sensor, uint16_t sensor_index);
+// The twin of check_idf_data_memory: 1, -384 (no such data set) or a status of
+// ir_check_dependent_on_tensor_header.
+ORVE_STATUS ir_check_tensor_data_memory(uint32_t data_key, const char *ext, uint16_t version,
+                                        TENSOR_DATA *t);
 
 // ---- reset, next file and release ----
 ORVE_STATUS next_file_start_time(uint32_t data_key, const char *ext, uint16_t version,

@@ -181,6 +181,29 @@ void CloseFiles(EX_INFO *ex);
 // first header offset; else 1.
 int PartialRecordIndicator(const EX_INFO &ex, long n);
 
+// Header year and day into d's sample and set times, then the sample's and the set's times
+// (sensor at `index` of the header's list) of the current record.
+void SampleTimes(OrveSampleRecord *d, int8_t full_sweep, int16_t sensor, uint16_t index);
+// What a new header of the current set gives every kind of record: the header-changed flag, the
+// time components, the sample's and the set's times; the header offset is remembered and the
+// header-to-check flag cleared. 1, or ORVE_BAD_HEADER for header times out of bounds.
+ORVE_STATUS TakeHeader(OrveSampleRecord *d, int16_t sensor, int8_t full_sweep);
+
+// Tensor data: the number of cells of the current description's shape (the product of its
+// rank lengths, held at UINT64_MAX; 0 without a valid rank), and the statuses of a tensor read
+// (the record and header reads' -49 to -52 become -365, -368, -369, -370).
+uint64_t TensorCells(const EX_INFO &ex);
+ORVE_STATUS TensorStatus(ORVE_STATUS r);
+
+// Positioning for either kind of caller's record: scalar data take an IDF_DATA (d), tensor data
+// a TENSOR_DATA (t); the other pointer is null, and a record of the wrong kind gives -340.
+ORVE_STATUS FilePos(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                    TENSOR_DATA *t, int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec,
+                    int16_t eyear, int16_t eday, uint32_t esec, uint32_t ensec);
+ORVE_STATUS PosPback(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                     TENSOR_DATA *t, int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec,
+                     int16_t eyear, int16_t eday, uint32_t esec, uint32_t ensec);
+
 // The current record, or null when there is none or it lacks its PTR_REC.
 inline EX_INFO *CurrentRecord() {
     EX_INFO *ex = ex_info_table.current;

@@ -44,6 +44,20 @@ bool Ends(ORVE_STATUS r) {
     return r < 0 || r == 3 || r == 6 || r == 9 || r == 12;
 }
 
+// Positioning reads the header's first sensor into either kind of caller's record: an IDF_DATA
+// through read_drec itself, a TENSOR_DATA through the tensor reader (whose sample is the whole
+// element list, so that the full-sweep flag means nothing there).
+ORVE_STATUS read_drec(uint32_t data_key, const char *ext, uint16_t version, TENSOR_DATA *t,
+                      int16_t sensor, int8_t advance, int8_t) {
+    return read_tensor_data(data_key, ext, version, t, static_cast<uint16_t>(sensor), advance);
+}
+
+// From a loaded record before the begin, forward to the first sample that ends at or after it
+// (fine_search for either kind of record).
+template <typename Record>
+ORVE_STATUS FineSearch(uint32_t data_key, const char *ext, uint16_t version, Record *d,
+                       int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec);
+
 // The cursor at the first set of the loaded record, with its header to be processed.
 void ResetCursor(EX_INFO *ex) {
     PTR_REC &p = *ex->info;
@@ -148,9 +162,10 @@ ORVE_STATUS select_sensor(uint32_t data_key, const char *ext, uint16_t version, 
     return 1;
 }
 
-ORVE_STATUS file_pos(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
-                     int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,
-                     int16_t eday, uint32_t esec, uint32_t ensec) {
+ORVE_STATUS orve_detail::FilePos(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                                 TENSOR_DATA *t, int16_t byear, int16_t bday, int32_t bsec,
+                                 uint32_t bnsec, int16_t eyear, int16_t eday, uint32_t esec,
+                                 uint32_t ensec) {
     if (ir_locate_ex(data_key, ext, version, 0) != 1)
         return kNotFound;
     OrveLocatedScope located;
@@ -162,27 +177,35 @@ ORVE_STATUS file_pos(uint32_t data_key, const char *ext, uint16_t version, IDF_D
     if (bsec == -1 || bsec == -2)
         r = pos_rtime(byear, bday, bsec, bnsec, eyear, eday, esec, ensec, d);
     else
-        r = pos_pback(data_key, ext, version, d, byear, bday, bsec, bnsec, eyear, eday, esec,
-                      ensec);
+        r = PosPback(data_key, ext, version, d, t, byear, bday, bsec, bnsec, eyear, eday, esec,
+                     ensec);
     if (r != 1)
         return r;
     ex = ex_info_table.current;
     if (ex->mode_version != version) {
         const uint16_t twin = ex->mode_version;
         if (select_sensor(data_key, ext, twin, 0) != 1 ||
-            file_pos(data_key, ext, twin, d, byear, bday, bsec, bnsec, eyear, eday, esec, ensec) !=
-                1)
+            FilePos(data_key, ext, twin, d, t, byear, bday, bsec, bnsec, eyear, eday, esec,
+                    ensec) != 1)
             return kTwin;
         if (ir_locate_ex(data_key, ext, version, 0) != 1)
             return kNotFound;
     }
-    // The companion sources, at d's first sample.
-    return ir_position_companions(*d);
+    // The companion sources, at d's first sample (tensor data have none).
+    return d != nullptr ? ir_position_companions(*d) : 1;
 }
 
-ORVE_STATUS pos_pback(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
-                      int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,
-                      int16_t eday, uint32_t esec, uint32_t ensec) {
+ORVE_STATUS file_pos(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                     int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,
+                     int16_t eday, uint32_t esec, uint32_t ensec) {
+    return orve_detail::FilePos(data_key, ext, version, d, nullptr, byear, bday, bsec, bnsec, eyear,
+                                eday, esec, ensec);
+}
+
+ORVE_STATUS orve_detail::PosPback(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                                  TENSOR_DATA *t, int16_t byear, int16_t bday, int32_t bsec,
+                                  uint32_t bnsec, int16_t eyear, int16_t eday, uint32_t esec,
+                                  uint32_t ensec) {
     EX_INFO *ex = CurrentRecord();
     if (ex == nullptr)
         return kNotFound;
@@ -223,11 +246,13 @@ ORVE_STATUS pos_pback(uint32_t data_key, const char *ext, uint16_t version, IDF_
     }
     ResetCursor(ex);
     if (Compare(RecordTime(*ex), begin) < 0) {
-        if (ex->header_format == 1) {
-            ORVE_STATUS r = fine_search(data_key, ext, version, d, byear, bday, bsec, bnsec);
-            if (r != 1)
-                return r;
-        }
+        // Tensor data are searched too: a record holds one sample, which may end before the
+        // next record begins.
+        ORVE_STATUS r = ex->header_format == 1
+                            ? fine_search(data_key, ext, version, d, byear, bday, bsec, bnsec)
+                            : FineSearch(data_key, ext, version, t, byear, bday, bsec, bnsec);
+        if (r != 1)
+            return r;
     } else if (ex->header_format == 1) {
         ORVE_STATUS r =
             read_drec(data_key, ext, version, d, static_cast<int16_t>(FirstSensor(*ex)), 0, 0);
@@ -235,16 +260,28 @@ ORVE_STATUS pos_pback(uint32_t data_key, const char *ext, uint16_t version, IDF_
             return Indicator(r);
         StoreStepCount(ex);
     } else {
-        // Only a TENSOR_DATA record positions tensor data, and the caller's record is not one.
-        return -340;
+        // Tensor data through the caller's TENSOR_DATA (an IDF_DATA caller passes none: -340).
+        ORVE_STATUS r = read_tensor_data(data_key, ext, version, t, FirstSensor(*ex), 0);
+        if (Ends(r))
+            return Indicator(r);
     }
     ex->positioned = 1;
     ex->info->hdr_check = 1;
     return 1;
 }
 
-ORVE_STATUS fine_search(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
-                        int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec) {
+ORVE_STATUS pos_pback(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                      int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,
+                      int16_t eday, uint32_t esec, uint32_t ensec) {
+    return orve_detail::PosPback(data_key, ext, version, d, nullptr, byear, bday, bsec, bnsec,
+                                 eyear, eday, esec, ensec);
+}
+
+namespace {
+
+template <typename Record>
+ORVE_STATUS FineSearch(uint32_t data_key, const char *ext, uint16_t version, Record *d,
+                       int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec) {
     const Time begin{byear, bday, bsec, bnsec};
     EX_INFO *ex = ex_info_table.current;
     ORVE_STATUS r =
@@ -264,6 +301,13 @@ ORVE_STATUS fine_search(uint32_t data_key, const char *ext, uint16_t version, ID
     }
     ex->tab_data_count = ex->info->set_index;
     return 1;
+}
+
+}  // namespace
+
+ORVE_STATUS fine_search(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                        int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec) {
+    return FineSearch(data_key, ext, version, d, byear, bday, bsec, bnsec);
 }
 
 ORVE_STATUS pos_rtime(int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,

@@ -34,16 +34,6 @@ uint32_t HeaderSteps(const EX_INFO &ex) {
     return ex.header_format == 2 ? ex.info->n_elements : ex.info->n_steps;
 }
 
-// Header year and day into d's sample and set times, then the sample's and the set's times.
-void SampleTimes(IDF_DATA *d, int8_t full_sweep, int16_t sensor, uint16_t index) {
-    const PTR_REC &p = *ex_info_table.current->info;
-    d->byear = d->eyear = d->sbyear = d->seyear = p.year;
-    d->bday = d->eday = d->sbday = d->seday = p.day;
-    set_time(d, full_sweep, sensor, index);
-    read_drec_times(d);
-    sen_set_time(d);
-}
-
 // Header time components beyond about three days (2^28 ms) are refused: sample and set times
 // multiply them by sensor and step counts, and every such product must stay inside 64 bits.
 constexpr int64_t kMaxHeaderTimeMs = int64_t{1} << 28;
@@ -88,10 +78,7 @@ void MoveBack(int fd, long bytes) {
 // The format-2 header's coordinate counts and indices against the tensor's shape.
 ORVE_STATUS CheckTensorHeader(const EX_INFO &ex) {
     const PTR_REC &p = *ex.info;
-    uint64_t cells = 1;
-    for (uint16_t i = 0; i < ex.tensor_rank && i < 10; ++i)
-        cells *= ex.tensor_dims[i];
-    if (p.n_elements > cells)
+    if (p.n_elements > orve_detail::TensorCells(ex))
         return -356;
     if (p.rank != ex.tensor_rank)
         return -357;
@@ -102,6 +89,29 @@ ORVE_STATUS CheckTensorHeader(const EX_INFO &ex) {
 }
 
 }  // namespace
+
+void orve_detail::SampleTimes(OrveSampleRecord *d, int8_t full_sweep, int16_t sensor,
+                              uint16_t index) {
+    const PTR_REC &p = *ex_info_table.current->info;
+    d->byear = d->eyear = d->sbyear = d->seyear = p.year;
+    d->bday = d->eday = d->sbday = d->seday = p.day;
+    set_time(d, full_sweep, sensor, index);
+    read_drec_times(d);
+    sen_set_time(d);
+}
+
+ORVE_STATUS orve_detail::TakeHeader(OrveSampleRecord *d, int16_t sensor, int8_t full_sweep) {
+    EX_INFO *ex = ex_info_table.current;
+    PTR_REC &p = *ex->info;
+    d->hdr_change = 1;
+    if (!HeaderTimesBounded(*ex))
+        return ORVE_BAD_HEADER;
+    time_comp();
+    SampleTimes(d, full_sweep, sensor, p.sensor_index);
+    p.cur_hdr_off = static_cast<int32_t>(SetHeaderOffset(p));
+    p.hdr_check = 0;
+    return 1;
+}
 
 void orve_detail::CloseFiles(EX_INFO *ex) {
     if (ex->fdh >= 0)
@@ -317,15 +327,8 @@ ORVE_STATUS ir_reset_header(IDF_DATA *d, int16_t sensor, int8_t full_sweep) {
     ORVE_STATUS r = ir_check_dependent_on_header(d);
     if (r != 1)
         return r;
-    EX_INFO *ex = ex_info_table.current;
-    PTR_REC &p = *ex->info;
-    d->hdr_change = 1;
-    if (!HeaderTimesBounded(*ex))
-        return ORVE_BAD_HEADER;
-    time_comp();
-    SampleTimes(d, full_sweep, sensor, p.sensor_index);
-    p.cur_hdr_off = static_cast<int32_t>(SetHeaderOffset(p));
-    p.hdr_check = 0;
+    if ((r = orve_detail::TakeHeader(d, sensor, full_sweep)) != 1)
+        return r;
     return ir_check_critical_status(static_cast<int16_t>(d->byear), static_cast<int16_t>(d->bday),
                                     static_cast<int32_t>(d->bsec), static_cast<int32_t>(d->bnsec),
                                     static_cast<int16_t>(d->eyear), static_cast<int16_t>(d->eday),
@@ -377,22 +380,82 @@ ORVE_STATUS read_drec_adv(IDF_DATA *d, int16_t, int8_t full_sweep, uint8_t retur
     return ir_new_header_record(returned, d);
 }
 
-ORVE_STATUS read_drec(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
-                      int16_t sensor, int8_t advance, int8_t full_sweep) {
-    if (d == nullptr || d->kind != 1)
+namespace {
+
+// The steps in which the readers of the two kinds of caller's record differ; ReadSample below
+// takes every other step alike for both.
+struct ScalarReader {
+    using Record = IDF_DATA;
+    static constexpr uint16_t kKind = 1;
+    static constexpr uint8_t kFormat = 1;
+    static constexpr ORVE_STATUS kNotFound = -46, kClosed = -48, kNoModes = -61;
+    // The record whose calibration array a header read sizes.
+    static IDF_DATA *HeaderRecord(IDF_DATA *d) { return d; }
+    static ORVE_STATUS ResetHeader(IDF_DATA *d, int16_t sensor, int8_t full_sweep) {
+        return ir_reset_header(d, sensor, full_sweep);
+    }
+    // The header's step values, sign-extended (one with `smp_id` 2).
+    static ORVE_STATUS Steps(IDF_DATA *d) {
+        const EX_INFO &ex = *ex_info_table.current;
+        const PTR_REC &p = *ex.info;
+        const uint32_t m = ex.smp_id == 2 ? 1 : HeaderSteps(ex);
+        if (!GrowTo(&d->swp_data, m))
+            return -61;
+        d->num_swp = static_cast<uint16_t>(m);
+        for (uint32_t i = 0; i < m; ++i)
+            d->swp_data[i] = static_cast<uint32_t>(
+                static_cast<int32_t>(static_cast<int16_t>(i < p.steps.size() ? p.steps[i] : 0)));
+        return 1;
+    }
+    static ORVE_STATUS Values(IDF_DATA *d, int16_t sensor, int8_t advance, int8_t full_sweep,
+                              uint16_t index) {
+        return read_drec_data(d, sensor, advance, full_sweep, index);
+    }
+    static ORVE_STATUS Advance(IDF_DATA *d, int16_t sensor, int8_t full_sweep, uint8_t returned) {
+        return read_drec_adv(d, sensor, full_sweep, returned);
+    }
+};
+
+struct TensorReader {
+    using Record = TENSOR_DATA;
+    static constexpr uint16_t kKind = 2;
+    static constexpr uint8_t kFormat = 2;
+    static constexpr ORVE_STATUS kNotFound = -363, kClosed = -364, kNoModes = -371;
+    // A format-2 header has no calibration arrays to size.
+    static IDF_DATA *HeaderRecord(TENSOR_DATA *) { return nullptr; }
+    static ORVE_STATUS ResetHeader(TENSOR_DATA *t, int16_t sensor, int8_t) {
+        return reset_thdr(t, sensor);
+    }
+    static ORVE_STATUS Steps(TENSOR_DATA *) { return 1; }
+    static ORVE_STATUS Values(TENSOR_DATA *t, int16_t, int8_t, int8_t, uint16_t) {
+        t->filled_data = 1;
+        return fill_tensor_darray(t);
+    }
+    static ORVE_STATUS Advance(TENSOR_DATA *t, int16_t sensor, int8_t, uint8_t returned) {
+        return read_tensor_adv(t, sensor, returned);
+    }
+};
+
+// One sample of one sensor at the cursor into the caller's record, then the cursor moved on when
+// asked (read_drec and read_tensor_data).
+template <typename Reader>
+ORVE_STATUS ReadSample(uint32_t data_key, const char *ext, uint16_t version,
+                       typename Reader::Record *d, int16_t sensor, int8_t advance,
+                       int8_t full_sweep) {
+    if (d == nullptr || d->kind != Reader::kKind)
         return -340;
     d->filled_data = 0;
     const bool locate = ex_info_table.located == 0;
     if (locate && ir_locate_ex(data_key, ext, version, 0) != 1)
-        return -46;
+        return Reader::kNotFound;
     LocatedForCall call(locate);
     EX_INFO *ex = CurrentRecord();
     if (ex == nullptr)
-        return -46;
-    if (ex->header_format != 1)
+        return Reader::kNotFound;
+    if (ex->header_format != Reader::kFormat)
         return -362;
     if (ex->fdh < 0 || ex->fdd < 0)
-        return -48;
+        return Reader::kClosed;
     PTR_REC &p = *ex->info;
     p.samp_returned = 0;
     if (p.new_set)
@@ -406,7 +469,7 @@ ORVE_STATUS read_drec(uint32_t data_key, const char *ext, uint16_t version, IDF_
             r = ir_new_data_record(0);
         }
         if (r == 1)
-            r = ir_new_header_record(0, d);
+            r = ir_new_header_record(0, Reader::HeaderRecord(d));
         if (r != 1) {
             last_time_val(d);
             return r;
@@ -425,29 +488,26 @@ ORVE_STATUS read_drec(uint32_t data_key, const char *ext, uint16_t version, IDF_
     const uint16_t time_index = index >= 0 ? static_cast<uint16_t>(index) : p.sensor_index;
 
     if (!p.hdr_check) {
-        SampleTimes(d, full_sweep, sensor, time_index);
+        orve_detail::SampleTimes(d, full_sweep, sensor, time_index);
     } else {
         int indicator = header_offset_indicator(SetHeaderOffset(p));
         if (indicator != 1) {
             last_time_val(d);
             return static_cast<ORVE_STATUS>(indicator);
         }
-        ORVE_STATUS r = ir_reset_header(d, sensor, full_sweep);
+        ORVE_STATUS r = Reader::ResetHeader(d, sensor, full_sweep);
         if (r != 1) {
             last_time_val(d);
             return r;
         }
         if (time_index != p.sensor_index)
-            SampleTimes(d, full_sweep, sensor, time_index);
+            orve_detail::SampleTimes(d, full_sweep, sensor, time_index);
     }
 
-    const uint32_t m = ex->smp_id == 2 ? 1 : HeaderSteps(*ex);
-    if (!GrowTo(&d->swp_data, m) || !GrowTo(&d->mode_data, p.n_modes))
-        return -61;
-    d->num_swp = static_cast<uint16_t>(m);
-    for (uint32_t i = 0; i < m; ++i)
-        d->swp_data[i] = static_cast<uint32_t>(
-            static_cast<int32_t>(static_cast<int16_t>(i < p.steps.size() ? p.steps[i] : 0)));
+    if (ORVE_STATUS r = Reader::Steps(d); r != 1)
+        return r;
+    if (!GrowTo(&d->mode_data, p.n_modes))
+        return Reader::kNoModes;
     for (uint8_t i = 0; i < p.n_modes; ++i)
         d->mode_data[i] = p.Mode(ex->header, i);
     d->num_modes = p.n_modes;
@@ -463,7 +523,7 @@ ORVE_STATUS read_drec(uint32_t data_key, const char *ext, uint16_t version, IDF_
     if (index >= 0) {
         d->d_qual = p.Quality(ex->header, static_cast<size_t>(index));
         ORVE_STATUS r =
-            read_drec_data(d, sensor, advance, full_sweep, static_cast<uint16_t>(index));
+            Reader::Values(d, sensor, advance, full_sweep, static_cast<uint16_t>(index));
         if (r != 1)
             return r;
     } else {
@@ -482,11 +542,25 @@ ORVE_STATUS read_drec(uint32_t data_key, const char *ext, uint16_t version, IDF_
     d->ext[2] = '\0';
 
     if (advance && !(ex_info_table.new_header && ex_info_table.suppress_adv)) {
-        ORVE_STATUS r = read_drec_adv(d, sensor, full_sweep, index >= 0 ? 1 : 0);
+        ORVE_STATUS r = Reader::Advance(d, sensor, full_sweep, index >= 0 ? 1 : 0);
         if (r != 1)
             return r;
     }
     return index >= 0 ? ORVE_SUCCESS : ORVE_NOT_IN_RECORD;
+}
+
+}  // namespace
+
+ORVE_STATUS read_drec(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
+                      int16_t sensor, int8_t advance, int8_t full_sweep) {
+    return ReadSample<ScalarReader>(data_key, ext, version, d, sensor, advance, full_sweep);
+}
+
+// Tensor data: the whole element list is one sample, so the full-sweep flag is always set.
+ORVE_STATUS read_tensor_data(uint32_t data_key, const char *ext, uint16_t version, TENSOR_DATA *t,
+                             uint16_t sensor, int8_t advance) {
+    return orve_detail::TensorStatus(ReadSample<TensorReader>(
+        data_key, ext, version, t, static_cast<int16_t>(sensor), advance, 1));
 }
 
 ORVE_STATUS next_idf(uint32_t milli, uint32_t nano) {

@@ -197,5 +197,7 @@ void free_tensor(TENSOR_DATA *t) {
         return;
     Release(&t->dims);
     Release(&t->data);
+    Release(&t->mode_data);
     t->total = 0;
+    t->num_modes = 0;
 }

@@ -306,7 +306,7 @@ void samp_time(uint32_t n, int16_t sensor, uint32_t step, uint16_t sensor_index)
     CarryNanoseconds(&ex.emilli, &ex.enano);
 }
 
-void set_time(IDF_DATA *d, int8_t full_sweep, int16_t sensor, uint16_t sensor_index) {
+void set_time(OrveSampleRecord *d, int8_t full_sweep, int16_t sensor, uint16_t sensor_index) {
     EX_INFO &ex = Current();
     const PTR_REC &p = *ex.info;
     for (int i = 0; i < 4; ++i) {
@@ -321,7 +321,7 @@ void set_time(IDF_DATA *d, int8_t full_sweep, int16_t sensor, uint16_t sensor_in
     samp_time(n, sensor, p.step_index, sensor_index);
 }
 
-void sen_set_time(IDF_DATA *d) {
+void sen_set_time(OrveSampleRecord *d) {
     EX_INFO &ex = Current();
     const PTR_REC &p = *ex.info;
     int64_t bms = int64_t{p.time_ms} + ex.set_off_ms;
@@ -348,7 +348,7 @@ void sen_set_time(IDF_DATA *d) {
     d->senano = static_cast<uint32_t>(ens);
 }
 
-void read_drec_times(IDF_DATA *d) {
+void read_drec_times(OrveSampleRecord *d) {
     EX_INFO &ex = Current();
     if (ex.bday_back)
         adj_yr_day(&d->byear, &d->bday, 1);
@@ -439,7 +439,7 @@ ORVE_STATUS ir_compute_sweep_times(int16_t sensor, uint32_t n_steps) {
     return 1;
 }
 
-void last_time_val(IDF_DATA *d) {
+void last_time_val(OrveSampleRecord *d) {
     const EX_INFO &ex = Current();
     auto within_day = [](int64_t ms) { return ((ms % kDayMs) + kDayMs) % kDayMs; };
     FillTimeOfDay(within_day(ex.bmilli), ex.bnano, &d->bmilli, &d->bnano, &d->bsec, &d->bnsec);

@@ -1,5 +1,6 @@
 // Raw sample unpacking: the values of one sensor, its calibration values and its spin angles out
 // of the current sensor set of the data record.
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -181,27 +182,24 @@ ORVE_STATUS fill_aarray(int8_t full_sweep, int16_t sensor, IDF_DATA *d) {
 }
 
 ORVE_STATUS fill_tensor_darray(TENSOR_DATA *t) {
+    if (t == nullptr || t->kind != 2)
+        return -340;
     EX_INFO &ex = Current();
     const PTR_REC &p = *ex.info;
-    if (t->kind != 2)
-        return -340;
     if (chk_set_fits() != 1)
         return ORVE_BAD_HEADER;
-    uint16_t rank = ex.tensor_rank <= 10 ? ex.tensor_rank : 0;
-    uint64_t total = rank ? 1 : 0;
-    t->rank = rank;
-    t->dims.assign(ex.tensor_dims, ex.tensor_dims + rank);
-    for (uint32_t len : t->dims) {
-        total *= len;
-        if (total > 0xFFFFFFFFu)
-            return -382;
-    }
-    t->total = static_cast<uint32_t>(total);
-    try {
-        t->data.assign(t->total, ex.fill);
-    } catch (const std::bad_alloc &) {
+    const uint16_t rank = ex.tensor_rank <= 10 ? ex.tensor_rank : 0;
+    const uint64_t total = orve_detail::TensorCells(ex);
+    // A record holds no more elements than the tensor has cells.
+    if (total > kOrveMaxTensorCells || p.n_elements > total)
         return -382;
-    }
+    t->rank = rank;
+    t->total = static_cast<uint32_t>(total);
+    // Arrays grown to the header already keep their storage: nothing is allocated here then.
+    if (!orve_detail::Allocate(&t->dims, rank) ||
+        !orve_detail::Allocate(&t->data, static_cast<size_t>(total), ex.fill))
+        return -382;
+    std::copy_n(ex.tensor_dims, rank, t->dims.begin());
     const size_t base = ex.SetBase();
     for (uint32_t k = 0; k < p.n_elements; ++k) {
         size_t at = size_t{k} * rank;
