@@ -60,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             ItoR(table, index, 1);
             NdxGoTo(table, index, 1);
             DbfIndexKey(table, index, "ABC", 2007, 10, 0, 2007, 11, 0, 1);
+            DbfCheckStoreIndex(table, index);
+            long begin[3] = {};
+            DbfStoreBegin(table, begin);
             CloseNdx(table, index);
         }
         CloseDbf(table);

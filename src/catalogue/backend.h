@@ -73,9 +73,9 @@ class DbBackend {
         return DB_QUERY_FAILED;
     }
 
-    // Whole-name forms of slots 12 and 14 (1, or 0 as those), and the source's node in the
-    // configuration tree (null when the key names none), for the look-ups that must carry the
-    // names as they stand.
+    // Whole-name forms of slots 12 and 14 (1, or 0 as those; the virtual name -1 when the
+    // catalogue could not be asked), and the source's node in the configuration tree (null when
+    // the key names none), for the look-ups that must carry the names as they stand.
     virtual int getVirtualNameText(uint32_t, std::string &) {
         return unsupported("dbGetVirtualName");
     }
