@@ -86,6 +86,9 @@ class DbBackend {
 
     // Quoted SQL string literal of a text for this back end's dialect.
     virtual std::string quote(const char *text);
+    // A name (table, column) as a quoted identifier of this back end's dialect: "name" with
+    // every double quote doubled (SQL's own form, which SQLite reads).
+    virtual std::string quoteIdentifier(const char *name);
     // Sets this back end's error text.
     virtual void setError(const char *text) { dbSetError(text); }
     // Back to the state of a new process (tests only).

@@ -101,6 +101,9 @@ const char *dbErrorText();
 // A quoted SQL string literal of the text for the active back end ('it''s'), for the few
 // statements that must carry names; null reads as ''.
 std::string dbQuote(const char *text);
+// A table or column name as a quoted identifier of the active back end ("name" on SQLite,
+// `name` on MySQL, the quote character doubled inside), for names from outside this host.
+std::string dbQuoteIdentifier(const char *name);
 
 // ---- data files ----
 // "%s%04d%03d%02hd%02hd%c": virtual name, year, day, hour, minute, kind letter; cut to
