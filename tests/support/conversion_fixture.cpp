@@ -18,7 +18,8 @@
 
 namespace pallasite::testing {
 
-ConversionFixture::ConversionFixture(VidfModel vidf, OrveLayout layout)
+ConversionFixture::ConversionFixture(VidfModel vidf, OrveLayout layout,
+                                     CataloguedSource::Options catalogue)
     : home_env_("HOME", home_.path()) {
     OrveResetForTesting();
     ResetVIDFForTesting();
@@ -26,7 +27,7 @@ ConversionFixture::ConversionFixture(VidfModel vidf, OrveLayout layout)
     PromoteResetForTesting();
     ClearContinuationFailed();
     ResetCsvOutput();
-    set_ = std::make_unique<OrveDataSet>(std::move(vidf), layout);
+    set_ = std::make_unique<OrveDataSet>(std::move(vidf), layout, std::move(catalogue));
     doc_ = std::make_unique<Pallasitedata>();
     OrveSource *source = doc_->source();
     const char *names[] = {"P", "M", "E", "I", "ABC"};

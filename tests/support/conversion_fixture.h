@@ -28,7 +28,9 @@ namespace pallasite::testing {
 
 class ConversionFixture {
   public:
-    ConversionFixture(VidfModel vidf, OrveLayout layout);
+    // catalogue: the data set's catalogue (a SQLite file unless it says otherwise).
+    ConversionFixture(VidfModel vidf, OrveLayout layout,
+                      CataloguedSource::Options catalogue = CataloguedSource::Options());
     ~ConversionFixture();
     ConversionFixture(const ConversionFixture &) = delete;
     ConversionFixture &operator=(const ConversionFixture &) = delete;

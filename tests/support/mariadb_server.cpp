@@ -244,6 +244,16 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+void RestartMariaDb() {
+    std::string why;
+    if (!MariaDbAvailable(&why))
+        throw std::runtime_error(why);
+    const std::string command = std::string("sh '") + PALLASITE_MARIADB_SCRIPT + "' restart '" +
+                                PALLASITE_MARIADB_DIR + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("MariaDB test server: the restart failed: " + command);
+}
+
 int MariaDbPort() {
     std::string why;
     if (!MariaDbAvailable(&why))

@@ -116,6 +116,11 @@ class ScopedShortTimeouts {
 };
 double SecondsSince(std::chrono::steady_clock::time_point start);
 
+// Stops the build's server and starts it again on the same data, socket and port, ending every
+// connection to it (scripts/test-mariadb.sh restart). Only for tests that run alone (RUN_SERIAL):
+// the other tests' connections would end too. Throws std::runtime_error when it fails.
+void RestartMariaDb();
+
 // The TCP port of the build's server (MYSQL_TCP_PORT of its server.env).
 int MariaDbPort();
 
