@@ -420,9 +420,9 @@ int WriteIndex(const Index &index) {
         d[11] = static_cast<unsigned char>(key.length);
         d[12] = static_cast<unsigned char>(key.decimals);
     }
-    header.insert(header.end(), index.entries.begin(), index.entries.end());
     if (!WriteAt(fd, header.data(), header.size(), 0) ||
-        ::ftruncate(fd, static_cast<off_t>(header.size())) != 0)
+        !WriteAt(fd, index.entries.data(), index.entries.size(), kNdxHeaderSize) ||
+        ::ftruncate(fd, static_cast<off_t>(kNdxHeaderSize + index.entries.size())) != 0)
         return SetPathError(errno, index.path);
     return 1;
 }

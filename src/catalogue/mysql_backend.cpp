@@ -188,8 +188,13 @@ bool InTransaction(MYSQL *connection) {
     return (status & SERVER_STATUS_IN_TRANS) != 0;
 }
 
+// The codes of a connection that the server no longer serves: gone between statements (2006),
+// lost during one (2013), and the server's own words for it, sent before it closes the socket:
+// killed (1927, MariaDB) and closed after wait_timeout (4031, MySQL 8).
 bool ConnectionLost(unsigned code) {
-    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
+    constexpr unsigned kConnectionKilled = 1927, kInactivityTimeout = 4031;
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == kConnectionKilled ||
+           code == kInactivityTimeout;
 }
 
 // Whether a statement ends a transaction (COMMIT or ROLLBACK).
