@@ -1,6 +1,6 @@
 // The own store's dBase tables and index files: the input is a 4-byte little-endian length n,
 // then n bytes of a .DBF file, then the bytes of its .NDX file; both are opened, searched,
-// walked both ways and read field by field.
+// walked both ways and read field by field, then written through the write side and read again.
 #include <fcntl.h>
 
 #include <cstddef>
@@ -60,9 +60,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             ItoR(table, index, 1);
             NdxGoTo(table, index, 1);
             DbfIndexKey(table, index, "ABC", 2007, 10, 0, 2007, 11, 0, 1);
+            DbfCheckStoreIndex(table, index);
+            long begin[3] = {};
+            DbfStoreBegin(table, begin);
             CloseNdx(table, index);
         }
         CloseDbf(table);
+    }
+    // The write side on the same files: a record appended and record 1 changed, with the index
+    // taking both; the files are read again afterwards.
+    if (OpenDbf(&table, dbf.c_str(), O_RDWR)) {
+        OpenNdx(table, ndx.c_str(), &index);
+        DbfNewRecord(table);
+        FieldPut(table, "V_INST", "ABC");
+        FieldPutLong(table, "B_YR", 2007);
+        PutDbfRecord(table, DbfRecordCount(table) + 1);
+        if (GoTo(table, 1)) {
+            FieldPutLong(table, "B_MSEC", 5);
+            GoTo(table, DbfRecordCount(table));
+        }
+        CloseDbf(table);
+        if (OpenDbf(&table, dbf.c_str(), O_RDONLY)) {
+            if (OpenNdx(table, ndx.c_str(), &index))
+                dbFind(table, index, "ABC     2007", 1);
+            CloseDbf(table);
+        }
     }
     DbfErrorText();
     DbfResetForTesting();

@@ -227,12 +227,50 @@ Seeds DbaseSeeds() {
     counts.recordCountDelta = 1;
     DbaseCorruption badEntry;
     badEntry.badRecordEntry = 3;
+    DbaseCorruption lateBegin;
+    lateBegin.badNumberRow = 1;
+    lateBegin.badNumber = "86400000";
+    DbaseCorruption otherKey;
+    otherKey.keyLayout = {0, 4, 5, 6};
+    DbaseCorruption unsorted;
+    unsorted.unsorted = true;
     return {{"rows", DbasePair(rows)},
+            {"begin-at-24h", DbasePair(rows, lateBegin)},
+            {"key-on-end-times", DbasePair(rows, otherKey)},
+            {"unsorted", DbasePair(rows, unsorted)},
             {"empty", DbasePair(DbaseWriter())},
             {"forty-rows", DbasePair(many)},
             {"damaged-number", DbasePair(rows, badNumber)},
             {"damaged-counts", DbasePair(rows, counts)},
             {"damaged-entry", DbasePair(rows, badEntry)}};
+}
+
+// Texts of "SHOW CREATE TABLE" as a MariaDB server writes them.
+Seeds CreateTableSeeds() {
+    return {
+        {"hd_entries",
+         "CREATE TABLE `hd_entries` (\n"
+         "  `data_key` int(11) NOT NULL,\n"
+         "  `b_yr` year(4) NOT NULL,\n"
+         "  `b_day` smallint(5) unsigned NOT NULL,\n"
+         "  `b_msec` int(10) unsigned NOT NULL,\n"
+         "  `size` mediumint(8) unsigned DEFAULT NULL,\n"
+         "  `archive_label` char(200) DEFAULT NULL,\n"
+         "  `archive_date` timestamp NULL DEFAULT NULL,\n"
+         "  PRIMARY KEY (`data_key`,`b_yr`,`b_day`,`b_msec`)\n"
+         ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin"},
+        {"keys-and-attributes",
+         "CREATE TABLE `t` (\n"
+         "  `label` char(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin DEFAULT 'it''s' COMMENT "
+         "'a (label)',\n"
+         "  `stamp` timestamp NOT NULL DEFAULT current_timestamp() ON UPDATE "
+         "current_timestamp(),\n"
+         "  `kind` enum('a','b') DEFAULT NULL,\n"
+         "  `odd \"name` double DEFAULT -1,\n"
+         "  UNIQUE KEY `u` (`kind`),\n"
+         "  KEY `by_label` (`label`(10))\n"
+         ") ENGINE=MyISAM"},
+    };
 }
 
 Seeds CommandLineSeeds() {
@@ -304,6 +342,7 @@ const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"pidf", PidfSeeds},
     {"port_file", PortFileSeeds},
     {"dbase", DbaseSeeds},
+    {"create_table", CreateTableSeeds},
     {"orve_records", OrveRecordSeeds},
     {"command_line", CommandLineSeeds},
     {"sensor_source", SensorSourceSeeds},

@@ -3,14 +3,17 @@
 # catalogue mirroring are tested against a real server.
 #
 #   scripts/test-mariadb.sh start <directory> <plugin directory>
+#   scripts/test-mariadb.sh restart <directory>
 #   scripts/test-mariadb.sh stop <directory>
 #
 # start makes a new data directory under <directory>, runs mariadbd on a Unix socket and a free
 # loopback port with the build's function library as its plugin_dir, installs between_times and
 # compare_times, creates the database "orve" and the user nobody (no password, SELECT on orve.*),
 # and writes <directory>/server.env (MYSQL_UNIX_PORT=..., MYSQL_TCP_PORT=...) for the tests.
-# stop ends the server by its pid and removes the directory. The account that runs the script
-# (root in CI) is the server's administrator through the socket.
+# restart stops the running server and starts it again on the same data directory, socket and
+# port (for a test of the clients' reconnection, which runs alone). stop ends the server by its
+# pid and removes the directory. The account that runs the script (root in CI) is the server's
+# administrator through the socket.
 set -eu
 # mariadbd and mariadb-install-db may lie outside an ordinary account's PATH.
 PATH=$PATH:/usr/sbin:/usr/local/sbin
@@ -39,7 +42,49 @@ stop_server() {
     rm -f "$pidfile"
 }
 
+# Runs mariadbd on the data directory, the socket $socket and the port $1 with the plugins of
+# $plugins, and waits until it answers: 0, or 1 when it ended first or did not answer in 30 s.
+launch() {
+    mariadbd --no-defaults --user="$user" --datadir="$dir/data" --socket="$socket" \
+        --bind-address=127.0.0.1 --port="$1" --plugin-dir="$plugins" \
+        --pid-file="$dir/mariadbd.pid" --skip-name-resolve --skip-log-bin \
+        --innodb-log-file-size=8M --innodb-buffer-pool-size=32M \
+        --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-fast-shutdown=2 \
+        --innodb-buffer-pool-dump-at-shutdown=0 --innodb-buffer-pool-load-at-startup=0 \
+        --log-error="$dir/error.log" >/dev/null 2>&1 &
+    pid=$!
+    echo "$pid" >"$dir/mariadbd.pid"
+    i=0
+    while kill -0 "$pid" 2>/dev/null; do
+        if mariadb-admin --no-defaults --socket="$socket" --user="$user" ping >/dev/null 2>&1; then
+            return 0
+        fi
+        i=$((i + 1))
+        if [ "$i" -gt 1200 ]; then
+            break
+        fi
+        sleep 0.025
+    done
+    return 1
+}
+
+user=$(id -un)
+
 case "$command" in
+restart)
+    dir=$(cd "$dir" && pwd)
+    socket=$(sed -n 's/^MYSQL_UNIX_PORT=//p' "$dir/server.env")
+    port=$(sed -n 's/^MYSQL_TCP_PORT=//p' "$dir/server.env")
+    plugins=$(cat "$dir/plugin-dir")
+    stop_server
+    if ! launch "$port"; then
+        cat "$dir/error.log" >&2 || true
+        stop_server
+        log "mariadbd did not start again"
+        exit 1
+    fi
+    exit 0
+    ;;
 stop)
     stop_server
     if [ -f "$dir/socket-dir" ]; then
@@ -50,7 +95,7 @@ stop)
     ;;
 start) ;;
 *)
-    echo "usage: $0 start <directory> <plugin directory> | stop <directory>" >&2
+    echo "usage: $0 start <directory> <plugin directory> | restart <directory> | stop <directory>" >&2
     exit 2
     ;;
 esac
@@ -60,7 +105,7 @@ stop_server
 rm -rf "$dir"
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
-user=$(id -un)
+echo "$plugins" >"$dir/plugin-dir"
 now() { date +%s.%N; }
 t0=$(now)
 
@@ -88,28 +133,10 @@ trap 'stop_server' EXIT
 started=""
 for attempt in 1 2 3 4 5 6 7 8; do
     port=$((20000 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 40000))
-    mariadbd --no-defaults --user="$user" --datadir="$dir/data" --socket="$socket" \
-        --bind-address=127.0.0.1 --port="$port" --plugin-dir="$plugins" \
-        --pid-file="$dir/mariadbd.pid" --skip-name-resolve --skip-log-bin \
-        --innodb-log-file-size=8M --innodb-buffer-pool-size=32M \
-        --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-fast-shutdown=2 \
-        --innodb-buffer-pool-dump-at-shutdown=0 --innodb-buffer-pool-load-at-startup=0 \
-        --log-error="$dir/error.log" >/dev/null 2>&1 &
-    pid=$!
-    echo "$pid" >"$dir/mariadbd.pid"
-    i=0
-    while kill -0 "$pid" 2>/dev/null; do
-        if mariadb-admin --no-defaults --socket="$socket" --user="$user" ping >/dev/null 2>&1; then
-            started=yes
-            break
-        fi
-        i=$((i + 1))
-        if [ "$i" -gt 1200 ]; then
-            break
-        fi
-        sleep 0.025
-    done
-    [ -n "$started" ] && break
+    if launch "$port"; then
+        started=yes
+        break
+    fi
     stop_server
     if ! grep -q "Address already in use" "$dir/error.log" 2>/dev/null; then
         break

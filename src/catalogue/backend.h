@@ -73,9 +73,9 @@ class DbBackend {
         return DB_QUERY_FAILED;
     }
 
-    // Whole-name forms of slots 12 and 14 (1, or 0 as those), and the source's node in the
-    // configuration tree (null when the key names none), for the look-ups that must carry the
-    // names as they stand.
+    // Whole-name forms of slots 12 and 14 (1, or 0 as those; the virtual name -1 when the
+    // catalogue could not be asked), and the source's node in the configuration tree (null when
+    // the key names none), for the look-ups that must carry the names as they stand.
     virtual int getVirtualNameText(uint32_t, std::string &) {
         return unsupported("dbGetVirtualName");
     }
@@ -86,6 +86,9 @@ class DbBackend {
 
     // Quoted SQL string literal of a text for this back end's dialect.
     virtual std::string quote(const char *text);
+    // A name (table, column) as a quoted identifier of this back end's dialect: "name" with
+    // every double quote doubled (SQL's own form, which SQLite reads).
+    virtual std::string quoteIdentifier(const char *name);
     // Sets this back end's error text.
     virtual void setError(const char *text) { dbSetError(text); }
     // Back to the state of a new process (tests only).

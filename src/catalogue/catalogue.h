@@ -101,6 +101,9 @@ const char *dbErrorText();
 // A quoted SQL string literal of the text for the active back end ('it''s'), for the few
 // statements that must carry names; null reads as ''.
 std::string dbQuote(const char *text);
+// A table or column name as a quoted identifier of the active back end ("name" on SQLite,
+// `name` on MySQL, the quote character doubled inside), for names from outside this host.
+std::string dbQuoteIdentifier(const char *name);
 
 // ---- data files ----
 // "%s%04d%03d%02hd%02hd%c": virtual name, year, day, hour, minute, kind letter; cut to
@@ -108,7 +111,8 @@ std::string dbQuote(const char *text);
 char *dbMakeFileName(const char *virt, uint16_t year, uint16_t day, int32_t msec, char letter,
                      char *buffer, size_t size);
 // Real-time files of a source (no time in their names) in its "RealTimePath" directory.
-// 1, or -1002 for a bad key or a source without "RealTimePath".
+// 1, or -1002 for a bad key or a source without "RealTimePath", -1010 when the catalogue query
+// for the source's name failed.
 int dbORVEGetRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char *path,
                           char *dataPath);
 // Begin of the source's first VIDF file: 1 when found; -1 (SQL) or the own store's codes.
@@ -116,9 +120,10 @@ int dbGetVidfBeginTime(uint32_t key, uint16_t *year, uint16_t *day, uint32_t *ms
 
 // ---- whole names ----
 // The virtual instrument name / the five names of a key whole, as the configuration tree or the
-// catalogue row holds them: 1, or 0 as dbGetVirtualName / dbGetHierarchyNames. For file names,
-// item look-ups and program arguments, which must carry the names as they stand; the buffered
-// look-ups refuse a name longer than their buffer.
+// catalogue row holds them: 1, or 0 as dbGetVirtualName / dbGetHierarchyNames; the virtual name
+// -1 when the catalogue query failed (a lost connection, a missing table: the database error
+// text holds the server's text). For file names, item look-ups and program arguments, which must
+// carry the names as they stand; the buffered look-ups refuse a name longer than their buffer.
 int dbGetVirtualNameText(uint32_t key, std::string &name);
 int dbGetSourceNames(uint32_t key, DbSourceNames &names);
 

@@ -78,6 +78,26 @@ bool PutPaths(const std::string &stem, unsigned kind, const std::string &tail, c
     return true;
 }
 
+// "ERROR - <operation> - Query failed! " and the text that the failed query left (the server's
+// or the SQLite library's), with -1010.
+int QueryFailed(const char *operation) {
+    const std::string text =
+        std::string("ERROR - ") + operation + " - Query failed! " + dbErrorText();
+    return Fail(DB_QUERY_FAILED, text.c_str());
+}
+
+// The virtual name of a data-file look-up: 0 with virt set, or the failure's code: -1010 when the
+// catalogue could not be asked, -1002 when it names no source.
+int LookUpVirtualName(uint32_t key, std::string &virt, const char *operation) {
+    const int named = dbGetVirtualNameText(key, virt);
+    if (named == 1)
+        return 0;
+    if (named < 0)
+        return QueryFailed(operation);
+    const std::string text = std::string("ERROR - ") + operation + " - Bad virtual instrument...";
+    return Fail(DB_BAD_VIRTUAL, text.c_str());
+}
+
 int RefusedRequest(unsigned kind, const char *path, const char *dataPath) {
     if (kind > DB_KIND_VIDF) {
         char text[80];
@@ -124,8 +144,8 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
                       int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
                       const char *suffix, char *path, char *dataPath) {
     std::string virt;
-    if (dbGetVirtualNameText(key, virt) != 1)
-        return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetFile - Bad virtual instrument...");
+    if (const int failed = LookUpVirtualName(key, virt, "dbORVEGetFile"))
+        return failed;
     if (const int refused = RefusedRequest(kind, path, dataPath))
         return refused;
 
@@ -133,7 +153,7 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
         SQL_dbORVEGetFileQuery(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec, kind);
     DbResult result = dbQueryStore(sql.c_str());
     if (!result)
-        return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - Query failed!");
+        return QueryFailed("dbORVEGetFile");
     long year = 0, day = 0, msec = 0;
     while (DbRow row = dbFetchRow(result)) {
         year = std::strtol(row[0] ? row[0] : "0", nullptr, 10);
@@ -174,8 +194,8 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
 int dbORVEGetRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char *path,
                           char *dataPath) {
     std::string virt;
-    if (dbGetVirtualNameText(key, virt) != 1)
-        return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetRealTimeFile - Bad virtual instrument...");
+    if (const int failed = LookUpVirtualName(key, virt, "dbORVEGetRealTimeFile"))
+        return failed;
     const char *directory = dbCfgGetPath(key, "RealTimePath");
     if (!directory)
         return NoDirectory(DB_BAD_VIRTUAL, "dbORVEGetRealTimeFile", "RealTimePath", key);

@@ -22,6 +22,12 @@ int NoDirectory(int code, const char *operation, const char *item, uint32_t key)
 bool PutPaths(const std::string &stem, unsigned kind, const std::string &tail, char *path,
               char *dataPath);
 
+// "ERROR - <operation> - Query failed! " followed by the failed query's own text, and -1010.
+int QueryFailed(const char *operation);
+// The virtual name of a data-file look-up: 0 with virt set; else -1010 (the catalogue could not
+// be asked) or -1002 ("Bad virtual instrument...": it names no source) with the text.
+int LookUpVirtualName(uint32_t key, std::string &virt, const char *operation);
+
 // The failure of a data-file request with an unknown kind or without its path buffers (-1010
 // and the text), or 0 when the request can be answered.
 int RefusedRequest(unsigned kind, const char *path, const char *dataPath);

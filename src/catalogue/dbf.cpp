@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@ struct Index {
     size_t entrySize = 0;
     std::vector<unsigned char> entries;
     long position = 0;  // 1-based, 0 before the first step
+    int state = 1;      // 1 loaded, 2 changed (written back at CloseNdx)
 
     const unsigned char *Key(long n) const { return entries.data() + (n - 1) * entrySize; }
     long Record(long n) const {
@@ -58,6 +61,8 @@ struct File {
     size_t recordLength = 0;
     std::vector<DbfField> fields;
     long current = 0;
+    int headerState = 1;  // 1 unchanged, 2 a record was appended (count rewritten at CloseDbf)
+    int recordState = 1;  // 1 unchanged, 2 the record buffer was changed and is not yet written
     std::vector<char> record;
     std::vector<std::unique_ptr<Index>> indexes;
 
@@ -165,8 +170,13 @@ const DbfField *FindField(const File &file, const char *name) {
     return nullptr;
 }
 
-// Reads record n into the buffer; the current record moves only on success.
+int FlushRecord(File &file);
+
+// Reads record n into the buffer (a changed record buffer is written first); the current record
+// moves only on success.
 int ReadRecord(File &file, long n) {
+    if (!FlushRecord(file))
+        return 0;
     if (n < 1)
         return SetPathError(DBF_RECORD_LOW, file.path);
     if (n > file.recordCount)
@@ -265,6 +275,187 @@ std::string FieldText(const File &file, const DbfField &field) {
     return std::string(file.record.data() + field.offset, field.length);
 }
 
+// ---- the write side ----
+
+void Put32(unsigned char *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xff);
+}
+
+// Writes size bytes at offset: true, or false with errno set.
+bool WriteAt(int fd, const void *buffer, size_t size, off_t offset) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, static_cast<const char *>(buffer) + done, size - done,
+                                   offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The local date of a file's last modification: year - 1900, month 0-11, day of month.
+bool ModificationDate(int fd, struct tm &date) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && ::localtime_r(&st.st_mtime, &date) != nullptr;
+}
+
+// The key of the record buffer for an index: the key fields' texts as stored, one after another.
+std::string RecordKey(const File &file, const Index &index) {
+    std::string key;
+    key.reserve(index.keyLength);
+    for (const DbfField &field : index.keyFields)
+        key.append(file.record.data() + field.offset, field.length);
+    return key;
+}
+
+// The order of the index: the first key-length bytes, compared as unsigned bytes (memcmp).
+int CompareKeys(const void *a, const void *b, size_t length) {
+    return std::memcmp(a, b, length);
+}
+
+// Puts record n under its key from the record buffer into every loaded index of the file: the
+// record's old entries are taken out, the new one goes after the entries of equal keys.
+void IndexRecord(File &file, long n) {
+    for (auto &ndx : file.indexes) {
+        Index &index = *ndx;
+        const std::string key = RecordKey(file, index);
+        // An entry naming record n goes; the counts follow.
+        for (long e = static_cast<long>(index.storedCount); e >= 1; --e) {
+            if (index.Record(e) != n)
+                continue;
+            const auto at = index.entries.begin() + (e - 1) * static_cast<long>(index.entrySize);
+            index.entries.erase(at, at + static_cast<long>(index.entrySize));
+            --index.storedCount;
+            if (index.entryCount > index.storedCount)
+                index.entryCount = index.storedCount;
+        }
+        long position = static_cast<long>(index.storedCount) + 1;
+        for (long e = 1; e <= static_cast<long>(index.storedCount); ++e) {
+            if (CompareKeys(key.data(), index.Key(e), index.keyLength) < 0) {
+                position = e;
+                break;
+            }
+        }
+        std::vector<unsigned char> entry(index.entrySize, 0);
+        std::memcpy(entry.data(), key.data(), key.size());
+        Put32(entry.data() + index.entrySize - 4, static_cast<uint32_t>(n));
+        index.entries.insert(
+            index.entries.begin() + (position - 1) * static_cast<long>(index.entrySize),
+            entry.begin(), entry.end());
+        ++index.storedCount;
+        ++index.entryCount;
+        index.position = position;
+        index.state = 2;
+    }
+}
+
+// Writes the record buffer as record n: in place for a record of the file, appended as record
+// count + 1 (blank deletion flag, the end-of-file mark after it) for any n above the count.
+int WriteRecord(File &file, long n) {
+    if (n < 1)
+        return SetPathError(DBF_RECORD_LOW, file.path);
+    const bool append = n > file.recordCount;
+    if (append) {
+        n = file.recordCount + 1;
+        file.record[0] = ' ';
+    }
+    const off_t offset = static_cast<off_t>(file.headerLength) +
+                         static_cast<off_t>(file.recordLength) * static_cast<off_t>(n - 1);
+    std::vector<char> bytes(file.record.begin(), file.record.begin() + file.recordLength);
+    if (append)
+        bytes.push_back('\x1a');
+    if (!WriteAt(file.fd, bytes.data(), bytes.size(), offset))
+        return SetPathError(DBF_WRITE, file.path);
+    if (append) {
+        file.recordCount = n;
+        file.headerState = 2;
+    }
+    IndexRecord(file, n);
+    file.current = n;
+    file.recordState = 1;
+    return 1;
+}
+
+// Writes a changed record buffer: the current record, or a new record appended.
+int FlushRecord(File &file) {
+    if (file.recordState != 2)
+        return 1;
+    return WriteRecord(file, file.current >= 1 ? file.current : file.recordCount + 1);
+}
+
+// Writes an index back whole: the 96-byte header (the date of the index file's last
+// modification, the counts, the key fields) and its entries; the file is made when missing.
+int WriteIndex(const Index &index) {
+    const int fd = ::open(index.path.c_str(), O_RDWR | O_CREAT, 0666);
+    if (fd < 0)
+        return SetPathError(errno, index.path);
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    std::vector<unsigned char> header(kNdxHeaderSize, 0);
+    struct tm date = {};
+    if (!ModificationDate(fd, date))
+        return SetPathError(errno ? errno : DBF_WRITE, index.path);
+    header[1] = static_cast<unsigned char>(date.tm_year);
+    header[2] = static_cast<unsigned char>(date.tm_mon);
+    header[3] = static_cast<unsigned char>(date.tm_mday);
+    Put32(header.data() + 4, index.entryCount);
+    Put32(header.data() + 8, index.storedCount);
+    Put32(header.data() + 12, static_cast<uint32_t>(index.keyFields.size()));
+    for (size_t i = 0; i < index.keyFields.size(); ++i) {
+        const DbfField &key = index.keyFields[i];
+        unsigned char *d = header.data() + 16 + 16 * i;
+        std::memcpy(d, key.name.data(), std::min<size_t>(key.name.size(), 10));
+        d[10] = static_cast<unsigned char>(key.type);
+        d[11] = static_cast<unsigned char>(key.length);
+        d[12] = static_cast<unsigned char>(key.decimals);
+    }
+    if (!WriteAt(fd, header.data(), header.size(), 0) ||
+        !WriteAt(fd, index.entries.data(), index.entries.size(), kNdxHeaderSize) ||
+        ::ftruncate(fd, static_cast<off_t>(kNdxHeaderSize + index.entries.size())) != 0)
+        return SetPathError(errno, index.path);
+    return 1;
+}
+
+// Writes what a file has changed: the record buffer, the indexes still loaded and, when records
+// were appended, the header's version, date (of the file's last modification before this write)
+// and record count. 1, or 0 with the code of the first failure.
+int WriteChanges(File &file) {
+    int ok = FlushRecord(file);
+    for (auto &index : file.indexes) {
+        if (index->state == 2) {
+            if (WriteIndex(*index))
+                index->state = 1;
+            else
+                ok = 0;
+        }
+    }
+    if (file.headerState == 2) {
+        unsigned char header[8] = {3};
+        struct tm date = {};
+        if (!ModificationDate(file.fd, date))
+            return SetPathError(DBF_SEEK, file.path);
+        header[1] = static_cast<unsigned char>(date.tm_year);
+        header[2] = static_cast<unsigned char>(date.tm_mon + 1);
+        header[3] = static_cast<unsigned char>(date.tm_mday);
+        Put32(header + 4, static_cast<uint32_t>(file.recordCount));
+        if (!WriteAt(file.fd, header, sizeof header, 0))
+            return SetPathError(DBF_WRITE, file.path);
+        file.headerState = 1;
+    }
+    return ok;
+}
+
 }  // namespace
 
 // ---- files ----
@@ -299,7 +490,11 @@ int OpenDbf(int *handle, const char *path, int flags) {
 int CloseDbf(int handle) {
     for (auto it = g_files.begin(); it != g_files.end(); ++it) {
         if ((*it)->number == handle) {
+            // The handle goes whatever the writes gave; their failure is the result.
+            const int written = (*it)->fd < 0 || WriteChanges(**it);
             g_files.erase(it);
+            if (!written)
+                return 0;
             ClearError();
             return 1;
         }
@@ -433,6 +628,66 @@ int FieldGetLong(int handle, const char *name, long &value) {
     return FieldGet(handle, name, &value, sizeof value);
 }
 
+int DbfNewRecord(int handle) {
+    File *file = GetFile(handle);
+    if (!file || !FlushRecord(*file))
+        return 0;
+    std::fill(file->record.begin(), file->record.begin() + file->recordLength, ' ');
+    file->current = 0;
+    file->recordState = 2;
+    ClearError();
+    return 1;
+}
+
+int FieldPut(int handle, const char *name, const char *value) {
+    File *file = nullptr;
+    const DbfField *named = NamedField(handle, name, file);
+    if (!named)
+        return 0;
+    const DbfField &field = *named;
+    const std::string text = value ? value : "";
+    if (text.size() > field.length || text.find('\0') != std::string::npos)
+        return SetFieldError(DBF_FIELD_VALUE, field.name.c_str(), file->path);
+    std::string stored(field.length, ' ');
+    switch (field.type) {
+        case 'N': {
+            // Right-justified; blank, or a number of the field's kind.
+            double d = 0;
+            long l = 0;
+            if (text.find_first_not_of(' ') != std::string::npos &&
+                !ParseNumber(text, field.decimals > 0, d, l))
+                return SetFieldError(DBF_FIELD_VALUE, field.name.c_str(), file->path);
+            stored.replace(field.length - text.size(), text.size(), text);
+            break;
+        }
+        case 'D':
+            if (!text.empty() &&
+                (text.size() != 8 || text.find_first_not_of("0123456789") != std::string::npos))
+                return SetFieldError(DBF_FIELD_VALUE, field.name.c_str(), file->path);
+            stored.replace(0, text.size(), text);
+            break;
+        default:  // 'C', 'L', 'M': left-justified, blank-padded
+            stored.replace(0, text.size(), text);
+            break;
+    }
+    std::memcpy(file->record.data() + field.offset, stored.data(), stored.size());
+    file->recordState = 2;
+    ClearError();
+    return 1;
+}
+
+int FieldPutLong(int handle, const char *name, long value) {
+    return FieldPut(handle, name, std::to_string(value).c_str());
+}
+
+int PutDbfRecord(int handle, long n) {
+    File *file = GetFile(handle);
+    if (!file || !WriteRecord(*file, n))
+        return 0;
+    ClearError();
+    return 1;
+}
+
 // ---- indexes ----
 
 int OpenNdx(int handle, const char *path, int *indexNumber) {
@@ -484,13 +739,16 @@ int OpenNdx(int handle, const char *path, int *indexNumber) {
     if (ReadAt(fd, index->entries.data(), index->entries.size(), kNdxHeaderSize) !=
         static_cast<ssize_t>(index->entries.size()))
         return SetPathError(DBF_READ, index->path);
-    // Every entry names a record of the file.
+    // Every entry names a record of the file, and the entries are in the order that the search
+    // assumes (equal keys side by side).
     for (long n = 1; n <= static_cast<long>(index->storedCount); ++n) {
         const long record = index->Record(n);
         if (record < 1)
             return SetPathError(DBF_RECORD_LOW, index->path);
         if (record > file->recordCount)
             return SetPathError(DBF_RECORD_HIGH, index->path);
+        if (n > 1 && CompareKeys(index->Key(n - 1), index->Key(n), index->keyLength) > 0)
+            return SetPathError(DBF_NOT_SORTED, index->path);
     }
     if (indexNumber)
         *indexNumber = index->number;
@@ -505,7 +763,13 @@ int CloseNdx(int handle, int indexNumber) {
         return 0;
     for (auto it = file->indexes.begin(); it != file->indexes.end(); ++it) {
         if ((*it)->number == indexNumber) {
+            // The record buffer first, so that a changed record is in the index written.
+            int written = FlushRecord(*file);
+            if (written && (*it)->state == 2)
+                written = WriteIndex(**it);
             file->indexes.erase(it);
+            if (!written)
+                return 0;
             ClearError();
             return 1;
         }
@@ -545,7 +809,7 @@ int dbFind(int handle, int indexNumber, const char *key, int nearFlag) {
     int cmp = 0;
     while (low < high) {
         mid = (low + high) / 2;
-        cmp = std::memcmp(key, index->Key(mid + 1), length);
+        cmp = CompareKeys(key, index->Key(mid + 1), length);
         if (cmp < 0) {
             high = mid;
         } else if (cmp > 0) {
@@ -636,6 +900,10 @@ const char *dbf_msg() {
             return "dbf: invalid set command";
         case DBF_BAD_SET_VALUE:
             return "dbf: invalid set value";
+        case DBF_NOT_SORTED:
+            return "dbf: index entries out of order";
+        case DBF_STORE_KEY:
+            return "dbf: index key is not V_INST C8, B_YR N4, B_DAY N3, B_MSEC N8";
         default:
             return "dbf: unknown error or warning code";
     }
@@ -680,6 +948,36 @@ void DbfUpper(char *text) {
 
 // ---- store look-ups ----
 
+bool DbfStoreNameFits(const std::string &virtualName) {
+    return virtualName.size() <= kDbfStoreNameLength;
+}
+
+int DbfCheckStoreIndex(int handle, int indexNumber) {
+    File *file = GetFile(handle);
+    Index *index = GetIndex(file, indexNumber);
+    if (!index)
+        return 0;
+    struct KeyField {
+        const char *name;
+        char type;
+        unsigned length;
+    };
+    static constexpr KeyField kStoreKey[] = {
+        {"V_INST", 'C', 8}, {"B_YR", 'N', 4}, {"B_DAY", 'N', 3}, {"B_MSEC", 'N', 8}};
+    bool same = index->keyFields.size() == std::size(kStoreKey) && index->keyLength == 23;
+    for (size_t i = 0; same && i < std::size(kStoreKey); ++i) {
+        const DbfField &key = index->keyFields[i];
+        const DbfField *field = FindField(*file, key.name.c_str());
+        same = key.name == kStoreKey[i].name && key.type == kStoreKey[i].type &&
+               key.length == kStoreKey[i].length && field && field->type == kStoreKey[i].type &&
+               field->decimals == 0;
+    }
+    if (!same)
+        return SetPathError(DBF_STORE_KEY, index->path);
+    ClearError();
+    return 1;
+}
+
 std::string DbfStoreName(const std::string &virtualName) {
     std::string name = virtualName.substr(0, 8);
     while (!name.empty() && name.back() == ' ')
@@ -692,6 +990,27 @@ std::string DbfStoreKey(const std::string &storeName, long year, long day, long 
     std::snprintf(key, sizeof key, "%-8s%04ld%3ld%8ld", storeName.substr(0, 8).c_str(), year, day,
                   msec);
     return key;
+}
+
+int DbfStoreBegin(int handle, long begin[3]) {
+    static constexpr const char *kNames[3] = {"B_YR", "B_DAY", "B_MSEC"};
+    // The smallest and largest begin of each field: a begin lies inside a day of a year.
+    static constexpr long kLow[3] = {0, 1, 0};
+    static constexpr long kHigh[3] = {LONG_MAX, 366, 86399999};
+    for (int i = 0; i < 3; ++i) {
+        if (!FieldGetLong(handle, kNames[i], begin[i]))
+            return 0;
+        if (begin[i] < kLow[i] || begin[i] > kHigh[i]) {
+            File *file = GetFile(handle);
+            if (!file)
+                return 0;
+            g_code = DBF_FIELD_VALUE;
+            std::snprintf(g_detail, sizeof g_detail, "'%s' %ld of record %ld in '%s'", kNames[i],
+                          begin[i], file->current, file->path.c_str());
+            return 0;
+        }
+    }
+    return 1;
 }
 
 namespace {
@@ -710,8 +1029,7 @@ bool ReadStoreRecord(int handle, StoreRecord &r, bool withTimes) {
         r.name.clear();
     if (!withTimes)
         return true;
-    return FieldGetLong(handle, "B_YR", r.begin[0]) && FieldGetLong(handle, "B_DAY", r.begin[1]) &&
-           FieldGetLong(handle, "B_MSEC", r.begin[2]) && FieldGetLong(handle, "E_YR", r.end[0]) &&
+    return DbfStoreBegin(handle, r.begin) && FieldGetLong(handle, "E_YR", r.end[0]) &&
            FieldGetLong(handle, "E_DAY", r.end[1]) && FieldGetLong(handle, "E_MSEC", r.end[2]);
 }
 

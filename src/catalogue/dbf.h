@@ -4,8 +4,10 @@
 // leaves a process-wide code and detail text (dbf_msg, DbfErrorText).
 //
 // Everything read from a file is checked against the header and the file's size before it is
-// used: counts, descriptors, field positions, key fields and the record numbers of the index
-// entries. This library only reads; nothing in the system writes records or indexes.
+// used: counts, descriptors, field positions, key fields, the record numbers of the index
+// entries and their order. The program only reads; the write side (records written from the
+// record buffer or appended, indexes and the header rewritten when they are closed) is for other
+// callers of the library.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +35,8 @@ constexpr int DBF_NO_HANDLES = 532;
 constexpr int DBF_UNKNOWN_HANDLE = 533;
 constexpr int DBF_BAD_SET = 540;
 constexpr int DBF_BAD_SET_VALUE = 541;
+constexpr int DBF_NOT_SORTED = 524;  // index entries out of the order that the search assumes
+constexpr int DBF_STORE_KEY = 525;   // an index whose key is not the store's (DbfCheckStoreIndex)
 
 // Results of dbFind.
 constexpr int DBF_FIND_BAD = 0;     // bad handle or index
@@ -56,6 +60,9 @@ struct DbfField {
 // records: 1 with *handle set, or 0 (508 open, 506 read, 501 not dBase III or inconsistent, 520
 // field type).
 int OpenDbf(int *handle, const char *path, int flags);
+// Writes what changed (the record buffer, the loaded indexes that changed, the header after an
+// append), closes the file and releases the handle, also when a write failed (then 0 and 507,
+// 505 or the index's system error number).
 int CloseDbf(int handle);
 // Record count of the header (checked against the file's size), or -1 for a bad handle.
 long DbfRecordCount(int handle);
@@ -79,11 +86,31 @@ int FieldGet(int handle, const char *name, void *destination, size_t size);
 int FieldGetText(int handle, const char *name, std::string &text);
 int FieldGetLong(int handle, const char *name, long &value);
 
+// ---- writing (the record buffer, written at its place or appended) ----
+// Starts a new record: a changed record buffer is written first, then the buffer is all blanks
+// and belongs to no record yet (appended by PutDbfRecord, or when the next record is read or the
+// file closed).
+int DbfNewRecord(int handle);
+// Puts a field's value into the record buffer as dBase stores it: 'C' (and 'L', 'M')
+// left-justified and blank-padded, 'N' right-justified (blank, or a number of the field's kind),
+// 'D' 8 digits or blank. 523 no such field, 522 a value that does not fit or is no value of the
+// type. The changed buffer is written before another record is read and at CloseDbf/CloseNdx.
+int FieldPut(int handle, const char *name, const char *value);
+int FieldPutLong(int handle, const char *name, long value);
+// Writes the record buffer as record n at its place; an n above the record count appends it as
+// record count + 1 (blank deletion flag). Every loaded index takes the record under its key
+// (written back at CloseNdx or CloseDbf); an appended record makes CloseDbf rewrite the header's
+// version, date and record count. 503 n below 1, 507 write error.
+int PutDbfRecord(int handle, long n);
+
 // ---- indexes ----
 // Loads the index file whole into the file's list: 1 with *index set, or 0 (system error number
 // on open, 506 short header or entries, 501 counts or key fields that contradict the header or
-// the file, 521 a key field the dBase file lacks, 502/503 an entry naming no record).
+// the file, 521 a key field the dBase file lacks, 502/503 an entry naming no record, 524 entries
+// out of the order that dbFind assumes (unsigned bytes; equal keys allowed).
 int OpenNdx(int handle, const char *path, int *index);
+// Writes a changed index back whole (the file made with mode 0666 when missing; the system error
+// number when that fails) and releases it.
 int CloseNdx(int handle, int index);
 // Moves n records: with index -1 in record order, otherwise in index order (position clamped
 // at 1 below, 502 above the entry count). A record that cannot be read fails the move (its code)
@@ -108,6 +135,18 @@ char *DbfTrimLeft(char *text);
 void DbfUpper(char *text);
 
 // ---- store look-ups over an index on V_INST, B_YR, B_DAY, B_MSEC ----
+// The store keeps virtual names of up to 8 characters: a longer name would be cut and could
+// stand for another source, so the look-ups refuse it (DbfStoreNameFits false).
+constexpr size_t kDbfStoreNameLength = 8;
+bool DbfStoreNameFits(const std::string &virtualName);
+// 1 when the index's key is the store's: V_INST C 8, B_YR N 4, B_DAY N 3, B_MSEC N 8 (23
+// characters, the fields of the same types in the dBase file); else 0 with 525 (the fixed
+// 23-character search key of DbfStoreKey would find the wrong records in any other).
+int DbfCheckStoreIndex(int handle, int index);
+// The begin of the current store record: B_YR, B_DAY, B_MSEC, checked to lie inside a day of a
+// year (B_YR not negative, B_DAY 1-366, B_MSEC 0-86,399,999): 1, or 0 with the code (522 with
+// the field, its value, the record number and the file for a begin out of range).
+int DbfStoreBegin(int handle, long begin[3]);
 // The virtual name as the store keeps it: cut to its 8 characters.
 std::string DbfStoreName(const std::string &virtualName);
 // The 23-character search key "%-8s%04ld%3ld%8ld" of a store name and a begin time.

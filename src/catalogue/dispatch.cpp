@@ -71,6 +71,17 @@ std::string DbBackend::quote(const char *text) {
     return out;
 }
 
+std::string DbBackend::quoteIdentifier(const char *name) {
+    std::string out = "\"";
+    for (const char *p = name ? name : ""; *p; ++p) {
+        if (*p == '"')
+            out += '"';
+        out += *p;
+    }
+    out += '"';
+    return out;
+}
+
 StrHier *DbBackend::sourceNode(uint32_t key) {
     DbSourceNames n;
     LinkList *projects = CfgGetProjects();
@@ -111,6 +122,10 @@ const char *dbErrorText() {
 
 std::string dbQuote(const char *text) {
     return Active().quote(text);
+}
+
+std::string dbQuoteIdentifier(const char *name) {
+    return Active().quoteIdentifier(name);
 }
 
 // ---- type ----

@@ -55,7 +55,9 @@ class StoreTable {
             index_ = 0;
             return false;
         }
-        return true;
+        // The search key is the store's fixed 23 characters: an index on anything else would
+        // answer "no data" for periods that have files.
+        return DbfCheckStoreIndex(table_, index_) == 1;
     }
     int table() const { return table_; }
     int index() const { return index_; }
@@ -72,10 +74,24 @@ const char *UserDataDirectory() {
     return GetHomeDir();
 }
 
-// Reads B_YR, B_DAY, B_MSEC of the current record.
+// Reads B_YR, B_DAY, B_MSEC of the current record, refusing a begin outside a day of a year.
 bool ReadBegin(int table, long &year, long &day, long &msec) {
-    return FieldGetLong(table, "B_YR", year) && FieldGetLong(table, "B_DAY", day) &&
-           FieldGetLong(table, "B_MSEC", msec);
+    long begin[3] = {};
+    if (!DbfStoreBegin(table, begin))
+        return false;
+    year = begin[0];
+    day = begin[1];
+    msec = begin[2];
+    return true;
+}
+
+// A virtual name longer than the store's 8 characters would be cut to another source's name or
+// none: -1010 with a text that names it.
+int NameTooLong(const char *operation, const std::string &virt) {
+    const std::string text =
+        std::string("ERROR - ") + operation + " - The virtual instrument name " + virt +
+        " is longer than the own store's " + std::to_string(kDbfStoreNameLength) + " characters!";
+    return Fail(DB_QUERY_FAILED, text.c_str());
 }
 
 pallasite::ResultText g_timeFileName;
@@ -112,6 +128,8 @@ int get_file_name(uint32_t key, long beginYear, long beginDay, long beginMsec, l
     const char *base = CfgDatabasePath(node);
     if (!base)
         return NoDirectory(DB_NO_PATH, "dbORVEGetFile", "DatabasePath", key);
+    if (!DbfStoreNameFits(virt))
+        return NameTooLong("dbORVEGetFile", virt);
     StoreTable store;
     if (!store.Open(base, kind == DB_KIND_VIDF ? "I" : "HD"))
         return DbfFail(DB_QUERY_FAILED, "dbORVEGetFile");
@@ -169,6 +187,8 @@ int Nalo_dbGetVidfBeginTime(uint32_t key, uint16_t *year, uint16_t *day, uint32_
     const char *base = CfgDatabasePath(node);
     if (!base)
         return NoDirectory(DB_NO_PATH, "dbGetVidfBeginTime", "DatabasePath", key);
+    if (!DbfStoreNameFits(node->name))
+        return NameTooLong("dbGetVidfBeginTime", node->name);
     StoreTable store;
     if (!store.Open(base, "I"))
         return DbfFail(DB_QUERY_FAILED, "dbGetVidfBeginTime");

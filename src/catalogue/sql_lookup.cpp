@@ -92,18 +92,13 @@ int PutNames(const DbSourceNames &names, char *out[kLevels], const char *operati
 }
 
 // The virtual name of a key, whole: 1 from the last row, else from the configuration tree for a
-// packed key; 0 when the query failed (*failed set) or neither knows the key.
-int VirtualNameText(uint32_t key, std::string &name, bool *failed) {
-    if (failed)
-        *failed = false;
+// packed key; 0 when neither knows the key; -1 when the query failed (the back end's text left).
+int VirtualNameText(uint32_t key, std::string &name) {
     if (key == 0)
         return 0;
     DbResult result = dbQueryStore(VirtualQuery(key).c_str());
-    if (!result) {
-        if (failed)
-            *failed = true;
-        return 0;
-    }
+    if (!result)
+        return -1;
     bool found = false;
     while (DbRow row = dbFetchRow(result)) {
         name = row[0] ? row[0] : "";
@@ -173,9 +168,9 @@ const char *SQL_dbVirtualName(uint32_t key) {
         return "";
     if (key == g_virtualCache.key)
         return g_virtualCache.name.c_str();
-    bool failed = false;
     std::string name;
-    if (VirtualNameText(key, name, &failed) != 1 && failed) {
+    const bool failed = VirtualNameText(key, name) < 0;
+    if (failed) {
         // A failed query falls back to the configuration tree too, but is not cached.
         if (StrHier *node = Nalo_SourceNode(key))
             name = node->name;
@@ -188,7 +183,7 @@ int SQL_dbGetVirtualName(uint32_t key, char *buffer, int size) {
     if (!buffer || size <= 0)
         return 0;
     std::string name;
-    if (VirtualNameText(key, name, nullptr) != 1 ||
+    if (VirtualNameText(key, name) != 1 ||
         !Fits(name, static_cast<size_t>(size), kLevels - 1, "dbGetVirtualName", key))
         return 0;
     std::memcpy(buffer, name.c_str(), name.size() + 1);
@@ -196,7 +191,7 @@ int SQL_dbGetVirtualName(uint32_t key, char *buffer, int size) {
 }
 
 int SQL_dbGetVirtualNameText(uint32_t key, std::string &name) {
-    return VirtualNameText(key, name, nullptr);
+    return VirtualNameText(key, name);
 }
 
 const char *dbHierarchyPath(uint32_t key) {

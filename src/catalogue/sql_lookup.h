@@ -21,7 +21,8 @@ int SQL_dbSourceNames(uint32_t key, DbSourceNames &names);
 const char *SQL_dbVirtualName(uint32_t key);
 // Refuses a name that does not fit `size` bytes (0, nothing written).
 int SQL_dbGetVirtualName(uint32_t key, char *buffer, int size);
-// The virtual name whole, with the fall-back of SQL_dbGetVirtualName: 1, or 0.
+// The virtual name whole, with the fall-back of SQL_dbGetVirtualName: 1; 0 when no source has
+// the key; -1 when the catalogue query failed (the database error text holds the server's).
 int SQL_dbGetVirtualNameText(uint32_t key, std::string &name);
 // The statement of the data-file look-up: the earliest catalogued file of the key that
 // matches the period (kinds 0-2 in hd_entries, 3 in v_entries).

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/mysql_backend.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ MirrorDatabase::MirrorDatabase(const char *host, const char *database) {
         std::fputs("MirrorDatabase::MirrorDatabase(): mysql_init - Out of memory?\n\n", stderr);
         return;
     }
-    const unsigned int timeout = 10;
-    mysql_options(_connection, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // Connect, read and write time-outs: a stalled server fails the copy instead of blocking.
+    MySQL_dbSetTimeouts(_connection);
     if (!mysql_real_connect(_connection, host, "nobody", "", database, 0, nullptr, 0)) {
         _errorText = std::string("MirrorDatabase::MirrorDatabase(): mysql_real_connect - ") +
                      mysql_error(_connection) + "\n";
@@ -143,12 +144,13 @@ void MirrorDatabase::LocalAddRow() {
     std::string values = "(";
     for (size_t i = 0; i < _fieldNames.size(); ++i) {
         const char *separator = i + 1 < _fieldNames.size() ? ", " : "";
-        fields += _fieldNames[i] + separator;
+        // The names come from the promotion server: quoted as identifiers, whatever they hold.
+        fields += dbQuoteIdentifier(_fieldNames[i].c_str()) + separator;
         // Every text goes in as a literal quoted for the local catalogue, whatever it holds.
         values += (_values[i] ? dbQuote(_values[i]->c_str()) : std::string("NULL")) + separator;
     }
-    const std::string statement =
-        "REPLACE INTO " + _localTable + fields + ") VALUES " + values + ");";
+    const std::string statement = "REPLACE INTO " + dbQuoteIdentifier(_localTable.c_str()) +
+                                  fields + ") VALUES " + values + ");";
     _fieldNames.clear();
     _values.clear();
     if (!dbQueryExec(statement.c_str()) || dbBadQuery())
@@ -156,7 +158,7 @@ void MirrorDatabase::LocalAddRow() {
 }
 
 bool MirrorDatabase::LocalTableExists(const char *table) {
-    const std::string sql = std::string("SELECT * FROM ") + (table ? table : "") + " LIMIT 0;";
+    const std::string sql = "SELECT * FROM " + dbQuoteIdentifier(table) + " LIMIT 0;";
     DbResult result = dbQueryStore(sql.c_str());
     if (!result)
         return false;
@@ -169,18 +171,99 @@ void MirrorDatabase::BeginTransaction() {
     _inTransaction = LocalTransactionStatement(sql, "BeginTransaction", "begin transaction");
 }
 
-void MirrorDatabase::EndTransaction() {
+bool MirrorDatabase::EndTransaction() {
     if (!_inTransaction)
-        return;
+        return true;
+    if (!LocalTransactionStatement(dbIsSQLite() ? "COMMIT TRANSACTION" : "COMMIT", "EndTransaction",
+                                   "end transaction"))
+        return false;
     _inTransaction = false;
-    LocalTransactionStatement(dbIsSQLite() ? "COMMIT TRANSACTION" : "COMMIT", "EndTransaction",
-                              "end transaction");
+    return true;
 }
 
 void MirrorDatabase::RollbackTransaction() {
     if (!_inTransaction)
         return;
     _inTransaction = false;
-    LocalTransactionStatement(dbIsSQLite() ? "ROLLBACK TRANSACTION" : "ROLLBACK",
-                              "RollbackTransaction", "rollback transaction");
+    if (!LocalTransactionStatement(dbIsSQLite() ? "ROLLBACK TRANSACTION" : "ROLLBACK",
+                                   "RollbackTransaction", "rollback transaction") ||
+        !dbIsMySQL())
+        return;
+    // Rows written into tables that are not transactional (MyISAM) stay: the server says so
+    // with its warning 1196.
+    DbResult warnings = dbQueryStore("SHOW WARNINGS;");
+    if (!warnings)
+        return;
+    while (DbRow row = dbFetchRow(warnings)) {
+        if (dbNumFields(warnings) >= 3 && std::string(row[1]) == "1196")
+            std::fprintf(stderr,
+                         "MirrorDatabase::RollbackTransaction - warning: %s: the rows copied "
+                         "before the failure stay in the local catalogue, whose tables must be "
+                         "transactional (InnoDB)\n",
+                         row[2]);
+    }
+    dbFreeResult(warnings);
+}
+
+bool MirrorDatabase::RemoteFieldIsNumeric(unsigned int i) const {
+    if (!_fields || i >= RemoteFieldCount())
+        return false;
+    return IS_NUM(_fields[i].type);
+}
+
+bool MirrorDatabase::SameSchemas(const char *localTable) {
+    const std::string sql = "SELECT * FROM " + dbQuoteIdentifier(localTable) + " LIMIT 0;";
+    DbResult result = dbQuery(sql.c_str());
+    if (!result)
+        Fail(std::string("MirrorDatabase::SameSchemas() - dbQuery: ") + dbErrorMsg() + "\n");
+    const unsigned int count = RemoteFieldCount();
+    bool same = dbNumFields(result) == static_cast<int>(count);
+    for (unsigned int i = 0; same && i < count; ++i) {
+        const char *name = dbFieldName(result, static_cast<int>(i));
+        same = name && std::string(name) == RemoteFieldName(i);
+    }
+    dbFreeResult(result);
+    return same;
+}
+
+void MirrorDatabase::LocalAddTable(const char *remote, const char *local) {
+    const std::string localName = local && *local ? local : (remote ? remote : "");
+    if (LocalTableExists(localName.c_str()))
+        return;
+    const std::string fail = "MirrorDatabase::LocalAddTable() - ";
+    if (!_connection)
+        Fail(fail + "Database not connected\n");
+    const std::string show = "SHOW CREATE TABLE " + MySQL_dbQuoteIdentifier(remote) + ";";
+    std::string text;
+    if (mysql_query(_connection, show.c_str()) != 0)
+        Fail(fail + mysql_error(_connection) + "\n");
+    if (MYSQL_RES *result = mysql_store_result(_connection)) {
+        MYSQL_ROW row = mysql_fetch_row(result);
+        if (row && mysql_num_fields(result) >= 2 && row[1])
+            text = row[1];
+        mysql_free_result(result);
+    }
+    if (text.empty())
+        Fail(fail + "no table text for " + (remote ? remote : "") + "\n");
+    std::vector<std::string> statements;
+    try {
+        statements = dbIsSQLite() ? SQLiteCreateStatements(text, localName)
+                                  : MySQLCreateStatements(text, localName);
+    } catch (const std::invalid_argument &error) {
+        Fail(fail + error.what() + "\n");
+    }
+    for (const std::string &statement : statements) {
+        if (!dbQueryExec(statement.c_str()))
+            Fail(fail + dbErrorMsg() + "\n");
+    }
+}
+
+void MirrorDatabase::LocalAddTable(const char *remote, const char *local, bool replace) {
+    const std::string localName = local && *local ? local : (remote ? remote : "");
+    if (replace && LocalTableExists(localName.c_str())) {
+        const std::string drop = "DROP TABLE " + dbQuoteIdentifier(localName.c_str()) + ";";
+        if (!dbQueryExec(drop.c_str()))
+            Fail(std::string("MirrorDatabase::LocalAddTable() - ") + dbErrorMsg() + "\n");
+    }
+    LocalAddTable(remote, local);
 }

@@ -18,6 +18,15 @@ class MirrorError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The statements that make a local table from the text of MySQL's "SHOW CREATE TABLE": for a
+// MySQL catalogue the text with the local name in place of the remote one; for SQLite the text
+// rewritten (back-quoted names quoted as SQLite reads them, the local name in place, MySQL-only
+// column attributes left out, the text cut after its last ')', each KEY clause its own
+// "CREATE INDEX" on the local table). Throws std::invalid_argument for a text that is no
+// CREATE TABLE.
+std::vector<std::string> MySQLCreateStatements(const std::string &text, const std::string &local);
+std::vector<std::string> SQLiteCreateStatements(const std::string &text, const std::string &local);
+
 class MirrorDatabase {
   public:
     // Connects to the server host as "nobody" (no password) with the database selected, waiting
@@ -45,6 +54,9 @@ class MirrorDatabase {
     // null for an SQL NULL.
     const char *RemoteFieldName(unsigned int i) const;
     const char *RemoteValue(unsigned int i) const;
+    // Whether field i of the remote result has a numeric MySQL type (IS_NUM: the integer and
+    // decimal types, FLOAT, DOUBLE, YEAR; not TIMESTAMP); false without a result.
+    bool RemoteFieldIsNumeric(unsigned int i) const;
     bool RemoteHasRow() const { return _row != nullptr; }
     void RemoteNextRow();
     void RemoteFreeResult();
@@ -58,11 +70,23 @@ class MirrorDatabase {
     void LocalAddRow();
     // Whether "SELECT * FROM table" succeeds locally.
     bool LocalTableExists(const char *table);
+    // Whether the local table has the remote result's columns: as many, with the same names in
+    // the same order. Needs a remote result (RemoteExecute); a local query that fails throws.
+    bool SameSchemas(const char *localTable);
+    // Creates the local table (local "" or null: the remote name) when it does not exist, from
+    // the server's "SHOW CREATE TABLE" of the remote one: as it stands on a MySQL catalogue, and
+    // rewritten for SQLite (the column types and keys that SQLite reads, each KEY its own
+    // CREATE INDEX). The second form drops an existing local table first. Failures throw
+    // "MirrorDatabase::LocalAddTable() - " and the reason.
+    void LocalAddTable(const char *remote, const char *local);
+    void LocalAddTable(const char *remote, const char *local, bool replace);
 
     // A transaction on the local catalogue, so that the rows of one copy are written all or none.
-    // Failures are reported on standard error, not thrown.
+    // Failures are reported on standard error, not thrown; EndTransaction answers whether the
+    // rows were committed. A rollback that the server could not complete (rows in tables that
+    // are not transactional, warning 1196) is reported on standard error too.
     void BeginTransaction();
-    void EndTransaction();
+    bool EndTransaction();
     void RollbackTransaction();
 
   private:

@@ -118,6 +118,8 @@ class Promote {
     int WalkDbfIndex(int *table, int *index, const char *kind, int type, int filter, int limit);
     int ReadDbfRecord(int table, std::string &name, PromoteTime &begin, PromoteTime &end);
     int GetDbfField(int table, const char *field, long &value);
+    // "Error with database!" and the dBase layer's text, as the error text and on standard error.
+    void DatabaseError();
     int MakeListDbfKind(const char *kind, const std::vector<int> &types, int filter, int limit);
     // Appends the entry when it passes the filter, and for a header/data request its data twin
     // after it; the number appended.

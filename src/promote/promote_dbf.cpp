@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/datafile_paths.h"
 #include "catalogue/dbf.h"
 #include "catalogue/nalo_store.h"
 #include "promote/promote.h"
@@ -16,6 +17,11 @@
 namespace {
 
 constexpr char kDatabaseError[] = "Error with database!";
+
+// "Error with database!" and what the dBase layer says (the field, record and file).
+std::string DatabaseErrorText() {
+    return std::string(kDatabaseError) + " " + DbfErrorText();
+}
 
 }  // namespace
 
@@ -49,6 +55,16 @@ int Promote::MakeListDbf(int types, int filter, int limit) {
 
 int Promote::MakeListDbfKind(const char *kind, const std::vector<int> &types, int filter,
                              int limit) {
+    // The store keeps names of up to 8 characters: a longer one, cut, could name another source.
+    std::string virt;
+    if (dbGetVirtualNameText(_sources[_currentSource], virt) == 1 && !DbfStoreNameFits(virt)) {
+        SetError("Error with database! The virtual instrument name " + virt +
+                 " is longer than the own store's " + std::to_string(kDbfStoreNameLength) +
+                 " characters!");
+        std::fprintf(stderr, "%s\n", _errorText.c_str());
+        _listStatus = kListError;
+        return 0;
+    }
     int table = 0, index = 0;
     if (!OpenDbfIndex(kind, &table, &index)) {
         _listStatus = kListError;
@@ -66,8 +82,10 @@ int Promote::OpenDbfIndex(const char *kind, int *table, int *index, bool metaPro
     const QUARN_ULONG key = _sources[_currentSource];
     const char *base = Nalo_dbDatabaseDir(key);
     if (!base) {
+        // Named as the catalogue's own texts name a source (dbHierarchyPath asks the SQL
+        // tables, which the own store does not have).
         SetError(std::string("Error while opening database: No DatabasePath configured for ") +
-                 dbHierarchyPath(key));
+                 dbfiles::SourceText(key) + "!");
         std::fprintf(stderr, "%s\n", _errorText.c_str());
         return 0;
     }
@@ -82,12 +100,13 @@ int Promote::OpenDbfIndex(const char *kind, int *table, int *index, bool metaPro
                 return 0;
             continue;
         }
-        if (!OpenNdx(*table, (stem + ".NDX").c_str(), index)) {
-            *index = 0;
+        // The index must be on the store's key, which the search's fixed key assumes.
+        if (!OpenNdx(*table, (stem + ".NDX").c_str(), index) ||
+            !DbfCheckStoreIndex(*table, *index)) {
             SetError(std::string("Error while opening database index: ") + DbfErrorText());
             std::fprintf(stderr, "%s\n", _errorText.c_str());
-            CloseDbf(*table);
-            *table = 0;
+            CloseDbfIndex(*table, *index);
+            *table = *index = 0;
             return 0;
         }
         // An empty table gets one meta-promotion; the files are read again afterwards.
@@ -121,22 +140,29 @@ int Promote::SeekDbfIndex(int table, int index) {
 int Promote::GetDbfField(int table, const char *field, long &value) {
     if (FieldGetLong(table, field, value))
         return 1;
-    SetError(kDatabaseError);
-    std::fprintf(stderr, "%s\n", kDatabaseError);
+    DatabaseError();
     return 0;
+}
+
+void Promote::DatabaseError() {
+    SetError(DatabaseErrorText());
+    std::fprintf(stderr, "%s\n", _errorText.c_str());
 }
 
 int Promote::ReadDbfRecord(int table, std::string &name, PromoteTime &begin, PromoteTime &end) {
     long b[3] = {}, e[3] = {};
     if (!FieldGetText(table, "V_INST", name)) {
-        SetError(kDatabaseError);
-        std::fprintf(stderr, "%s\n", kDatabaseError);
+        DatabaseError();
         return 0;
     }
     name = DbfStoreName(name == " " ? "" : name);
-    if (!GetDbfField(table, "B_YR", b[0]) || !GetDbfField(table, "B_DAY", b[1]) ||
-        !GetDbfField(table, "B_MSEC", b[2]) || !GetDbfField(table, "E_YR", e[0]) ||
-        !GetDbfField(table, "E_DAY", e[1]) || !GetDbfField(table, "E_MSEC", e[2]))
+    // A begin outside a day of a year is refused, naming the record, not compared.
+    if (!DbfStoreBegin(table, b)) {
+        DatabaseError();
+        return 0;
+    }
+    if (!GetDbfField(table, "E_YR", e[0]) || !GetDbfField(table, "E_DAY", e[1]) ||
+        !GetDbfField(table, "E_MSEC", e[2]))
         return 0;
     begin.Set(static_cast<std::uint32_t>(b[0]), static_cast<std::uint32_t>(b[1]),
               static_cast<std::uint32_t>(b[2]));
@@ -172,8 +198,7 @@ int Promote::WalkDbfIndex(int *table, int *index, const char *kind, int type, in
         }
     }
     if (found < 0) {
-        SetError(kDatabaseError);
-        std::fprintf(stderr, "%s\n", kDatabaseError);
+        DatabaseError();
         _listStatus = kListError;
         return 0;
     }
@@ -204,8 +229,7 @@ int Promote::WalkDbfIndex(int *table, int *index, const char *kind, int type, in
             break;
         if (!Skip(*table, *index, 1)) {
             if (DbfErrorCode() != DBF_RECORD_HIGH) {
-                SetError(kDatabaseError);
-                std::fprintf(stderr, "%s\n", kDatabaseError);
+                DatabaseError();
                 _listStatus = kListError;
             }
             break;

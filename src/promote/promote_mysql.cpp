@@ -64,7 +64,8 @@ Promote::DBPromoteStatus Promote::PromoteMetaForSource_MYSQL(
             hdRows = mirror->RemoteRowCount();
             mirror->RemoteFreeResult();
         }
-        mirror->EndTransaction();
+        if (!mirror->EndTransaction())
+            throw MirrorError("MirrorDatabase::EndTransaction() - the copy was not committed\n");
         return hdRows > 0 ? kMirrorCopied : kMirrorNoRows;
     } catch (const MirrorError &error) {
         // Nothing of a failed copy stays: the rows written before the failure are rolled back.

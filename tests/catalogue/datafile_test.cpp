@@ -214,10 +214,33 @@ TEST_P(GetFileTest, RealTimeFailures) {
     }
 }
 
+// A failed query is -1010 with "Query failed!" and the text of the server (or of the SQLite
+// library), which names what went wrong; also when the query that failed is the one for the
+// source's name, which must not read as "Bad virtual instrument" (-1002).
 TEST_P(GetFileTest, QueryFailure) {
-    src_.catalogue().Exec("DROP TABLE hd_entries;");
-    EXPECT_EQ(Get(src_.key(), {2007, 45, 48000000}, {2007, 45, 49000000}, 1), DB_QUERY_FAILED);
-    EXPECT_STREQ(dbErrorMsg(), "ERROR - dbORVEGetFile - Query failed!");
+    struct Case {
+        const char *table;
+        bool realTime;
+        const char *prefix;
+    };
+    const Case cases[] = {
+        {"hd_entries", false, "ERROR - dbORVEGetFile - Query failed! "},
+        {"hierarchy", false, "ERROR - dbORVEGetFile - Query failed! "},
+        {"hierarchy", true, "ERROR - dbORVEGetRealTimeFile - Query failed! "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + (c.realTime ? " real-time" : ""));
+        src_.catalogue().Exec(std::string("DROP TABLE IF EXISTS ") + c.table + ";");
+        dbSetError("");
+        const int code = c.realTime
+                             ? dbORVEGetRealTimeFile(src_.key(), 0, "", path_, data_)
+                             : Get(src_.key(), {2007, 45, 48000000}, {2007, 45, 49000000}, 1);
+        EXPECT_EQ(code, DB_QUERY_FAILED);
+        const std::string text = dbErrorMsg();
+        EXPECT_EQ(text.rfind(c.prefix, 0), 0u) << text;
+        EXPECT_NE(text.find(c.table), std::string::npos) << text;
+        EXPECT_STREQ(path_, "untouched");
+    }
 }
 
 TEST_P(GetFileTest, SuffixedNamesLieInTheUserDataDirectory) {

@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dbase_writer.h"
 #include "test_env.h"
 
 namespace {
 
+using pallasite::testing::CatalogueTime;
 using pallasite::testing::DbaseCorruption;
 using pallasite::testing::DbaseWriter;
 using pallasite::testing::TempDirectory;
@@ -262,6 +268,8 @@ TEST_F(DbfTest, CorruptFilesFailWithACode) {
         {"an entry naming a missing record", make([](auto &c) { c.badRecordEntry = 2; }), true,
          DBF_RECORD_HIGH, ""},
         {"short index", make([](auto &c) { c.cutNdx = 3; }), true, DBF_READ, ""},
+        {"entries out of order", make([](auto &c) { c.unsorted = true; }), true, DBF_NOT_SORTED,
+         ""},
         {"index without its header", make([](auto &c) { c.cutNdx = 1000; }), true, DBF_READ, ""},
     };
     for (const Case &c : cases) {
@@ -279,6 +287,237 @@ TEST_F(DbfTest, CorruptFilesFailWithACode) {
     // A missing file.
     EXPECT_EQ(OpenDbf(&table_, dir_.file("none.DBF").c_str(), O_RDONLY), 0);
     EXPECT_STREQ(DbfErrorText(), ("dbf: file open error, '" + dir_.file("none.DBF") + "'").c_str());
+}
+
+// The order check compares as the search does: equal keys side by side are in order, and a
+// key whose bytes are above 0x7f sorts after the ASCII ones (unsigned bytes).
+TEST_F(DbfTest, EqualKeysAndHighBytesAreInOrder) {
+    DbaseWriter rows;
+    rows.Add("ABC", {2007, 10, 0}, {2007, 10, kHour})
+        .Add("\xe9T", {2007, 10, 0}, {2007, 10, kHour})
+        .Add("ABC", {2007, 10, 0}, {2007, 10, 2 * kHour});
+    ASSERT_TRUE(Open(rows)) << DbfErrorText();
+    EXPECT_EQ(ItoR(table_, index_, 1), 1);
+    EXPECT_EQ(ItoR(table_, index_, 2), 3);
+    EXPECT_EQ(ItoR(table_, index_, 3), 2);
+}
+
+// The own store searches with the fixed 23-character key V_INST B_YR B_DAY B_MSEC: an index on
+// anything else is refused by the store's check (OpenNdx itself takes it: other callers may use
+// other keys).
+TEST_F(DbfTest, StoreIndexMustHaveTheStoreKey) {
+    struct Case {
+        const char *what;
+        std::vector<size_t> layout;
+        int result;
+    };
+    const Case cases[] = {
+        {"the store's key", {0, 1, 2, 3}, 1},
+        {"on the end time", {0, 4, 5, 6}, 0},  // 23 characters too, other fields
+        {"without B_MSEC", {0, 1, 2}, 0},
+        {"fields in another order", {1, 2, 3, 0}, 0},
+        {"V_INST alone", {0}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DbfResetForTesting();
+        DbaseCorruption layout;
+        layout.keyLayout = c.layout;
+        ASSERT_TRUE(Open(ThreeFiles(), layout)) << DbfErrorText();
+        EXPECT_EQ(DbfCheckStoreIndex(table_, index_), c.result);
+        if (c.result == 0) {
+            EXPECT_STREQ(DbfErrorText(),
+                         ("dbf: index key is not V_INST C8, B_YR N4, B_DAY N3, B_MSEC N8, '" +
+                          stem_ + ".NDX'")
+                             .c_str());
+        }
+    }
+}
+
+// A store record's begin lies inside a day of a year: B_YR from 0, B_DAY 1-366, B_MSEC 0 to
+// 86,399,999 (24 h x 3,600,000 ms - 1). The end fields are not limited (an end at 24:00 is
+// 86,400,000).
+TEST_F(DbfTest, StoreBeginOutsideADayIsRefusedNamingTheRecord) {
+    struct Case {
+        CatalogueTime begin;
+        const char *refused;  // the detail, or null when accepted
+    };
+    const Case cases[] = {
+        {{2007, 366, 86399999}, nullptr},
+        {{0, 1, 0}, nullptr},
+        {{2007, 0, 0}, "'B_DAY' 0 of record 3"},
+        {{2007, 367, 0}, "'B_DAY' 367 of record 4"},
+        {{2007, 1, 86400000}, "'B_MSEC' 86400000 of record 5"},
+        {{-1, 1, 0}, "'B_YR' -1 of record 6"},
+    };
+    DbaseWriter rows;
+    for (const Case &c : cases)
+        rows.Add("ABC", c.begin, {2007, 10, 86400000});
+    ASSERT_TRUE(Open(rows)) << DbfErrorText();
+    long n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refused ? c.refused : "accepted");
+        ASSERT_EQ(GoTo(table_, ++n), 1);
+        long begin[3] = {-9, -9, -9};
+        EXPECT_EQ(DbfStoreBegin(table_, begin), c.refused ? 0 : 1);
+        if (c.refused) {
+            EXPECT_EQ(std::string(DbfErrorText()), std::string("dbf: field value error, ") +
+                                                       c.refused + " in '" + stem_ + ".DBF'");
+        } else {
+            EXPECT_EQ(begin[0], c.begin.year);
+            EXPECT_EQ(begin[1], c.begin.day);
+            EXPECT_EQ(begin[2], c.begin.msec);
+        }
+    }
+}
+
+// ---- the write side, as a library caller uses it ----
+
+// The bytes of a file, read by this test alone (not by the library's reader).
+std::string Bytes(const std::string &path) {
+    return pallasite::testing::ReadFile(path);
+}
+
+uint32_t Le32At(const std::string &b, size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+// The local date of a file's modification: year - 1900, month 0-11, day of month.
+struct tm ModifiedDate(const std::string &path) {
+    struct stat st = {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    struct tm date = {};
+    localtime_r(&st.st_mtime, &date);
+    return date;
+}
+
+// A new store written through the write side: three records appended to an empty table (each
+// way of appending: PutDbfRecord, the next DbfNewRecord, CloseNdx), then record 1 rewritten with
+// a new begin, which moves it in the index. Read back by the library and byte by byte.
+TEST_F(DbfTest, WrittenStoreReadsBackThroughBothReaders) {
+    DbaseWriter().Write(stem_);  // an empty table and index with the store's layout
+    ASSERT_EQ(OpenDbf(&table_, (stem_ + ".DBF").c_str(), O_RDWR), 1) << DbfErrorText();
+    ASSERT_EQ(OpenNdx(table_, (stem_ + ".NDX").c_str(), &index_), 1) << DbfErrorText();
+    ASSERT_EQ(DbfRecordCount(table_), 0);
+    auto fill = [&](const char *name, CatalogueTime b, CatalogueTime e) {
+        ASSERT_EQ(DbfNewRecord(table_), 1) << DbfErrorText();
+        ASSERT_EQ(FieldPut(table_, "V_INST", name), 1) << DbfErrorText();
+        const std::pair<const char *, long> numbers[] = {{"B_YR", b.year},   {"B_DAY", b.day},
+                                                         {"B_MSEC", b.msec}, {"E_YR", e.year},
+                                                         {"E_DAY", e.day},   {"E_MSEC", e.msec}};
+        for (const auto &[field, value] : numbers)
+            ASSERT_EQ(FieldPutLong(table_, field, value), 1) << field << DbfErrorText();
+    };
+    fill("ABC", {2007, 11, 0}, {2007, 11, 12 * kHour});
+    ASSERT_EQ(PutDbfRecord(table_, 99), 1) << DbfErrorText();  // above the count: appended as 1
+    EXPECT_EQ(DbfRecordCount(table_), 1);
+    EXPECT_EQ(DbfRecordNumber(table_), 1);
+    fill("XY", {2007, 10, 0}, {2007, 12, 0});            // appended by the next DbfNewRecord
+    fill("ABC", {2007, 10, 0}, {2007, 10, 12 * kHour});  // appended when the index is closed
+    EXPECT_EQ(DbfRecordCount(table_), 2);
+    // Record 1's begin becomes 01:00 and its end 50,000,000: written when record 2 is read.
+    ASSERT_EQ(CloseNdx(table_, index_), 1) << DbfErrorText();
+    ASSERT_EQ(OpenNdx(table_, (stem_ + ".NDX").c_str(), &index_), 1) << DbfErrorText();
+    ASSERT_EQ(GoTo(table_, 1), 1);
+    ASSERT_EQ(FieldPutLong(table_, "B_MSEC", kHour), 1);
+    ASSERT_EQ(FieldPutLong(table_, "E_MSEC", 50000000), 1);
+    ASSERT_EQ(GoTo(table_, 2), 1);
+    EXPECT_EQ(Name(), "XY");
+    ASSERT_EQ(CloseNdx(table_, index_), 1) << DbfErrorText();
+    ASSERT_EQ(CloseDbf(table_), 1) << DbfErrorText();
+
+    // Through the library's reader: three records, the index in key order (record 3's day 10,
+    // record 1's day 11, then XY), and the searches of the store.
+    ASSERT_EQ(OpenDbf(&table_, (stem_ + ".DBF").c_str(), O_RDONLY), 1) << DbfErrorText();
+    ASSERT_EQ(OpenNdx(table_, (stem_ + ".NDX").c_str(), &index_), 1) << DbfErrorText();
+    EXPECT_EQ(DbfCheckStoreIndex(table_, index_), 1);
+    EXPECT_EQ(DbfRecordCount(table_), 3);
+    EXPECT_EQ(ItoR(table_, index_, 1), 3);
+    EXPECT_EQ(ItoR(table_, index_, 2), 1);
+    EXPECT_EQ(ItoR(table_, index_, 3), 2);
+    EXPECT_EQ(dbFind(table_, index_, "ABC     2007 11 3600000", 0), DBF_FIND_EXACT);
+    EXPECT_EQ(DbfRecordNumber(table_), 1);
+    EXPECT_EQ(Number("E_MSEC"), 50000000);
+    EXPECT_EQ(DbfIndexKey(table_, index_, "ABC", 2007, 10, 6 * kHour, 2007, 10, 7 * kHour, 1), 1);
+    EXPECT_EQ(DbfRecordNumber(table_), 3);
+    ASSERT_EQ(CloseDbf(table_), 1);
+
+    // Byte by byte. Header: 32 bytes, 7 descriptors of 32 and the byte 13 = 257; a record: the
+    // deletion flag and 8 + 4 + 3 + 8 + 4 + 3 + 8 = 38 characters = 39; the file: 257 + 3 x 39
+    // and the end-of-file mark = 375 bytes.
+    const std::string dbf = Bytes(stem_ + ".DBF");
+    ASSERT_EQ(dbf.size(), 375u);
+    const struct tm dbfDate = ModifiedDate(stem_ + ".DBF");
+    EXPECT_EQ(dbf[0], 3);
+    EXPECT_EQ(static_cast<unsigned char>(dbf[1]), dbfDate.tm_year);     // year - 1900
+    EXPECT_EQ(static_cast<unsigned char>(dbf[2]), dbfDate.tm_mon + 1);  // 1-12
+    EXPECT_EQ(static_cast<unsigned char>(dbf[3]), dbfDate.tm_mday);
+    EXPECT_EQ(Le32At(dbf, 4), 3u);
+    EXPECT_EQ(static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8, 257);
+    EXPECT_EQ(static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8, 39);
+    EXPECT_EQ(dbf.substr(257, 39), " ABC     2007 11 36000002007 1150000000");
+    EXPECT_EQ(dbf.substr(296, 39), " XY      2007 10       02007 12       0");
+    EXPECT_EQ(dbf.substr(335, 39), " ABC     2007 10       02007 1043200000");
+    EXPECT_EQ(dbf[374], '\x1a');
+
+    // Index: the 96-byte header, then entries of the 23-character key, one zero byte to 24 and
+    // the record number: 28 bytes each, 96 + 3 x 28 = 180 bytes.
+    const std::string ndx = Bytes(stem_ + ".NDX");
+    ASSERT_EQ(ndx.size(), 180u);
+    const struct tm ndxDate = ModifiedDate(stem_ + ".NDX");
+    EXPECT_EQ(ndx[0], 0);
+    EXPECT_EQ(static_cast<unsigned char>(ndx[1]), ndxDate.tm_year);
+    EXPECT_EQ(static_cast<unsigned char>(ndx[2]), ndxDate.tm_mon);  // 0-11
+    EXPECT_EQ(static_cast<unsigned char>(ndx[3]), ndxDate.tm_mday);
+    EXPECT_EQ(Le32At(ndx, 4), 3u);
+    EXPECT_EQ(Le32At(ndx, 8), 3u);
+    EXPECT_EQ(Le32At(ndx, 12), 4u);
+    const std::pair<std::string, int> keys[] = {
+        {std::string("V_INST\0\0\0\0C\x08", 12), 0},
+        {std::string("B_YR\0\0\0\0\0\0N\x04", 12), 1},
+        {std::string("B_DAY\0\0\0\0\0N\x03", 12), 2},
+        {std::string("B_MSEC\0\0\0\0N\x08", 12), 3},
+    };
+    for (const auto &[bytes, i] : keys) {
+        EXPECT_EQ(ndx.substr(16 + 16 * i, 12), bytes) << i;
+        EXPECT_EQ(ndx.substr(28 + 16 * i, 4), std::string(4, '\0')) << i;
+    }
+    EXPECT_EQ(ndx.substr(96, 28), std::string("ABC     2007 10       0\0\x03\0\0\0", 28));
+    EXPECT_EQ(ndx.substr(124, 28), std::string("ABC     2007 11 3600000\0\x01\0\0\0", 28));
+    EXPECT_EQ(ndx.substr(152, 28), std::string("XY      2007 10       0\0\x02\0\0\0", 28));
+}
+
+// Values that the record layout cannot hold are refused and leave the buffer as it was; a file
+// opened read-only cannot take the changed record, which CloseDbf reports.
+TEST_F(DbfTest, WritesThatCannotBeDone) {
+    ASSERT_TRUE(Open(ThreeFiles())) << DbfErrorText();
+    struct Case {
+        const char *field;
+        const char *value;
+        int code;
+    };
+    const Case cases[] = {
+        {"V_INST", "ABCDEFGHI", DBF_FIELD_VALUE},  // 9 characters in C 8
+        {"B_DAY", "1000", DBF_FIELD_VALUE},        // 4 digits in N 3
+        {"B_DAY", "1x", DBF_FIELD_VALUE},          // no number
+        {"NONE", "1", DBF_FIELD},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+        EXPECT_EQ(FieldPut(table_, c.field, c.value), 0);
+        EXPECT_EQ(DbfErrorCode(), c.code);
+        EXPECT_EQ(Name(), "ABC");
+        EXPECT_EQ(Number("B_DAY"), 11);
+    }
+    EXPECT_EQ(PutDbfRecord(table_, 0), 0);
+    EXPECT_EQ(DbfErrorCode(), DBF_RECORD_LOW);
+    ASSERT_EQ(FieldPut(table_, "V_INST", "XYZ"), 1);
+    EXPECT_EQ(CloseDbf(table_), 0);
+    EXPECT_EQ(DbfErrorCode(), DBF_WRITE);
+    EXPECT_EQ(Bytes(stem_ + ".DBF"), ThreeFiles().DbfBytes());
 }
 
 TEST(DbfTextTest, MessagesAndTrims) {

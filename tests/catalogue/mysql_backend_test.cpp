@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,9 @@
 namespace {
 
 using pallasite::testing::CatalogueBackend;
+using pallasite::testing::CatalogueConnectionId;
 using pallasite::testing::CataloguedSource;
+using pallasite::testing::KillConnection;
 using pallasite::testing::MariaDbCatalogue;
 using pallasite::testing::MariaDbConnection;
 using pallasite::testing::RunInChild;
@@ -204,6 +207,153 @@ TEST(MySQLBackendDefaults, CreateDatabaseConnectsFirst) {
     dbResetForTesting();
     MariaDbConnection admin;
     admin.Exec("DROP DATABASE " + name + ";");
+}
+
+// ---- a connection that goes away ----
+
+std::string One(const char *sql) {
+    DbResult result = dbQueryStore(sql);
+    if (!result)
+        return std::string("(failed: ") + dbErrorMsg() + ")";
+    DbRow row = dbFetchRow(result);
+    const std::string value = row ? row[0] : "(no row)";
+    dbFreeResult(result);
+    return value;
+}
+
+// The server ends the catalogue's connection (as a restart, or its wait_timeout, does): the next
+// look-up makes a new connection on the same path (same database, functions checked) instead of
+// failing, and dbOpen answers for a connection that works.
+TEST_F(MySQLBackendTest, LostConnectionIsMadeAgain) {
+    const unsigned long first = CatalogueConnectionId();
+    ASSERT_NE(first, 0u);
+    KillConnection(first);
+    char path[kDbPathSize] = "";
+    EXPECT_EQ(dbORVEGetFile(src_.key(), 2007, 10, 0, 2007, 10, 1000, 1, "", path, nullptr),
+              DB_NO_DATA)
+        << dbErrorMsg();  // the catalogue was asked: no rows
+    const unsigned long second = CatalogueConnectionId();
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    const std::string name = static_cast<MariaDbCatalogue &>(src_.catalogue()).databaseName();
+    EXPECT_EQ(SelectedDatabase(), name);
+    KillConnection(second);
+    EXPECT_EQ(dbOpen(), 1) << dbErrorMsg();
+    EXPECT_NE(CatalogueConnectionId(), second);
+}
+
+// Inside a transaction a lost connection is never made again: a new one would commit the rest
+// of the transaction's statements alone. Every statement fails until the transaction's end
+// (which fails too: nothing was committed); then the next statement connects again.
+TEST_F(MySQLBackendTest, NoNewConnectionInsideATransaction) {
+    ASSERT_EQ(dbQueryExec("START TRANSACTION;"), 1) << dbErrorMsg();
+    ASSERT_EQ(dbQueryExec("INSERT INTO v_entries VALUES (7, 2001, 1, 0, 2001, 2, 0, 1, 'a', "
+                          "NULL);"),
+              1)
+        << dbErrorMsg();
+    KillConnection(CatalogueConnectionId());
+    EXPECT_EQ(dbQueryExec("INSERT INTO v_entries VALUES (7, 2001, 2, 0, 2001, 3, 0, 1, 'b', "
+                          "NULL);"),
+              0);
+    EXPECT_NE(dbBadQuery(), 0);
+    const char *lost =
+        "The connection to the catalogue server was lost inside a transaction: "
+        "nothing of it was committed!";
+    EXPECT_EQ(dbQueryExec("INSERT INTO v_entries VALUES (7, 2001, 3, 0, 2001, 4, 0, 1, 'c', "
+                          "NULL);"),
+              0);
+    EXPECT_STREQ(dbErrorMsg(), lost);
+    EXPECT_NE(dbBadQuery(), 0);
+    EXPECT_EQ(dbQueryExec("COMMIT;"), 0);
+    EXPECT_STREQ(dbErrorMsg(), lost);
+    // The transaction is over: a new connection, and none of its rows.
+    EXPECT_EQ(One("SELECT COUNT(*) FROM v_entries WHERE data_key=7;"), "0");
+    MariaDbConnection admin(static_cast<MariaDbCatalogue &>(src_.catalogue()).databaseName());
+    EXPECT_EQ(admin.Query("SELECT COUNT(*) FROM v_entries WHERE data_key=7;")[0][0], "0");
+}
+
+// While rows are read one by one the connection is not replaced (the rows would end unseen):
+// the look-ups fail until the result is freed.
+TEST_F(MySQLBackendTest, NoNewConnectionWhileRowsAreRead) {
+    const unsigned long id = CatalogueConnectionId();
+    DbResult rows = dbQuery("SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3;");
+    ASSERT_NE(rows, nullptr) << dbErrorMsg();
+    ASSERT_NE(dbFetchRow(rows), nullptr);
+    KillConnection(id);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dbQuery("SELECT 4;"), nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dbQueryStore("SELECT 4;"), nullptr);
+    dbFreeResult(rows);
+    EXPECT_EQ(One("SELECT 5;"), "5");
+}
+
+// A connection made by dbConnect is made again with its own host, user, password and database,
+// not as dbOpen's anonymous user.
+TEST(MySQLBackendDefaults, ConnectionOfDbConnectIsMadeAgainWithItsOwnArguments) {
+    PALLASITE_REQUIRE_MARIADB();
+    dbResetForTesting();
+    ScopedEnv type("QUARN_DB_TYPE", "MySQL");
+    ScopedEnv name("QUARN_DB_NAME", std::nullopt);
+    dbOpen();  // selects the back end
+    dbClose();
+    ASSERT_EQ(dbConnect("127.0.0.1", "nobody", "", "orve", pallasite::testing::MariaDbPort()), 1)
+        << dbErrorMsg();
+    const std::string user = One("SELECT CURRENT_USER();");
+    EXPECT_EQ(user.rfind("nobody@", 0), 0u) << user;
+    KillConnection(CatalogueConnectionId());
+    EXPECT_EQ(One("SELECT CURRENT_USER();"), user);
+    EXPECT_EQ(SelectedDatabase(), "orve");
+    // Closed by dbClose, it is not made again.
+    dbClose();
+    EXPECT_EQ(dbQueryStore("SELECT 1;"), nullptr);
+    EXPECT_STREQ(dbErrorMsg(), "no connection to the catalogue server");
+    dbResetForTesting();
+}
+
+// ---- time-outs ----
+
+// The time-outs that the README gives.
+TEST(MySQLTimeoutTest, DefaultsAreTheDocumentedOnes) {
+    const MySQLTimeouts t = MySQL_dbTimeouts();
+    EXPECT_EQ(t.connect, 10u);
+    EXPECT_EQ(t.read, 60u);
+    EXPECT_EQ(t.write, 60u);
+}
+
+// A server that takes the connection and never answers fails the connection after the time-out
+// (with the client library's text) instead of blocking the start for ever.
+TEST(MySQLTimeoutTest, StalledServerFailsTheConnection) {
+    PALLASITE_REQUIRE_MARIADB();
+    dbResetForTesting();
+    ScopedEnv type("QUARN_DB_TYPE", "MySQL");
+    ScopedEnv name("QUARN_DB_NAME", std::nullopt);
+    dbOpen();
+    dbClose();
+    pallasite::testing::StalledServer stalled;
+    pallasite::testing::ScopedShortTimeouts timeouts;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dbConnect("127.0.0.1", "nobody", "", "orve", stalled.port()), 0);
+    EXPECT_LT(pallasite::testing::SecondsSince(start), 8.0);
+    EXPECT_STRNE(dbErrorMsg(), "");
+    dbResetForTesting();
+}
+
+// A statement whose answer does not come within the read time-out fails with the client
+// library's text; the connection is made again for the next one.
+TEST(MySQLTimeoutTest, AnswerThatDoesNotComeFailsTheStatement) {
+    PALLASITE_REQUIRE_MARIADB();
+    dbResetForTesting();
+    ScopedEnv type("QUARN_DB_TYPE", "MySQL");
+    ScopedEnv name("QUARN_DB_NAME", std::nullopt);
+    pallasite::testing::ScopedShortTimeouts timeouts;
+    ASSERT_EQ(dbOpen(), 1) << dbErrorMsg();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dbQueryStore("SELECT SLEEP(6);"), nullptr);
+    EXPECT_LT(pallasite::testing::SecondsSince(start), 5.5);
+    EXPECT_NE(std::string(dbErrorMsg()).find("Lost connection"), std::string::npos) << dbErrorMsg();
+    EXPECT_EQ(One("SELECT 1;"), "1");
+    dbResetForTesting();
 }
 
 // The server's function table lists only between_times. Changes the server that every test

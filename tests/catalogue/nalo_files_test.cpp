@@ -250,6 +250,63 @@ TEST(OwnStoreFileTest, FileLookUps) {
          true,
          false,
          "ERROR - dbORVEGetFile - dbf: field value error, 'B_MSEC' in "},
+        // A begin of 24:00 (86,400,000 ms) is no begin within a day: refused, naming the record,
+        // where it read before as a file beginning after the period (no data).
+        {"a begin at 24:00",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         1,
+         "",
+         DB_FIELD_FAILED,
+         "untouched",
+         "untouched",
+         {},
+         [] {
+             DbaseCorruption c;
+             c.badNumberRow = 4;
+             c.badNumber = "86400000";
+             return c;
+         }(),
+         true,
+         false,
+         "ERROR - dbORVEGetFile - dbf: field value error, 'B_MSEC' 86400000 of record 4 in "},
+        // The search key is the store's fixed 23 characters: an index on other fields, or out of
+        // order, would answer "no data" for periods that have files.
+        {"an index on the end times",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         1,
+         "",
+         DB_QUERY_FAILED,
+         "untouched",
+         "untouched",
+         {},
+         [] {
+             DbaseCorruption c;
+             c.keyLayout = {0, 4, 5, 6};
+             return c;
+         }(),
+         true,
+         false,
+         "ERROR - dbORVEGetFile - dbf: index key is not V_INST C8, B_YR N4, B_DAY N3, B_MSEC N8, "
+         "'"},
+        {"an index out of order",
+         {2007, 10, 6 * kHour},
+         {2007, 10, 7 * kHour},
+         1,
+         "",
+         DB_QUERY_FAILED,
+         "untouched",
+         "untouched",
+         {},
+         [] {
+             DbaseCorruption c;
+             c.unsorted = true;
+             return c;
+         }(),
+         true,
+         false,
+         "ERROR - dbORVEGetFile - dbf: index entries out of order, '"},
         {"no DatabasePath",
          {2007, 10, 6 * kHour},
          {2007, 10, 7 * kHour},
@@ -342,19 +399,31 @@ TEST(OwnStoreFileTest, NamesAreComparedWhole) {
     EXPECT_STREQ(path, "/data/P/M/E/I/AB20070100000H");
 }
 
-TEST(OwnStoreFileTest, LongVirtualNamesAreFoundByTheirStoredEightCharacters) {
+// The store holds names of up to 8 characters: LONGNAME12 and LONGNAME13 would both be looked
+// up as LONGNAME and share its records, so a longer name is refused, naming it. The real-time
+// names, which do not come from the store, carry the whole name.
+TEST(OwnStoreFileTest, VirtualNamesLongerThanTheStoreKeepsAreRefused) {
     OwnStoreSource::Options options;
     options.names = {"P", "M", "E", "I", "LONGNAME12"};
     OwnStoreSource src(options);
     DbaseWriter rows;
-    rows.Add("LONGNAME", {2007, 10, 0}, {2007, 11, 0}).Add("LONGNAMF", {2007, 9, 0}, {2007, 12, 0});
+    rows.Add("LONGNAME", {2007, 1, 0}, {2007, 11, 0});
     src.WriteHd(rows);
-    char path[kDbPathSize] = "";
+    src.WriteV(rows);
+    char path[kDbPathSize] = "untouched";
     EXPECT_EQ(dbORVEGetFile(src.key(), 2007, 10, kHour, 2007, 10, 2 * kHour, 1, "", path, nullptr),
-              1)
-        << dbGetErrorMessage();
-    // The file name carries the whole name, as the real-time names do.
-    EXPECT_STREQ(path, "/data/P/M/E/I/LONGNAME1220070100000H");
+              DB_QUERY_FAILED);
+    EXPECT_STREQ(dbGetErrorMessage(),
+                 "ERROR - dbORVEGetFile - The virtual instrument name LONGNAME12 is longer than "
+                 "the own store's 8 characters!");
+    EXPECT_STREQ(path, "untouched");
+    uint16_t year = 9, day = 9;
+    uint32_t msec = 9;
+    EXPECT_EQ(dbGetVidfBeginTime(src.key(), &year, &day, &msec), DB_QUERY_FAILED);
+    EXPECT_STREQ(dbGetErrorMessage(),
+                 "ERROR - dbGetVidfBeginTime - The virtual instrument name LONGNAME12 is longer "
+                 "than the own store's 8 characters!");
+    EXPECT_EQ(year, 9);
     char data[kDbPathSize] = "";
     EXPECT_EQ(Nalo_dbRealTimeFile(src.key(), 0, "", path, data), 1);
     EXPECT_STREQ(path, "/rt/P/M/E/I/LONGNAME12H");
@@ -424,6 +493,14 @@ TEST(OwnStoreFileTest, FirstVidfBeginTime) {
         {"no DatabasePath", false, {}, false, false, DB_NO_PATH, 9, 9, 9},
         {"no store files", false, {}, true, false, DB_QUERY_FAILED, 9, 9, 9},
         {"begin unreadable", true, badFirst, true, false, DB_FIELD_FAILED, 9, 9, 9},
+        {"begin at 24:00", true,
+         [] {
+             DbaseCorruption c = {};
+             c.badNumberRow = 2;
+             c.badNumber = "86400000";
+             return c;
+         }(),
+         true, false, DB_FIELD_FAILED, 9, 9, 9},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

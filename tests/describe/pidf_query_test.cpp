@@ -99,6 +99,7 @@ TEST_F(PidfQueryTest, ItemReadsByKeyShape) {
     const Case cases[] = {
         // top level, whatever the section and indices
         {"version", -1, -1, -1, 0, 1, 2.0f},
+        {"institution", -1, -1, -1, 1, 1, std::string("Outer Ring Institute")},
         {"experiment", -1, -1, -1, 4, 1, std::string("E")},
         {"vinst", 1, 0, 0, 6, 1, std::string("ABC")},
         {"data_type_mask", -1, -1, -1, 7, 1, int32_t{0x1f}},

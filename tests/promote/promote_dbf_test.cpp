@@ -187,10 +187,62 @@ TEST_F(PromoteDbfTest, UnreadableRecordStopsTheWalk) {
     auto promote = NewPromote(abc_, {2001, 5, 0}, {2001, 5, 23 * kHour});
     testing::internal::CaptureStderr();
     EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error with database!\n");
+    const std::string text =
+        "Error with database! dbf: field value error, 'B_MSEC' in '" + Base() + ".HD.DBF'";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), text + "\n");
     EXPECT_EQ(Names(*promote), (std::vector<std::string>{"ABC20010050000H"}));
     EXPECT_EQ(promote->ListStatus(), kListError);
-    EXPECT_STREQ(promote->ErrorText(), "Error with database!");
+    EXPECT_EQ(promote->ErrorText(), text);
+}
+
+// A record whose begin lies outside a day (B_MSEC 86,400,000 = 24:00) is refused, naming it:
+// the list fails instead of leaving the record out or reading it as a file after the period.
+TEST_F(PromoteDbfTest, BeginOutsideADayFailsTheListNamingTheRecord) {
+    struct Case {
+        const char *what;
+        size_t row;  // r2 is record 5, r1 record 3
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"met by the walk", 5, {"ABC20010050000H"}},
+        {"met by the search", 3, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DbaseCorruption bad;
+        bad.badNumberRow = c.row;
+        bad.badNumber = "86400000";
+        WriteStore(StandardRows(), bad);
+        auto promote = NewPromote(abc_, {2001, 5, 0}, {2001, 5, 23 * kHour});
+        promote->SetMetaPromotion(0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), static_cast<int>(c.names.size()));
+        const std::string text =
+            "Error with database! dbf: field value error, 'B_MSEC' 86400000 "
+            "of record " +
+            std::to_string(c.row) + " in '" + Base() + ".HD.DBF'";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), text + "\n");
+        EXPECT_EQ(Names(*promote), c.names);
+        EXPECT_EQ(promote->ListStatus(), kListError);
+        EXPECT_EQ(promote->ErrorText(), text);
+    }
+}
+
+// The walk searches with the store's fixed key: a store whose index is on other fields is a
+// catalogue error, not a list without files.
+TEST_F(PromoteDbfTest, IndexOnAnotherKeyIsACatalogueError) {
+    DbaseCorruption c;
+    c.keyLayout = {0, 4, 5, 6};
+    WriteStore(StandardRows(), c);
+    auto promote = NewPromote(abc_, {2001, 5, 10 * kHour}, {2001, 5, 11 * kHour});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error while opening database index: dbf: index key is not V_INST C8, B_YR N4, "
+              "B_DAY N3, B_MSEC N8, '" +
+                  Base() + ".HD.NDX'\n");
+    EXPECT_EQ(promote->ListStatus(), kListError);
+    EXPECT_TRUE(standins_.Calls().empty());
 }
 
 TEST_F(PromoteDbfTest, MetaPromotionBringsNewStoreFilesWhichTheRetryReads) {
@@ -254,6 +306,55 @@ TEST_F(PromoteDbfTest, CorruptIndexIsACatalogueError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error while opening database index: dbf: not a xbase type file, '" + Base() +
                   ".HD.NDX'\n");
+    EXPECT_EQ(promote->ListStatus(), kListError);
+}
+
+// A virtual name longer than the store's 8 characters would be listed under another source's
+// records (LONGNAME12 and LONGNAME13 both as LONGNAME): the list fails, naming it.
+TEST_F(PromoteDbfTest, NameLongerThanTheStoreKeepsFailsTheList) {
+    source_.reset();
+    MakeSource({"srv1"}, [this](ConfigFixture &cfg) {
+        cfg.AddSource({"P", "M", "E", "I", "LONGNAME12"});
+        cfg.AddItem("DatabasePath", {files_.file("db")});
+    });
+    DbfResetForTesting();
+    dbSwitchDatabase(2, "");
+    const uint32_t key = dbKeyFromNames("P", "M", "E", "I", "LONGNAME12");
+    ASSERT_NE(key, 0u);
+    DbaseWriter rows;
+    rows.Add("LONGNAME", {2001, 5, 0}, {2001, 6, 0});
+    WriteStore(rows);
+    auto promote = NewPromote(key, {2001, 5, 10 * kHour}, {2001, 5, 11 * kHour});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), 0);
+    const std::string text =
+        "Error with database! The virtual instrument name LONGNAME12 is longer than the own "
+        "store's 8 characters!";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), text + "\n");
+    EXPECT_EQ(promote->ErrorText(), text);
+    EXPECT_EQ(promote->ListStatus(), kListError);
+}
+
+// A source whose configuration has no "DatabasePath": the list fails, naming the source by its
+// five names as the catalogue's own texts do.
+class PromoteDbfWithoutStoreTest : public PromoteSourceTest {};
+
+TEST_F(PromoteDbfWithoutStoreTest, MissingDatabasePathNamesTheSource) {
+    MakeSource({"srv1"});
+    DbfResetForTesting();
+    dbSwitchDatabase(2, "");
+    const uint32_t key = dbKeyFromNames("P", "M", "E", "I", "ABC");
+    ASSERT_NE(key, 0u);
+    auto promote = std::make_unique<Promote>("t", 0);
+    promote->SetStartTime(2001, 5, 0);
+    promote->SetEndTime(2001, 5, kHour);
+    promote->AddSource(key);
+    promote->SetMetaPromotion(0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), 0);
+    const char *text = "Error while opening database: No DatabasePath configured for P/M/E/I/ABC!";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(text) + "\n");
+    EXPECT_STREQ(promote->ErrorText(), text);
     EXPECT_EQ(promote->ListStatus(), kListError);
 }
 

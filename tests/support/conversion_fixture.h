@@ -28,8 +28,8 @@ namespace pallasite::testing {
 
 class ConversionFixture {
   public:
-    // `options` declares further sources of the catalogue (OrveDataSet::WithCompanions), whose
-    // data sets are made on set().
+    // `options`: the data set's catalogue (a SQLite file unless it says otherwise) and its
+    // further sources (OrveDataSet::WithCompanions), whose data sets are made on set().
     ConversionFixture(VidfModel vidf, OrveLayout layout,
                       CataloguedSource::Options options = CataloguedSource::Options());
     ~ConversionFixture();

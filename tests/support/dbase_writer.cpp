@@ -93,30 +93,47 @@ std::string DbaseWriter::NdxBytes(const DbaseCorruption &c) const {
     const long count = static_cast<long>(rows_.size());
     Put32(header, 4, static_cast<uint32_t>(count + c.entryCountDelta));
     Put32(header, 8, static_cast<uint32_t>(count + c.storedCountDelta));
-    Put32(header, 12, static_cast<uint32_t>(c.keyFields));
-    for (size_t i = 0; i < 4 && i < static_cast<size_t>(std::max(c.keyFields, 0)) && i < 5; ++i) {
+    const int keyFields = c.keyFields < 0 ? static_cast<int>(c.keyLayout.size()) : c.keyFields;
+    Put32(header, 12, static_cast<uint32_t>(keyFields));
+    size_t keyLength = 0;
+    for (size_t i = 0;
+         i < c.keyLayout.size() && i < static_cast<size_t>(std::max(keyFields, 0)) && i < 5; ++i) {
+        const FieldLayout &field = kFields[c.keyLayout[i]];
         const size_t at = 16 + 16 * i;
-        const std::string name =
-            i == 0 && !c.firstKeyName.empty() ? c.firstKeyName : kFields[i].name;
+        const std::string name = i == 0 && !c.firstKeyName.empty() ? c.firstKeyName : field.name;
         std::copy_n(name.begin(), std::min<size_t>(name.size(), 10),
                     header.begin() + static_cast<long>(at));
-        header[at + 10] = kFields[i].type;
-        header[at + 11] = static_cast<char>(kFields[i].length);
+        header[at + 10] = field.type;
+        header[at + 11] = static_cast<char>(field.length);
     }
+    // The entries hold the whole layout's key, whatever count the header claims.
+    for (size_t f : c.keyLayout)
+        keyLength += kFields[f].length;
+    // Field positions in a record's text (byte 0 is the deletion flag).
+    size_t offsets[kFieldCount];
+    for (size_t i = 0, at = 1; i < kFieldCount; at += kFields[i].length, ++i)
+        offsets[i] = at;
     // Entries: the key texts, sorted by their bytes (stable: equal keys keep record order).
     std::vector<std::pair<std::string, uint32_t>> entries;
-    for (size_t n = 0; n < rows_.size(); ++n)
-        entries.emplace_back(RecordText(rows_[n]).substr(1, kKeyLength),
-                             static_cast<uint32_t>(n + 1));
+    for (size_t n = 0; n < rows_.size(); ++n) {
+        const std::string record = RecordText(rows_[n]);
+        std::string key;
+        for (size_t f : c.keyLayout)
+            key += record.substr(offsets[f], kFields[f].length);
+        entries.emplace_back(key, static_cast<uint32_t>(n + 1));
+    }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (c.unsorted)
+        std::reverse(entries.begin(), entries.end());
+    const size_t padded = (keyLength + 3) / 4 * 4;
     std::string out = header;
     for (size_t i = 0; i < entries.size(); ++i) {
-        std::string entry = entries[i].first + std::string(1, '\0') + std::string(4, '\0');
+        std::string entry = entries[i].first + std::string(padded - keyLength + 4, '\0');
         const uint32_t record = c.badRecordEntry == static_cast<long>(i + 1)
                                     ? static_cast<uint32_t>(count + 1)
                                     : entries[i].second;
-        Put32(entry, kKeyLength + 1, record);
+        Put32(entry, padded, record);
         out += entry;
     }
     return Cut(std::move(out), c.cutNdx);

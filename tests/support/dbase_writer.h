@@ -32,11 +32,14 @@ struct DbaseCorruption {
     size_t cutDbf = 0;          // bytes cut from the end of the .DBF
     long entryCountDelta = 0;   // added to the index's entry count
     long storedCountDelta = 0;  // added to the index's stored count (entries stay)
-    int keyFields = 4;          // the index header's key field count
-    std::string firstKeyName;   // replaces the first key field's name (V_INST)
-    long badRecordEntry = 0;    // this entry (1-based) names the record after the last
-    size_t cutNdx = 0;          // bytes cut from the end of the .NDX
-    size_t badNumberRow = 0;    // this row (1-based) gets badNumber as the text of
+    int keyFields = -1;         // the index header's key field count (-1: keyLayout's)
+    // The index key: fields of the table by position (0 V_INST ... 6 E_MSEC), in key order.
+    std::vector<size_t> keyLayout{0, 1, 2, 3};
+    bool unsorted = false;                  // the index's entries in descending key order
+    std::string firstKeyName;               // replaces the first key field's name (V_INST)
+    long badRecordEntry = 0;                // this entry (1-based) names the record after the last
+    size_t cutNdx = 0;                      // bytes cut from the end of the .NDX
+    size_t badNumberRow = 0;                // this row (1-based) gets badNumber as the text of
     std::string badNumberField = "B_MSEC";  // this field (B_MSEC or E_MSEC)
     std::string badNumber = "12x45678";
 };

@@ -1,6 +1,9 @@
 #include "mariadb_server.h"
 
+#include <arpa/inet.h>
 #include <mysql.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +12,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "catalogue/catalogue.h"
+#include "catalogue/mysql_backend.h"
 #include "catalogue/schema.h"
 
 #ifndef PALLASITE_MARIADB_DIR
@@ -196,6 +201,80 @@ uint32_t MariaDbCatalogue::AddHierarchy(const std::string &project, const std::s
 
 void MariaDbCatalogue::Exec(const std::string &sql) {
     connection_.Exec(sql);
+}
+
+StalledServer::StalledServer(const char *address, int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ < 0)
+        throw std::runtime_error("stalled server: socket failed");
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in where = {};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, address, &where.sin_addr) != 1 ||
+        ::bind(fd_, reinterpret_cast<sockaddr *>(&where), sizeof where) != 0 ||
+        ::listen(fd_, 8) != 0) {
+        ::close(fd_);
+        throw std::runtime_error(std::string("stalled server: cannot listen on ") + address);
+    }
+    socklen_t length = sizeof where;
+    ::getsockname(fd_, reinterpret_cast<sockaddr *>(&where), &length);
+    port_ = ntohs(where.sin_port);
+}
+
+StalledServer::~StalledServer() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+ScopedShortTimeouts::ScopedShortTimeouts() {
+    const MySQLTimeouts t = MySQL_dbTimeouts();
+    saved_[0] = t.connect;
+    saved_[1] = t.read;
+    saved_[2] = t.write;
+    MySQL_dbSetTimeoutsForTesting({1, 1, 1});
+}
+
+ScopedShortTimeouts::~ScopedShortTimeouts() {
+    MySQL_dbSetTimeoutsForTesting({saved_[0], saved_[1], saved_[2]});
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void RestartMariaDb() {
+    std::string why;
+    if (!MariaDbAvailable(&why))
+        throw std::runtime_error(why);
+    const std::string command = std::string("sh '") + PALLASITE_MARIADB_SCRIPT + "' restart '" +
+                                PALLASITE_MARIADB_DIR + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("MariaDB test server: the restart failed: " + command);
+}
+
+int MariaDbPort() {
+    std::string why;
+    if (!MariaDbAvailable(&why))
+        throw std::runtime_error(why);
+    const char *port = std::getenv("MYSQL_TCP_PORT");
+    return port ? std::atoi(port) : 0;
+}
+
+unsigned long CatalogueConnectionId() {
+    DbResult result = dbQueryStore("SELECT CONNECTION_ID();");
+    if (!result)
+        return 0;
+    DbRow row = dbFetchRow(result);
+    const unsigned long id = row ? std::strtoul(row[0], nullptr, 10) : 0;
+    dbFreeResult(result);
+    return id;
+}
+
+void KillConnection(unsigned long id) {
+    MariaDbConnection admin;
+    admin.Exec("KILL CONNECTION " + std::to_string(id) + ";");
 }
 
 }  // namespace pallasite::testing

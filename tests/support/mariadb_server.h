@@ -7,6 +7,7 @@
 //   cat.AddHierarchy("P", "M", "E", "I", "ABC");
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,5 +85,49 @@ class MariaDbCatalogue : public CatalogueFixture {
     MariaDbDatabase database_;
     MariaDbConnection connection_;
 };
+
+// A TCP listener that takes connections and never answers: a stalled server, for the
+// time-outs. On the address given and a free port (port 0) or the port given; closed on
+// destruction. Throws std::runtime_error when it cannot listen.
+class StalledServer {
+  public:
+    explicit StalledServer(const char *address = "127.0.0.1", int port = 0);
+    ~StalledServer();
+    StalledServer(const StalledServer &) = delete;
+    StalledServer &operator=(const StalledServer &) = delete;
+    int port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Time-outs of a second on every MySQL connection made while it lives (the catalogue's, the
+// mirror's), put back on destruction; and the seconds since a moment, to bound the waits.
+class ScopedShortTimeouts {
+  public:
+    ScopedShortTimeouts();
+    ~ScopedShortTimeouts();
+    ScopedShortTimeouts(const ScopedShortTimeouts &) = delete;
+    ScopedShortTimeouts &operator=(const ScopedShortTimeouts &) = delete;
+
+  private:
+    unsigned saved_[3];
+};
+double SecondsSince(std::chrono::steady_clock::time_point start);
+
+// Stops the build's server and starts it again on the same data, socket and port, ending every
+// connection to it (scripts/test-mariadb.sh restart). Only for tests that run alone (RUN_SERIAL):
+// the other tests' connections would end too. Throws std::runtime_error when it fails.
+void RestartMariaDb();
+
+// The TCP port of the build's server (MYSQL_TCP_PORT of its server.env).
+int MariaDbPort();
+
+// The id of the catalogue's own connection (dbQueryStore of CONNECTION_ID()), or 0.
+unsigned long CatalogueConnectionId();
+// Ends a connection of the server from a connection of the administrator (KILL CONNECTION), as
+// a server that goes away ends it.
+void KillConnection(unsigned long id);
 
 }  // namespace pallasite::testing
