@@ -181,6 +181,13 @@ TEST_F(BatchRunTest, RunFailuresPrintTheirMessageAndEndWithMinusOne) {
          nullptr,
          {"-BTime", "2026/046:10:00:00", "-ETime", "2026/046:11:00:00"},
          "SAMPLE.PLX  Database code : No data found in database.\n\n"},
+        // A damaged file, not an empty period: the first record's time is 0xFFFFFFFF ms.
+        {"a record time that is not a millisecond of day",
+         {.badTimeRecord = 0},
+         nullptr,
+         {},
+         "SAMPLE.PLX  IR_NEW_DATA_RECORD: BAD DATA RECORD READ FROM FILE - THE RECORD TIME IS NOT "
+         "A MILLISECOND OF THE DAY.\n\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -581,6 +581,33 @@ TEST_F(RunTest, LossOfSignalInTheMiddle) {
     EXPECT_EQ(CsvRows(f.Product(".CSV")).back().substr(0, 22), "2001-010T01:00:02.000,");
 }
 
+// The catalogue's only description ends at 01:00:30, before the period's second file (01:01:00):
+// its data cannot be read, and the run ends with that message and no product, instead of
+// taking the refresh's "no VIDF" as a chunk read again and again.
+TEST_F(RunTest, DataPastTheLastDescriptionEndTheRunWithItsMessage) {
+    ConversionFixture f(Model(), kLayout);
+    f.set().AddVidf({2000, 1, 0}, {kYear, kDay, kFirstMs + 30000}, Model());
+    for (int file = 0; file < 2; ++file) {
+        OrveHeaderFile headers;
+        OrveDataFile data(kLayout);
+        const uint32_t hi = headers.Add(Header());
+        const int first = kFirstMs + 60000 * file;
+        for (int i = 0; i < 2; ++i)
+            data.Add(Record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
+        data.Add(OrveDataRecord::NextFile());
+        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + 3000}, headers, data);
+    }
+    Pidf(f);
+    f.AddItem(0);
+    f.doc().setReturnDataQuality(0);
+    f.Period(kYear, kDay, 3600, 3700);
+    EXPECT_EQ(f.Run(), ORVE_NO_IDF_UPDATE);
+    EXPECT_EQ(f.error(),
+              "run.PLX  IR_READ_IDF_UPDATE: NO VIDF FILE IS DEFINED FOR THE TIME OF THE DATA BEING "
+              "READ.\n\n");
+    EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{});
+}
+
 // In the window an existing product is overwritten only when the user says so; a refusal leaves
 // every file as it was and tells nothing.
 TEST_F(RunTest, RefusingToOverwriteTouchesNoFile) {

@@ -322,6 +322,56 @@ TEST_F(DataAccessTest, LossOfSignalAndSensorsNotInTheRecord) {
     EXPECT_EQ(Read(set.key(), 0, 0), ORVE_LOS);
 }
 
+// A data record's time is a millisecond of its header's day (0 to 86,399,999): a record with
+// any other time is damaged, refused by the positioning probe and by the read that reaches it;
+// the indicator records carry no time and may hold any.
+TEST_F(DataAccessTest, RefusesADataRecordWhoseTimeIsNotAMillisecondOfDay) {
+    struct Case {
+        const char *name;
+        int bad;           // index of the damaged record among the three
+        uint32_t time;     // its time
+        ORVE_STATUS pos;   // positioning at 01:00:00
+        int good_reads;    // samples read before the damaged record is reached
+    };
+    const Case cases[] = {
+        {"first record 0xFFFFFFFF", 0, 0xFFFFFFFFu, ORVE_BAD_RECORD_TIME, 0},
+        {"first record one day", 0, 86400000u, ORVE_BAD_RECORD_TIME, 0},
+        // Sensors 0 and 1 of record 0 and sensor 0 of record 1 are read; sensor 1 of record 1
+        // advances onto the third record and is refused.
+        {"third record one day", 2, 86400000u, 1, 3},
+        // 23:59:59.999 is a time of the day: five samples, and the sixth advances onto the LOS
+        // record.
+        {"third record the last millisecond", 2, 86399999u, 1, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        orve_test::OrveDiskTest::TearDown();
+        orve_test::OrveDiskTest::SetUp();
+        OrveDataSet set(Model(), kLayout);
+        Files f;
+        const uint32_t h = f.headers.Add(Header(2001, 10));
+        for (int i = 0; i < 3; ++i)
+            f.data.Add(Record(h, i == c.bad ? c.time : 3600000 + 2000 * i, i));
+        // An LOS record whose time word holds 0xFFFFFFFF, then the end of the file.
+        OrveDataRecord los = OrveDataRecord::Los();
+        los.Time(0xFFFFFFFFu);
+        f.data.Add(los).Add(OrveDataRecord::NextFile());
+        set.AddFile({2001, 10, 3600000}, {2001, 10, 3605000}, f.headers, f.data);
+        ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3605), 1);
+        ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3605), c.pos);
+        if (c.pos != 1)
+            continue;
+        int reads = 0;
+        ORVE_STATUS r = 1;
+        for (int guard = 0; guard < 10 && r == 1; ++guard)
+            for (int16_t s = 0; s < 2 && r == 1; ++s)
+                if ((r = Read(set.key(), s, s == 1)) == 1)
+                    ++reads;
+        EXPECT_EQ(reads, c.good_reads);
+        EXPECT_EQ(r, c.time < 86400000u ? ORVE_LOS : ORVE_BAD_RECORD_TIME);
+    }
+}
+
 TEST_F(DataAccessTest, RefusesAHeaderWhoseTimesPassThreeDays) {
     OrveDataSet set(Model(), kLayout);
     Files f;

@@ -33,11 +33,14 @@ std::string Unknown(int status) {
 
 // The statuses with a text of their own: -489 to -1 except two, and the spin states 15 and 18.
 // That is the library's 484 texts, plus -450 and -441, added for records it refuses, -440,
-// -439 and -386, added for descriptions it refuses, and -383 for conversions it refuses.
+// -439 and -386, added for descriptions it refuses, -383 for conversions it refuses, -490 for
+// data past the last VIDF and -491 for a record whose time is not a millisecond of day.
 std::set<int> StatusesWithText() {
     std::set<int> statuses;
     for (int status = -489; status <= -1; ++status)
         statuses.insert(status);
+    for (int added : {-490, -491})
+        statuses.insert(added);
     for (int gap : {-470})
         statuses.erase(gap);
     statuses.insert(15);
@@ -61,7 +64,7 @@ std::string Head(const std::string &text) {
 
 TEST(OrveStatusText, ExactlyTheListedStatusesHaveTextsOfTheirOwn) {
     const std::set<int> expected = StatusesWithText();
-    ASSERT_EQ(expected.size(), 484u + 6u);
+    ASSERT_EQ(expected.size(), 484u + 8u);
     std::set<int> with_text;
     for (int status = std::numeric_limits<int16_t>::min();
          status <= std::numeric_limits<int16_t>::max(); ++status) {
@@ -120,6 +123,10 @@ TEST(OrveStatusText, TextsSpelledOut) {
         {-440, "IR_READ_IDF_ONCE: THE NUMBER OF SENSOR SETS PER DATA RECORD MUST BE AT LEAST ONE."},
         {-439, "IR_READ_IDF_ONCE: THE USE VALUE OF A CALIBRATION SET CANNOT BE NEGATIVE."},
         {-383, "CONVERT_TO_UNITS: THE SENSOR IS NOT DEFINED OR ITS TABLES WERE NOT REQUESTED."},
+        {-490, "IR_READ_IDF_UPDATE: NO VIDF FILE IS DEFINED FOR THE TIME OF THE DATA BEING READ."},
+        {-491,
+         "IR_NEW_DATA_RECORD: BAD DATA RECORD READ FROM FILE - THE RECORD TIME IS NOT A "
+         "MILLISECOND OF THE DAY."},
         {-386,
          "IR_GET_TBL_INFO: THE TABLE IS A FUNCTION OF A CALIBRATION SET THAT IS NOT DEFINED."},
         {-73, "IR_READ_IDF_UPDATE: VALUE BEING REQUESTED WAS NOT FOUND IN THE VIDF FILE."},
@@ -219,7 +226,7 @@ TEST(OrveStatusText, DescriptionFileFailuresOfEachOperation) {
 
 TEST(OrveStatusText, UnknownStatusesGetTheDefaultText) {
     for (int status :
-         {1, 2, 3, 6, 9, 12, 16, 17, 0, 1200, -1000, -1020, -470, -490, -32768, 32767}) {
+         {1, 2, 3, 6, 9, 12, 16, 17, 0, 1200, -1000, -1020, -470, -499, -32768, 32767}) {
         SCOPED_TRACE(status);
         EXPECT_FALSE(orve_status_has_text(status));
         EXPECT_EQ(Text(status), Unknown(status));
