@@ -372,6 +372,33 @@ TEST_F(DataAccessTest, RefusesADataRecordWhoseTimeIsNotAMillisecondOfDay) {
     }
 }
 
+// The second record's header is refused (five steps where the description allows four): every
+// later read refuses it again, never returning a sample under the first header's layout with a
+// quality byte of the refused one.
+TEST_F(DataAccessTest, ARefusedHeaderStaysRefused) {
+    OrveDataSet set(Model(), kLayout);
+    Files f;
+    const uint32_t good = f.headers.Add(Header(2001, 10));
+    OrveHeader bad = Header(2001, 10);
+    bad.Steps({1, 2, 3, 4, 5}).Quality({1, 2});
+    const uint32_t refused = f.headers.Add(bad);
+    f.data.Add(Record(good, 3600000, 0)).Add(Record(refused, 3602000, 1));
+    f.data.Add(OrveDataRecord::NextFile());
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3603000}, f.headers, f.data);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3603), 1);
+    ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3603), 1);
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    ExpectSample(0, 0, 3600000);
+    // Sensor 1 of record 0 is returned; moving on reads record 1 and its header.
+    EXPECT_EQ(Read(set.key(), 1, 1), ORVE_BAD_HEADER);
+    ExpectSample(0, 1, 3600000);
+    for (int retry = 0; retry < 3; ++retry) {
+        SCOPED_TRACE(retry);
+        EXPECT_EQ(Read(set.key(), 0, 0), ORVE_BAD_HEADER);
+        EXPECT_EQ(d_->filled_data, 0);
+    }
+}
+
 TEST_F(DataAccessTest, RefusesAHeaderWhoseTimesPassThreeDays) {
     OrveDataSet set(Model(), kLayout);
     Files f;
