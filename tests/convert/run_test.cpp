@@ -559,8 +559,9 @@ TEST_F(RunTest, EntriesFollowTheItemsKinds) {
     free_exp();
 }
 
-// A loss-of-signal indicator in the middle of the period: the chunk that met it is written;
-// positioning after it meets the indicator again, so the product ends with that chunk.
+// A loss-of-signal indicator in the middle of the period: the chunk that met it is written; the
+// next start (01:00:03.001, just after record 1's sample) lies in the same file, and positioning
+// there steps over the mark to the record at 01:00:40, which is converted too: three rows.
 TEST_F(RunTest, LossOfSignalInTheMiddle) {
     ConversionFixture f(Model(), kLayout);
     OrveHeaderFile headers;
@@ -577,8 +578,10 @@ TEST_F(RunTest, LossOfSignalInTheMiddle) {
     f.doc().setReturnDataQuality(0);
     f.Period(kYear, kDay, 3600, 3700);
     ASSERT_EQ(f.Run(), 0) << f.error();
-    ExpectConsistentProduct(f, 2);
-    EXPECT_EQ(CsvRows(f.Product(".CSV")).back().substr(0, 22), "2001-010T01:00:02.000,");
+    ExpectConsistentProduct(f, 3);
+    const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
+    EXPECT_EQ(rows[1].substr(0, 22), "2001-010T01:00:02.000,");
+    EXPECT_EQ(rows[2].substr(0, 22), "2001-010T01:00:40.000,");
 }
 
 // The catalogue's only description ends at 01:00:30, before the period's second file (01:01:00):

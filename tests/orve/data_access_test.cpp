@@ -399,6 +399,60 @@ TEST_F(DataAccessTest, ARefusedHeaderStaysRefused) {
     }
 }
 
+// Loss-of-signal records inside a file are stepped over by positioning: the data after a mark
+// are found. Records are one-second samples (tags as below, at 01:00:00 + 2 s x tag); 'L' is a
+// loss-of-signal record, 'N' the NEXT_FILE record.
+TEST_F(DataAccessTest, PositioningStepsOverLossOfSignalRecords) {
+    struct Case {
+        const char *records;  // digits: data records by tag
+        uint32_t begin_ms;    // of 01:00:00 on
+        ORVE_STATUS pos;
+        int tag;  // the first sample read after positioning
+    };
+    const Case cases[] = {
+        // Just after the sample of tag 1 (which ends at 3 s): the search finds tag 3 past the
+        // mark, steps back over the mark to tag 1, and the forward search passes the mark.
+        {"01L3N", 3001, 1, 3},
+        {"01L3N", 5000, 1, 3},
+        // Inside tag 1's sample [2 s, 3 s]: that sample.
+        {"01L3N", 2500, 1, 1},
+        // Two marks in a row; a mark before the first record.
+        {"0LL3N", 1500, 1, 3},
+        {"L12N", 0, 1, 1},
+        // After the last sample: the forward search reaches the NEXT_FILE record.
+        {"01L3N", 7500, -41, -1},
+        // No data after the mark: NEXT_FILE follows it (-41), or the file ends (-40).
+        {"01LN", 3001, -41, -1},
+        {"01L", 3001, -40, -1},
+        {"LN", 0, -41, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.records << " from " << c.begin_ms << " ms");
+        orve_test::OrveDiskTest::TearDown();
+        orve_test::OrveDiskTest::SetUp();
+        OrveDataSet set(Model(), kLayout);
+        Files f;
+        const uint32_t h = f.headers.Add(Header(2001, 10));
+        for (const char *k = c.records; *k; ++k) {
+            if (*k == 'L')
+                f.data.Add(OrveDataRecord::Los());
+            else if (*k == 'N')
+                f.data.Add(OrveDataRecord::NextFile());
+            else
+                f.data.Add(Record(h, 3600000 + 2000 * (*k - '0'), *k - '0'));
+        }
+        set.AddFile({2001, 10, 3600000}, {2001, 10, 3608000}, f.headers, f.data);
+        ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3608), 1);
+        const uint32_t ms = 3600000 + c.begin_ms;
+        ASSERT_EQ(Pos(set.key(), 0, static_cast<int32_t>(ms / 1000), (ms % 1000) * 1000000, 3608),
+                  c.pos);
+        if (c.pos != 1)
+            continue;
+        ASSERT_EQ(Read(set.key(), 0, 0), 1);
+        ExpectSample(c.tag, 0, static_cast<uint32_t>(3600000 + 2000 * c.tag));
+    }
+}
+
 TEST_F(DataAccessTest, RefusesAHeaderWhoseTimesPassThreeDays) {
     OrveDataSet set(Model(), kLayout);
     Files f;
