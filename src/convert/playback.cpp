@@ -350,6 +350,16 @@ int16_t los_nfile(Pallasitedata *doc) {
     const tab_data &head = ex->tab_data_array[0];
     if (PastStop(head, year, day, sec, nsec))
         return plx_code::kPastStop;
+    // The data set was opened (or last reset) from its begin time, and every sample read since
+    // ends at or after it: a next start not after it means records that go back in time (a
+    // damaged file), and positioning there would lead to the same indicator again. The product
+    // ends as when no data follow.
+    if (orve_cmp_time(year, day, sec, nsec, ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec) <=
+        0) {
+        set_los(doc);
+        SelectDataSet(doc)->positioned = 1;
+        return 1;
+    }
     // Kept by value: the reset below opens the data set again and may change its record.
     const int16_t stop_year = head.stop_year, stop_day = head.stop_day;
     const uint32_t stop_sec = head.stop_sec, stop_nsec = head.stop_nsec;

@@ -584,6 +584,37 @@ TEST_F(RunTest, LossOfSignalInTheMiddle) {
     EXPECT_EQ(rows[2].substr(0, 22), "2001-010T01:00:40.000,");
 }
 
+// Records that go back in time (01:00:10, 01:00:50, 01:00:20) before an indicator: the next
+// start, 01:00:21.001 (the last sample's end and 1 ms), lies inside the same file, whose
+// positioning then stops at the record of 01:00:50 (the bisection's first probe, at or after the
+// start, sends it back to the first record, and the forward search stops at the first sample
+// that ends after the start). Reading from there meets the indicator again with the same next
+// start: the run ends there instead of going round for ever. Rows: 10, 50, 20, then 50, 20.
+TEST_F(RunTest, RecordsGoingBackInTimeEndTheRunAtTheIndicator) {
+    for (bool los : {true, false}) {
+        SCOPED_TRACE(los ? "loss of signal" : "next file");
+        ConversionFixture f(Model(), kLayout);
+        OrveHeaderFile headers;
+        OrveDataFile data(kLayout);
+        const uint32_t hi = headers.Add(Header());
+        const int seconds[] = {10, 50, 20};
+        for (int r = 0; r < 3; ++r)
+            data.Add(Record(static_cast<uint32_t>(kFirstMs + 1000 * seconds[r]), hi, r));
+        data.Add(los ? OrveDataRecord::Los() : OrveDataRecord::NextFile());
+        f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 60000}, headers, data);
+        Pidf(f);
+        f.AddItem(0);
+        f.doc().setReturnDataQuality(0);
+        f.Period(kYear, kDay, 3600, 3700);
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        ExpectConsistentProduct(f, 5);
+        const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
+        const char *begins[] = {"01:00:10", "01:00:50", "01:00:20", "01:00:50", "01:00:20"};
+        for (size_t i = 0; i < rows.size() && i < 5; ++i)
+            EXPECT_EQ(rows[i].substr(9, 8), begins[i]) << "row " << i;
+    }
+}
+
 // The catalogue's only description ends at 01:00:30, before the period's second file (01:01:00):
 // its data cannot be read, and the run ends with that message and no product, instead of
 // taking the refresh's "no VIDF" as a chunk read again and again.
