@@ -129,18 +129,34 @@ struct Probed {
     bool past_mark;      // one or more loss-of-signal records were stepped over
 };
 
+// Records [from, to) known to be loss-of-signal records, `to` the record after them: a search
+// that probes into the run again goes on after it, so no mark is read twice.
+struct MarkRun {
+    int64_t from = -1, to = -1;
+};
+
 // Probes record `from` and, while it is a loss-of-signal record, the records after it: the data
 // after a mark are read. A NEXT_FILE record ends the file's data (-41); a file that ends after
 // the mark holds no data after it (-40).
-Probed ProbeData(EX_INFO *ex, int64_t from, int64_t records, const OrvePeriod &per,
-                 IDF_DATA *d) {
+Probed ProbeData(EX_INFO *ex, int64_t from, int64_t records, const OrvePeriod &per, IDF_DATA *d,
+                 MarkRun *known) {
     bool past_mark = false;
     for (int64_t i = from; i < records; ++i) {
+        if (i == known->from && known->to > i) {
+            i = known->to;
+            past_mark = true;
+            if (i >= records)
+                break;
+        }
         const ORVE_STATUS r = Probe(ex, i, per, d);
-        if (r != ORVE_LOS)
+        if (r != ORVE_LOS) {
+            if (past_mark)
+                *known = {from, i};
             return {r, i, past_mark};
+        }
         past_mark = true;
     }
+    *known = {from, records};
     return {kLos, records, true};
 }
 
@@ -250,9 +266,10 @@ ORVE_STATUS pos_pback(uint32_t data_key, const char *ext, uint16_t version, IDF_
     // the file, the data lie before the mark.
     int64_t lo = 0, hi = records >= 2 ? records - 2 : 0, last = -1, loaded = -1;
     ORVE_STATUS no_data = kLos;
+    MarkRun marks;
     while (lo <= hi) {
         const int64_t mid = (lo + hi) / 2;
-        const Probed probed = ProbeData(ex, mid, records, per, d);
+        const Probed probed = ProbeData(ex, mid, records, per, d, &marks);
         if (probed.past_mark && (probed.status == kLos || probed.status == kNextFile)) {
             no_data = probed.status;
             loaded = -1;
@@ -318,16 +335,17 @@ ORVE_STATUS fine_search(uint32_t data_key, const char *ext, uint16_t version, ID
     // `advance`; a loss-of-signal record met on the way is stepped over to the first data record
     // after it, whose first sample is read.
     auto read = [&](int8_t advance) {
-        ORVE_STATUS r = read_drec(data_key, ext, version, d,
-                                  static_cast<int16_t>(FirstSensor(*ex)), advance, 0);
+        ORVE_STATUS r = read_drec(data_key, ext, version, d, static_cast<int16_t>(FirstSensor(*ex)),
+                                  advance, 0);
         if (r != ORVE_LOS || !OnLossOfSignalRecord(*ex))
             return r;
         // The mark was read whole: the file stands at the record after it.
         const off_t after = lseek(ex->fdd, 0, SEEK_CUR);
         if (after < 0)
             return kDataRead;
-        const Probed probed =
-            ProbeData(ex, after / static_cast<off_t>(ex->info->d_size), RecordCount(*ex), per, d);
+        MarkRun marks;
+        const Probed probed = ProbeData(ex, after / static_cast<off_t>(ex->info->d_size),
+                                        RecordCount(*ex), per, d, &marks);
         if (probed.status != 1)
             return probed.status;
         ResetCursor(ex);

@@ -328,10 +328,10 @@ TEST_F(DataAccessTest, LossOfSignalAndSensorsNotInTheRecord) {
 TEST_F(DataAccessTest, RefusesADataRecordWhoseTimeIsNotAMillisecondOfDay) {
     struct Case {
         const char *name;
-        int bad;           // index of the damaged record among the three
-        uint32_t time;     // its time
-        ORVE_STATUS pos;   // positioning at 01:00:00
-        int good_reads;    // samples read before the damaged record is reached
+        int bad;          // index of the damaged record among the three
+        uint32_t time;    // its time
+        ORVE_STATUS pos;  // positioning at 01:00:00
+        int good_reads;   // samples read before the damaged record is reached
     };
     const Case cases[] = {
         {"first record 0xFFFFFFFF", 0, 0xFFFFFFFFu, ORVE_BAD_RECORD_TIME, 0},
@@ -419,6 +419,9 @@ TEST_F(DataAccessTest, PositioningStepsOverLossOfSignalRecords) {
         // Two marks in a row; a mark before the first record.
         {"0LL3N", 1500, 1, 3},
         {"L12N", 0, 1, 1},
+        // A run of marks that the bisection probes into from above and from below.
+        {"0LLLLL6N", 1500, 1, 6},
+        {"0LLLLLLN", 1500, -41, -1},
         // After the last sample: the forward search reaches the NEXT_FILE record.
         {"01L3N", 7500, -41, -1},
         // No data after the mark: NEXT_FILE follows it (-41), or the file ends (-40).
