@@ -28,6 +28,7 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
+#include "conversion_fixture.h"
 #include "convert/continuation.h"
 #include "convert/csv_writer.h"
 #include "convert/pallasite_error.h"
@@ -167,38 +168,12 @@ std::vector<std::string> TakeProducts(const std::string &work) {
     return names;
 }
 
-// The number after "<key> = " on the label's first line with that key (-1 when none).
-long LabelNumber(const std::string &label, const std::string &key) {
-    for (size_t start = 0; start < label.size();) {
-        size_t end = label.find('\n', start);
-        if (end == std::string::npos)
-            end = label.size();
-        const size_t k = label.find_first_not_of(' ', start);
-        if (k < end && label.compare(k, key.size(), key) == 0) {
-            size_t at = label.find_first_not_of(' ', k + key.size());
-            if (at < end && label[at] == '=') {
-                at = label.find_first_not_of(' ', at + 1);
-                long value = -1;
-                for (; at < end && label[at] >= '0' && label[at] <= '9'; ++at)
-                    value = (value < 0 ? 0 : value * 10) + (label[at] - '0');
-                return value;
-            }
-        }
-        start = end + 1;
-    }
-    return -1;
-}
-
-size_t FieldCount(const std::string &row) {
-    size_t n = 1;
-    bool quoted = false;
-    for (char c : row) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == ',' && !quoted)
-            ++n;
-    }
-    return n;
+// The number that the label gives for a keyword (-1 when none).
+long LabelNumber(const std::string &label, const std::string &keyword) {
+    const std::string value = pallasite::testing::LabelValue(label, keyword);
+    char *end = nullptr;
+    const long n = std::strtol(value.c_str(), &end, 10);
+    return end != value.c_str() && n >= 0 ? n : -1;
 }
 
 // The product's label against its CSV: rows, fields and row lengths. Returns the row count.
@@ -214,7 +189,7 @@ size_t CheckProduct(const std::string &csv, const std::string &label) {
         if (end == std::string::npos)
             Fail("a CSV row without CR LF");
         const std::string row = csv.substr(start, end - start);
-        if (static_cast<long>(FieldCount(row)) != fields - 1 + items)
+        if (static_cast<long>(pallasite::testing::CsvFieldCount(row)) != fields - 1 + items)
             Fail("a row with another number of fields than the label's: " + row);
         if (static_cast<long>(row.size() + 2) > row_bytes)
             Fail("a row longer than ROW_BYTES: " + row);

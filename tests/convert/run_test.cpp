@@ -87,6 +87,21 @@ std::string OneFile(ConversionFixture &f, int count, std::vector<uint8_t> modes 
                            headers, data);
 }
 
+// Two files of two records each, at 01:00:00 and 01:01:00 (records two seconds apart, tags 0 to
+// 3), each catalogued up to its last sample's end.
+void TwoFiles(ConversionFixture &f) {
+    for (int file = 0; file < 2; ++file) {
+        OrveHeaderFile headers;
+        OrveDataFile data(kLayout);
+        const uint32_t hi = headers.Add(Header());
+        const int first = kFirstMs + 60000 * file;
+        for (int i = 0; i < 2; ++i)
+            data.Add(Record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
+        data.Add(OrveDataRecord::NextFile());
+        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + 3000}, headers, data);
+    }
+}
+
 // The PIDF: unit 3 (no tables: the values as read), two sensors in group 1 of the given source
 // kinds ('S': SCF data), the data-quality section on unit 3, and two modes.
 void Pidf(ConversionFixture &f, char source0 = 'V', char source1 = 'V') {
@@ -306,16 +321,7 @@ TEST_F(RunTest, ARecordAtTheStopTimeToTheNanosecondIsConverted) {
 
 TEST_F(RunTest, APeriodAcrossTwoFiles) {
     ConversionFixture f(Model(), kLayout);
-    for (int file = 0; file < 2; ++file) {
-        OrveHeaderFile headers;
-        OrveDataFile data(kLayout);
-        const uint32_t hi = headers.Add(Header());
-        const int first = kFirstMs + 60000 * file;
-        for (int i = 0; i < 2; ++i)
-            data.Add(Record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
-        data.Add(OrveDataRecord::NextFile());
-        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + 3000}, headers, data);
-    }
+    TwoFiles(f);
     Pidf(f);
     f.AddItem(0);
     f.doc().setReturnDataQuality(0);
@@ -621,16 +627,7 @@ TEST_F(RunTest, RecordsGoingBackInTimeEndTheRunAtTheIndicator) {
 TEST_F(RunTest, DataPastTheLastDescriptionEndTheRunWithItsMessage) {
     ConversionFixture f(Model(), kLayout);
     f.set().AddVidf({2000, 1, 0}, {kYear, kDay, kFirstMs + 30000}, Model());
-    for (int file = 0; file < 2; ++file) {
-        OrveHeaderFile headers;
-        OrveDataFile data(kLayout);
-        const uint32_t hi = headers.Add(Header());
-        const int first = kFirstMs + 60000 * file;
-        for (int i = 0; i < 2; ++i)
-            data.Add(Record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
-        data.Add(OrveDataRecord::NextFile());
-        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + 3000}, headers, data);
-    }
+    TwoFiles(f);
     Pidf(f);
     f.AddItem(0);
     f.doc().setReturnDataQuality(0);
