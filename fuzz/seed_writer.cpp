@@ -12,6 +12,7 @@
 #include "golden_document.h"
 #include "orve_writer.h"
 #include "pidf_writer.h"
+#include "sample_mission.h"
 #include "samples.h"
 #include "test_env.h"
 #include "vidf_writer.h"
@@ -329,6 +330,32 @@ Seeds GuiTextSeeds() {
             {"not-finite", "inf"},     {"input-variable", "32767"}, {"range", "1-2"}};
 }
 
+// The first file of the conversion target's sample mission (three records per file) as its
+// input: the HEADER file's length (2 bytes, big-endian), the HEADER file, the DATA file.
+std::string ConversionInput(const pallasite::sample::SampleOptions &options) {
+    TempDirectory dir;
+    const pallasite::sample::SampleMission m =
+        pallasite::sample::WriteSampleMission(dir.file("mission"), options);
+    const std::string header = ReadFile(m.files[0]);
+    const std::string data = ReadFile(m.files[1]);
+    return OrveBe16(static_cast<uint16_t>(header.size())) + header + data;
+}
+
+Seeds ConversionSeeds() {
+    // Records that go back in time: 10:00:00, 10:01:30, 10:00:30 (each a 30 s sample; 64-byte
+    // records, the time first). At the NEXT_FILE record the next start, 10:01:00.001, lies in the
+    // same file, and positioning there stops at 10:01:30 again.
+    std::string back = ConversionInput({.recordsPerFile = 3});
+    const size_t data =
+        2 + ((size_t{static_cast<uint8_t>(back[0])} << 8) | static_cast<uint8_t>(back[1]));
+    back.replace(data + 64, 4, OrveBe32(36090000));
+    back.replace(data + 128, 4, OrveBe32(36030000));
+    return {{"plain", ConversionInput({.recordsPerFile = 3})},
+            {"los", ConversionInput({.recordsPerFile = 3, .losAfterRecord = 0})},
+            {"bad-time", ConversionInput({.recordsPerFile = 3, .badTimeRecord = 2})},
+            {"back-in-time", back}};
+}
+
 const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"quarn_cfg", QuarnCfg},
     {"projects_cfg", ProjectsCfg},
@@ -349,6 +376,7 @@ const std::map<std::string, std::function<Seeds()>> kWriters = {
     {"toolkit_text", ToolkitTextSeeds},
     {"label_text", LabelTextSeeds},
     {"gui_text", GuiTextSeeds},
+    {"conversion", ConversionSeeds},
 };
 
 }  // namespace

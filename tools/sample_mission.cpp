@@ -306,7 +306,9 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         for (int i = 0; i < options.recordsPerFile; ++i) {
             const int r = file * options.recordsPerFile + i;
             OrveDataRecord rec;
-            rec.Time(static_cast<uint32_t>(first + i * options.recordSpacingMs))
+            const bool badTime = file == 0 && i == options.badTimeRecord;
+            rec.Time(badTime ? 0xFFFFFFFFu
+                             : static_cast<uint32_t>(first + i * options.recordSpacingMs))
                 .SpinPeriod(6000)
                 .Offsets({header[file == 1 && i % 3 == 1 ? 1 : 0]});
             if (layout.nano)

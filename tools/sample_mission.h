@@ -39,6 +39,9 @@ struct SampleOptions {
     int recordSpacingMs = 30000;
     // A loss-of-signal indicator after this record of the first file (-1: none).
     int losAfterRecord = -1;
+    // This record of the first file carries the time 0xFFFFFFFF, not a millisecond of day (-1:
+    // none).
+    int badTimeRecord = -1;
     // The second file's records hold this many energy steps (0: the same eight as the first).
     int secondFileSteps = 0;
     // Record times carry nanoseconds: record i of a file begins at i x spacing ms + this many ns.

@@ -48,7 +48,7 @@ int64_t ReadSampleMission(const SampleMission &mission, int32_t unit,
             visit(*d, s, out.data(), d->num_sample);
             values += d->num_sample;
         }
-        if (read == ORVE_NEXT_FILE) {
+        if (read == ORVE_NEXT_FILE || read == ORVE_LOS) {
             uint16_t y = 0, dd = 0;
             uint32_t sec = 0, nsec = 0;
             if (next_file_start_time(key, "", version, 0, &y, &dd, &sec, &nsec) != 1 ||

@@ -19,7 +19,8 @@ using SampleRecordVisitor =
 // Opens the mission's data set over its whole period (the configuration and catalogue must be
 // loaded), reads every record of both anodes in time order across the files, converts each
 // anode's values to `unit` and hands them to the visitor; frees the data library's records at
-// the end. A loss-of-signal indicator ends the reading, after the values that came with it.
+// the end. At a loss-of-signal or next-file indicator the reading goes on where the data
+// continue, as a conversion does.
 // Returns the number of values converted, or a negative data-library status.
 int64_t ReadSampleMission(const SampleMission &mission, int32_t unit,
                           const SampleRecordVisitor &visit);

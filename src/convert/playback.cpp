@@ -47,6 +47,14 @@ void ClearPitchSourceCount(Pallasitedata *doc, const EX_INFO *ex) {
     SelectDataSet(doc);
 }
 
+// The read_drec results a chunk goes on with: the sensor's values, the record without the
+// sensor, and the two indicators that move the run to the next file. Any other ends the run
+// with its message (playback data never answer the real-time states 3 and 6).
+bool ChunkRead(ORVE_STATUS status) {
+    return status == ORVE_SUCCESS || status == ORVE_NOT_IN_RECORD || status == ORVE_LOS ||
+           status == ORVE_NEXT_FILE;
+}
+
 // Values one conversion may write (the library sizes its own buffers by the same rule).
 int32_t ValueLimit(const EX_INFO &ex) {
     int32_t limit = ex.swp_len;
@@ -185,7 +193,7 @@ int16_t PLX_pback_orve_data_pointers(Pallasitedata *doc, Time_Block *sample_span
         if (e.type == kTypeSensor) {
             status = read_drec(key, ext, version, e.idf, static_cast<int16_t>(e.vidf_sensor),
                                static_cast<int8_t>(e.advance), full_sweep);
-            if (status < 0)
+            if (!ChunkRead(status))
                 RaiseRunError(doc, status, 1);
             latest = e.idf;
             ex = ex_info_table.current;
@@ -342,6 +350,16 @@ int16_t los_nfile(Pallasitedata *doc) {
     const tab_data &head = ex->tab_data_array[0];
     if (PastStop(head, year, day, sec, nsec))
         return plx_code::kPastStop;
+    // The data set was opened (or last reset) from its begin time, and every sample read since
+    // ends at or after it: a next start not after it means records that go back in time (a
+    // damaged file), and positioning there would lead to the same indicator again. The product
+    // ends as when no data follow.
+    if (orve_cmp_time(year, day, sec, nsec, ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec) <=
+        0) {
+        set_los(doc);
+        SelectDataSet(doc)->positioned = 1;
+        return 1;
+    }
     // Kept by value: the reset below opens the data set again and may change its record.
     const int16_t stop_year = head.stop_year, stop_day = head.stop_day;
     const uint32_t stop_sec = head.stop_sec, stop_nsec = head.stop_nsec;
@@ -379,7 +397,8 @@ int16_t los_nfile(Pallasitedata *doc) {
         SelectDataSet(doc)->positioned = 1;
         return 1;
     }
-    if (r < 0)
+    // Any other result leaves the data set unpositioned: it ends the run with its message.
+    if (r != 1)
         RaiseRunError(doc, r, 1);
     chk_mem(doc);
     SelectDataSet(doc);

@@ -54,6 +54,10 @@ inline constexpr ORVE_STATUS ORVE_BAD_MAX_NSS = -440;
 inline constexpr ORVE_STATUS ORVE_BAD_CAL_USE = -439;
 // A table that is a function of a calibration set the VIDF does not define.
 inline constexpr ORVE_STATUS ORVE_BAD_TBL_CAL_SET = -386;
+// The VIDF refresh for data past the loaded VIDF's validity found no VIDF for their time.
+inline constexpr ORVE_STATUS ORVE_NO_IDF_UPDATE = -490;
+// A data record (not an indicator) whose time is not a millisecond of day.
+inline constexpr ORVE_STATUS ORVE_BAD_RECORD_TIME = -491;
 // Largest number of table values one combination or one status byte loads.
 inline constexpr uint64_t kOrveMaxTableValues = uint64_t{1} << 24;
 // Largest data record size a VIDF may give (bytes).
@@ -604,7 +608,8 @@ int tinsert(uint32_t *array, size_t size, uint32_t value, const uint32_t *coordi
 ORVE_STATUS ir_read_idf_once(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
                              int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
 // The values that may change from one VIDF of the instrument to the next; ends with
-// ir_get_constants.
+// ir_get_constants. 1 or a negative status: a period the catalogue has no VIDF for gives
+// ORVE_NO_IDF_UPDATE (a reader of data records takes any status that is not negative as read).
 ORVE_STATUS ir_read_idf_update(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
                                int16_t eyear, int16_t eday, int32_t esec, int32_t ensec);
 // The per-sensor constants (identifiers 2 to 5, and 9 and 10 with phi method 1).

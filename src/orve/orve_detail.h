@@ -15,6 +15,9 @@
 
 namespace orve_detail {
 
+// Milliseconds of one day: a record's time is a millisecond of its header's day.
+inline constexpr int64_t kMsPerDay = 86400000;
+
 inline uint16_t Be16(const std::vector<uint8_t> &b, size_t at) {
     if (at > b.size() || b.size() - at < 2)
         return 0;

@@ -537,6 +537,12 @@ constexpr Description kDescriptions[] = {
     {-441,
      "IR_READ_IDF_ONCE: THE DATA RECORD SIZE IS TOO SMALL FOR THE HEADER OFFSETS OF THE SENSOR "
      "SETS."},
+    // A data record whose time lies outside the day it is dated in.
+    {-491,
+     "IR_NEW_DATA_RECORD: BAD DATA RECORD READ FROM FILE - THE RECORD TIME IS NOT A MILLISECOND "
+     "OF THE DAY."},
+    // Data past the loaded VIDF's validity that no VIDF describes.
+    {-490, "IR_READ_IDF_UPDATE: NO VIDF FILE IS DEFINED FOR THE TIME OF THE DATA BEING READ."},
     // Descriptions refused because their values cannot size the records or tables.
     {-440, "IR_READ_IDF_ONCE: THE NUMBER OF SENSOR SETS PER DATA RECORD MUST BE AT LEAST ONE."},
     {-439, "IR_READ_IDF_ONCE: THE USE VALUE OF A CALIBRATION SET CANNOT BE NEGATIVE."},

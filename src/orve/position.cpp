@@ -96,6 +96,8 @@ ORVE_STATUS SeekFirstHeader(EX_INFO *ex, ORVE_STATUS seek_error, uint32_t *offse
 
 // Reads record i of the DATA file into the data buffer and its header into the header buffer;
 // the first probe of an unset data set makes the one-time set-up, which reads the header.
+// ORVE_LOS when the record is a whole loss-of-signal record (its first header offset the mark),
+// which the searches step over; the other indicators as the positioning codes.
 ORVE_STATUS Probe(EX_INFO *ex, int64_t i, const OrvePeriod &per, IDF_DATA *d) {
     const size_t size = ex->info->d_size;
     if (lseek(ex->fdd, static_cast<off_t>(i * static_cast<int64_t>(size)), SEEK_SET) < 0)
@@ -110,6 +112,8 @@ ORVE_STATUS Probe(EX_INFO *ex, int64_t i, const OrvePeriod &per, IDF_DATA *d) {
     }
     uint32_t offset = 0;
     ORVE_STATUS r = SeekFirstHeader(ex, -37, &offset);
+    if (r == ORVE_LOS)
+        return ORVE_LOS;
     if (r != 1)
         return Indicator(r);
     if (ex->info->h_size == 65535) {
@@ -130,6 +134,60 @@ ORVE_STATUS Probe(EX_INFO *ex, int64_t i, const OrvePeriod &per, IDF_DATA *d) {
     ex->info->cur_hdr_off = static_cast<int32_t>(offset);
     swap_data();
     return 1;
+}
+
+// The result of probing for data from a record on.
+struct Probed {
+    ORVE_STATUS status;  // 1 (a data record is loaded), or what ended the probing
+    int64_t at;          // the record probed last
+    bool past_mark;      // one or more loss-of-signal records were stepped over
+};
+
+// Records [from, to) known to be loss-of-signal records, `to` the record after them: a search
+// that probes into the run again goes on after it, so no mark is read twice.
+struct MarkRun {
+    int64_t from = -1, to = -1;
+};
+
+// Probes record `from` and, while it is a loss-of-signal record, the records after it: the data
+// after a mark are read. A NEXT_FILE record ends the file's data (-41); a file that ends after
+// the mark holds no data after it (-40).
+Probed ProbeData(EX_INFO *ex, int64_t from, int64_t records, const OrvePeriod &per, IDF_DATA *d,
+                 MarkRun *known) {
+    bool past_mark = false;
+    for (int64_t i = from; i < records; ++i) {
+        if (i == known->from && known->to > i) {
+            i = known->to;
+            past_mark = true;
+            if (i >= records)
+                break;
+        }
+        const ORVE_STATUS r = Probe(ex, i, per, d);
+        if (r != ORVE_LOS) {
+            if (past_mark)
+                *known = {from, i};
+            return {r, i, past_mark};
+        }
+        past_mark = true;
+    }
+    *known = {from, records};
+    return {kLos, records, true};
+}
+
+// Whole records of the DATA file (0 when it cannot be sized).
+int64_t RecordCount(const EX_INFO &ex) {
+    struct stat st;
+    if (ex.info->d_size == 0 || fstat(ex.fdd, &st) != 0)
+        return 0;
+    return static_cast<int64_t>(st.st_size) / ex.info->d_size;
+}
+
+// A read that answered ORVE_LOS stands on a whole loss-of-signal record (read whole, its first
+// header offset the mark), not on a mark of the header file or a record cut short.
+bool OnLossOfSignalRecord(const EX_INFO &ex) {
+    const PTR_REC &p = *ex.info;
+    return !ex.drec_pending && !ex.hrec_pending && !p.hdr_off.empty() &&
+           p.hdr_off[0] == ORVE_DATA_LOS;
 }
 
 }  // namespace
@@ -226,23 +284,47 @@ ORVE_STATUS orve_detail::PosPback(uint32_t data_key, const char *ext, uint16_t v
     if (records == 0)
         return kDataRead;
     // The last record is not probed (it is normally the next-file indicator), except in a file
-    // of one record, whose record 0 is probed.
-    int64_t lo = 0, hi = records >= 2 ? records - 2 : 0, last = -1;
+    // of one record, whose record 0 is probed, or when loss-of-signal records are stepped over.
+    // A probe that meets a mark goes on at the first data record after it; when none follows in
+    // the file, the data lie before the mark.
+    int64_t lo = 0, hi = records >= 2 ? records - 2 : 0, last = -1, loaded = -1;
+    ORVE_STATUS no_data = kLos;
+    MarkRun marks;
     while (lo <= hi) {
         const int64_t mid = (lo + hi) / 2;
-        ORVE_STATUS r = Probe(ex, mid, per, d);
-        if (r != 1)
-            return r;
-        last = mid;
+        const Probed probed = ProbeData(ex, mid, records, per, d, &marks);
+        if (probed.past_mark && (probed.status == kLos || probed.status == kNextFile)) {
+            no_data = probed.status;
+            loaded = -1;
+            hi = mid - 1;
+            continue;
+        }
+        if (probed.status != 1)
+            return probed.status;
+        last = loaded = probed.at;
         if (Compare(RecordTime(*ex), begin) >= 0)
             hi = mid - 1;
         else
-            lo = mid + 1;
+            lo = probed.at + 1;
+    }
+    if (last < 0)
+        return no_data;
+    if (loaded != last) {
+        ORVE_STATUS r = Probe(ex, last, per, d);
+        if (r != 1)
+            return Indicator(r);
     }
     if (hi != -1 && last > 0 && Compare(RecordTime(*ex), begin) > 0) {
-        ORVE_STATUS r = Probe(ex, last - 1, per, d);
+        // The data record before the one found, over any loss-of-signal records between them;
+        // with none before them the record found stays loaded.
+        int64_t before = last - 1;
+        ORVE_STATUS r = Probe(ex, before, per, d);
+        while (r == ORVE_LOS && before > 0)
+            r = Probe(ex, --before, per, d);
+        if (r == ORVE_LOS)
+            r = Probe(ex, last, per, d);
         if (r != 1)
-            return r;
+            return Indicator(r);
     }
     ResetCursor(ex);
     if (Compare(RecordTime(*ex), begin) < 0) {
@@ -283,19 +365,39 @@ template <typename Record>
 ORVE_STATUS FineSearch(uint32_t data_key, const char *ext, uint16_t version, Record *d,
                        int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec) {
     const Time begin{byear, bday, bsec, bnsec};
+    const OrvePeriod per{byear, bday, bsec, static_cast<int32_t>(bnsec),
+                         byear, bday, bsec, static_cast<int32_t>(bnsec)};
     EX_INFO *ex = ex_info_table.current;
-    ORVE_STATUS r =
-        read_drec(data_key, ext, version, d, static_cast<int16_t>(FirstSensor(*ex)), 0, 0);
+    // The header's first sensor at the cursor, after moving past the sample there when
+    // `advance`; a loss-of-signal record met on the way is stepped over to the first data record
+    // after it, whose first sample is read.
+    auto read = [&](int8_t advance) {
+        ORVE_STATUS r = read_drec(data_key, ext, version, d, static_cast<int16_t>(FirstSensor(*ex)),
+                                  advance, 0);
+        if (r != ORVE_LOS || !OnLossOfSignalRecord(*ex))
+            return r;
+        // The mark was read whole: the file stands at the record after it.
+        const off_t after = lseek(ex->fdd, 0, SEEK_CUR);
+        if (after < 0)
+            return kDataRead;
+        MarkRun marks;
+        const Probed probed = ProbeData(ex, after / static_cast<off_t>(ex->info->d_size),
+                                        RecordCount(*ex), per, d, &marks);
+        if (probed.status != 1)
+            return probed.status;
+        ResetCursor(ex);
+        return read_drec(data_key, ext, version, d, static_cast<int16_t>(FirstSensor(*ex)), 0, 0);
+    };
+    ORVE_STATUS r = read(0);
     if (Ends(r))
         return Indicator(r);
     // Stop at the first sample whose end is at or after the begin time: it either contains the
     // begin time (both ends included) or starts after it.
     while (Compare(begin, Time{d->eyear, d->eday, d->esec, d->ensec}) > 0) {
-        const int16_t first = static_cast<int16_t>(FirstSensor(*ex));
-        r = read_drec(data_key, ext, version, d, first, 1, 0);
+        r = read(1);
         if (Ends(r))
             return Indicator(r);
-        r = read_drec(data_key, ext, version, d, static_cast<int16_t>(FirstSensor(*ex)), 0, 0);
+        r = read(0);
         if (Ends(r))
             return Indicator(r);
     }

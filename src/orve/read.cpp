@@ -200,6 +200,13 @@ ORVE_STATUS ir_read_header(IDF_DATA *d) {
         r = network(1, 0);
     if (r == 1 && ex->header_format == 2)
         r = CheckTensorHeader(*ex);
+    if (r != 1) {
+        // A refused header is read again by the next call, and refused again, until a good one
+        // stands there: nothing is returned under the layout of the header before it.
+        ex->hrec_pending = 1;
+        ex->info->cur_hdr_off = -1;
+        MoveBack(ex->fdh, length);
+    }
     return r;
 }
 

@@ -330,7 +330,11 @@ ORVE_STATUS ir_read_idf_once(int16_t byear, int16_t bday, int32_t bsec, int32_t 
 
 ORVE_STATUS ir_read_idf_update(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
                                int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
-    return orve_detail::OnCurrent(ReadUpdate, byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+    const ORVE_STATUS r =
+        orve_detail::OnCurrent(ReadUpdate, byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+    // The refresh runs inside read_drec, whose callers take every status that is not negative as
+    // a read: the catalogue's 1200 (no VIDF for the time) becomes a failure of its own here.
+    return r == 1 || r < 0 ? r : ORVE_NO_IDF_UPDATE;
 }
 
 ORVE_STATUS ir_get_constants(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,

@@ -259,6 +259,13 @@ TEST_F(BatchRunTest, RunFailuresPrintTheirMessageAndEndWithMinusOne) {
          nullptr,
          {"-BTime", "2026/046:10:00:00", "-ETime", "2026/046:11:00:00"},
          "SAMPLE.PLX  Database code : No data found in database.\n\n"},
+        // A damaged file, not an empty period: the first record's time is 0xFFFFFFFF ms.
+        {"a record time that is not a millisecond of day",
+         {.badTimeRecord = 0},
+         nullptr,
+         {},
+         "SAMPLE.PLX  IR_NEW_DATA_RECORD: BAD DATA RECORD READ FROM FILE - THE RECORD TIME IS NOT "
+         "A MILLISECOND OF THE DAY.\n\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,17 +315,23 @@ TEST_F(BatchRunTest, RecordAtTheStopTimeToTheNanosecond) {
     }
 }
 
-// A loss of signal moves the run on to the next data file; the next file's start lies inside
-// the file that holds the indicator, so the search from there meets the indicator again and the
-// product ends with the record before it, complete and consistent.
-TEST_F(BatchRunTest, LossOfSignalInTheMiddleEndsTheProductThere) {
+// A loss of signal moves the run on to the data after it: the next start (just after record
+// 40's end, 10:20:30.001) lies inside the file that holds the mark, and the search from there
+// steps over the mark to record 41 (10:20:30). Every record of both files is converted.
+TEST_F(BatchRunTest, LossOfSignalInTheMiddleConvertsTheDataAfterIt) {
     Write({.losAfterRecord = 40});
     const ProgramOutput run = Run();
     ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
     ASSERT_EQ(Products(run).size(), 1u) << run.out;
     const std::vector<std::string> rows = CheckProduct(Products(run)[0]);
-    ASSERT_EQ(rows.size(), 41u * 4);  // sensor rows of both anodes, scan and mode per record
-    EXPECT_EQ(rows.back().substr(0, 21), "2026-045T10:20:00.000");
+    // 2 files x 120 records, each with the sensor rows of both anodes, the scan and the mode.
+    ASSERT_EQ(rows.size(), 240u * 4);
+    std::string all;
+    for (const std::string &row : rows)
+        all += row + "\n";
+    EXPECT_NE(all.find("2026-045T10:20:00.000"), std::string::npos);  // record 40
+    EXPECT_NE(all.find("2026-045T10:20:30.000"), std::string::npos);  // record 41
+    EXPECT_EQ(rows.back().substr(0, 21), "2026-045T11:59:30.000");
 }
 
 // A full disk under either product file: the run says which write failed, ends with -1 and

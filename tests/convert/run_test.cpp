@@ -88,6 +88,21 @@ std::string OneFile(ConversionFixture &f, int count, std::vector<uint8_t> modes 
                            headers, data);
 }
 
+// Two files of two records each, at 01:00:00 and 01:01:00 (records two seconds apart, tags 0 to
+// 3), each catalogued up to its last sample's end.
+void TwoFiles(ConversionFixture &f) {
+    for (int file = 0; file < 2; ++file) {
+        OrveHeaderFile headers;
+        OrveDataFile data(kLayout);
+        const uint32_t hi = headers.Add(Header());
+        const int first = kFirstMs + 60000 * file;
+        for (int i = 0; i < 2; ++i)
+            data.Add(Record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
+        data.Add(OrveDataRecord::NextFile());
+        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + 3000}, headers, data);
+    }
+}
+
 // The PIDF: unit 3 (no tables: the values as read), two sensors in group 1 of the given source
 // kinds ('S': SCF data), the data-quality section on unit 3, and two modes.
 void Pidf(ConversionFixture &f, char source0 = 'V', char source1 = 'V') {
@@ -307,16 +322,7 @@ TEST_F(RunTest, ARecordAtTheStopTimeToTheNanosecondIsConverted) {
 
 TEST_F(RunTest, APeriodAcrossTwoFiles) {
     ConversionFixture f(Model(), kLayout);
-    for (int file = 0; file < 2; ++file) {
-        OrveHeaderFile headers;
-        OrveDataFile data(kLayout);
-        const uint32_t hi = headers.Add(Header());
-        const int first = kFirstMs + 60000 * file;
-        for (int i = 0; i < 2; ++i)
-            data.Add(Record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
-        data.Add(OrveDataRecord::NextFile());
-        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + 3000}, headers, data);
-    }
+    TwoFiles(f);
     Pidf(f);
     f.AddItem(0);
     f.doc().setReturnDataQuality(0);
@@ -560,8 +566,9 @@ TEST_F(RunTest, EntriesFollowTheItemsKinds) {
     free_exp();
 }
 
-// A loss-of-signal indicator in the middle of the period: the chunk that met it is written;
-// positioning after it meets the indicator again, so the product ends with that chunk.
+// A loss-of-signal indicator in the middle of the period: the chunk that met it is written; the
+// next start (01:00:03.001, just after record 1's sample) lies in the same file, and positioning
+// there steps over the mark to the record at 01:00:40, which is converted too: three rows.
 TEST_F(RunTest, LossOfSignalInTheMiddle) {
     ConversionFixture f(Model(), kLayout);
     OrveHeaderFile headers;
@@ -578,8 +585,59 @@ TEST_F(RunTest, LossOfSignalInTheMiddle) {
     f.doc().setReturnDataQuality(0);
     f.Period(kYear, kDay, 3600, 3700);
     ASSERT_EQ(f.Run(), 0) << f.error();
-    ExpectConsistentProduct(f, 2);
-    EXPECT_EQ(CsvRows(f.Product(".CSV")).back().substr(0, 22), "2001-010T01:00:02.000,");
+    ExpectConsistentProduct(f, 3);
+    const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
+    EXPECT_EQ(rows[1].substr(0, 22), "2001-010T01:00:02.000,");
+    EXPECT_EQ(rows[2].substr(0, 22), "2001-010T01:00:40.000,");
+}
+
+// Records that go back in time (01:00:10, 01:00:50, 01:00:20) before an indicator: the next
+// start, 01:00:21.001 (the last sample's end and 1 ms), lies inside the same file, whose
+// positioning then stops at the record of 01:00:50 (the bisection's first probe, at or after the
+// start, sends it back to the first record, and the forward search stops at the first sample
+// that ends after the start). Reading from there meets the indicator again with the same next
+// start: the run ends there instead of going round for ever. Rows: 10, 50, 20, then 50, 20.
+TEST_F(RunTest, RecordsGoingBackInTimeEndTheRunAtTheIndicator) {
+    for (bool los : {true, false}) {
+        SCOPED_TRACE(los ? "loss of signal" : "next file");
+        ConversionFixture f(Model(), kLayout);
+        OrveHeaderFile headers;
+        OrveDataFile data(kLayout);
+        const uint32_t hi = headers.Add(Header());
+        const int seconds[] = {10, 50, 20};
+        for (int r = 0; r < 3; ++r)
+            data.Add(Record(static_cast<uint32_t>(kFirstMs + 1000 * seconds[r]), hi, r));
+        data.Add(los ? OrveDataRecord::Los() : OrveDataRecord::NextFile());
+        f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 60000}, headers, data);
+        Pidf(f);
+        f.AddItem(0);
+        f.doc().setReturnDataQuality(0);
+        f.Period(kYear, kDay, 3600, 3700);
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        ExpectConsistentProduct(f, 5);
+        const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
+        const char *begins[] = {"01:00:10", "01:00:50", "01:00:20", "01:00:50", "01:00:20"};
+        for (size_t i = 0; i < rows.size() && i < 5; ++i)
+            EXPECT_EQ(rows[i].substr(9, 8), begins[i]) << "row " << i;
+    }
+}
+
+// The catalogue's only description ends at 01:00:30, before the period's second file (01:01:00):
+// its data cannot be read, and the run ends with that message and no product, instead of
+// taking the refresh's "no VIDF" as a chunk read again and again.
+TEST_F(RunTest, DataPastTheLastDescriptionEndTheRunWithItsMessage) {
+    ConversionFixture f(Model(), kLayout);
+    f.set().AddVidf({2000, 1, 0}, {kYear, kDay, kFirstMs + 30000}, Model());
+    TwoFiles(f);
+    Pidf(f);
+    f.AddItem(0);
+    f.doc().setReturnDataQuality(0);
+    f.Period(kYear, kDay, 3600, 3700);
+    EXPECT_EQ(f.Run(), ORVE_NO_IDF_UPDATE);
+    EXPECT_EQ(f.error(),
+              "run.PLX  IR_READ_IDF_UPDATE: NO VIDF FILE IS DEFINED FOR THE TIME OF THE DATA BEING "
+              "READ.\n\n");
+    EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{});
 }
 
 // A pitch-angle item over a period across midnight. The main data set samples its two steps one

@@ -242,7 +242,8 @@ TEST_F(SampleMissionTest, VariantsReadAsWritten) {
         uint32_t lastNanos;  // of the last record read
     };
     const Case cases[] = {
-        {"loss of signal", {.losAfterRecord = 40}, 41 * 16, 0},
+        // The reading goes on after the mark: all 240 records, 2 anodes x 8 steps each.
+        {"loss of signal", {.losAfterRecord = 40}, 240 * 16, 0},
         {"four steps in the second file", {.secondFileSteps = 4}, 120 * 16 + 120 * 8, 0},
         {"nanoseconds", {.nanoseconds = 250}, 240 * 16, 250},
     };

@@ -105,6 +105,46 @@ TEST_F(CompanionTest, PitchAnglesAverageTheSourceFieldOverEachSample) {
     }
 }
 
+// A loss-of-signal record inside the source's file, with data after it: after MAG record 14,
+// which ends at 01:00:08.900 where record 15 begins, inside main sample 4 ([8 s, 9 s]). The
+// first probe of the source's search (record 15 of the 32) is the mark, both when the source is
+// positioned at 01:00:00 and when it is reopened at 01:00:08.901; it is stepped over to MAG
+// record 15, so every sample still gets the field averaged from the records that cover it, as
+// without the mark.
+TEST_F(CompanionTest, PitchAnglesGoOnAfterALossOfSignalInTheSource) {
+    Make(orve_test::MainModel());
+    AddMain(8);
+    orve_test::CompanionFiles mag;
+    pallasite::testing::OrveHeader h;
+    h.Year(2001).Day(10).Times(orve_test::kMagStepMs, 0, 0, 0).Steps({0}).Sensors({0, 1, 2});
+    const uint32_t at = mag.headers.Add(h);
+    for (int j = 0; j < 30; ++j) {
+        mag.data.Add(orve_test::MagRecord(at, j, orve_test::FieldValue));
+        if (j == 14)
+            mag.data.Add(pallasite::testing::OrveDataRecord::Los());
+    }
+    mag.data.Add(pallasite::testing::OrveDataRecord::NextFile());
+    mag_->AddFile({2001, 10, orve_test::kMagFirstMs},
+                  {2001, 10, orve_test::kMagFirstMs + orve_test::kMagStepMs * 30}, mag.headers,
+                  mag.data);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Pos(), 1);
+
+    const double normals[2][3] = {{0, 0, 1}, {1, 0, 0}};
+    for (int i = 0; i < 8; ++i) {
+        const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i;
+        const std::array<double, 3> b =
+            orve_test::MeanField(sb, sb + orve_test::kMainSampleMs, 0, 29);
+        for (int16_t s = 0; s < 2; ++s) {
+            SCOPED_TRACE(testing::Message() << "record " << i << " sensor " << s);
+            ASSERT_EQ(Read(s, s == 1), i == 7 && s == 1 ? ORVE_NEXT_FILE : 1);
+            EXPECT_EQ(Main()->pa_info->status, 1);
+            ASSERT_EQ(d_->num_pitch, 2);
+            EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normals[s], b.data()), 1e-3);
+        }
+    }
+}
+
 TEST_F(CompanionTest, ANewDescriptionSetsTheCompanionUpAgain) {
     // From 01:00:05 on the first sensor's aperture normal points the other way.
     constexpr int kSwitchMs = 3605000;

@@ -322,6 +322,140 @@ TEST_F(DataAccessTest, LossOfSignalAndSensorsNotInTheRecord) {
     EXPECT_EQ(Read(set.key(), 0, 0), ORVE_LOS);
 }
 
+// A data record's time is a millisecond of its header's day (0 to 86,399,999): a record with
+// any other time is damaged, refused by the positioning probe and by the read that reaches it;
+// the indicator records carry no time and may hold any.
+TEST_F(DataAccessTest, RefusesADataRecordWhoseTimeIsNotAMillisecondOfDay) {
+    struct Case {
+        const char *name;
+        int bad;          // index of the damaged record among the three
+        uint32_t time;    // its time
+        ORVE_STATUS pos;  // positioning at 01:00:00
+        int good_reads;   // samples read before the damaged record is reached
+    };
+    const Case cases[] = {
+        {"first record 0xFFFFFFFF", 0, 0xFFFFFFFFu, ORVE_BAD_RECORD_TIME, 0},
+        {"first record one day", 0, 86400000u, ORVE_BAD_RECORD_TIME, 0},
+        // Sensors 0 and 1 of record 0 and sensor 0 of record 1 are read; sensor 1 of record 1
+        // advances onto the third record and is refused.
+        {"third record one day", 2, 86400000u, 1, 3},
+        // 23:59:59.999 is a time of the day: five samples, and the sixth advances onto the LOS
+        // record.
+        {"third record the last millisecond", 2, 86399999u, 1, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        orve_test::OrveDiskTest::TearDown();
+        orve_test::OrveDiskTest::SetUp();
+        OrveDataSet set(Model(), kLayout);
+        Files f;
+        const uint32_t h = f.headers.Add(Header(2001, 10));
+        for (int i = 0; i < 3; ++i)
+            f.data.Add(Record(h, i == c.bad ? c.time : 3600000 + 2000 * i, i));
+        // An LOS record whose time word holds 0xFFFFFFFF, then the end of the file.
+        OrveDataRecord los = OrveDataRecord::Los();
+        los.Time(0xFFFFFFFFu);
+        f.data.Add(los).Add(OrveDataRecord::NextFile());
+        set.AddFile({2001, 10, 3600000}, {2001, 10, 3605000}, f.headers, f.data);
+        ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3605), 1);
+        ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3605), c.pos);
+        if (c.pos != 1)
+            continue;
+        int reads = 0;
+        ORVE_STATUS r = 1;
+        for (int guard = 0; guard < 10 && r == 1; ++guard)
+            for (int16_t s = 0; s < 2 && r == 1; ++s)
+                if ((r = Read(set.key(), s, s == 1)) == 1)
+                    ++reads;
+        EXPECT_EQ(reads, c.good_reads);
+        EXPECT_EQ(r, c.time < 86400000u ? ORVE_LOS : ORVE_BAD_RECORD_TIME);
+    }
+}
+
+// The second record's header is refused (five steps where the description allows four): every
+// later read refuses it again, never returning a sample under the first header's layout with a
+// quality byte of the refused one.
+TEST_F(DataAccessTest, ARefusedHeaderStaysRefused) {
+    OrveDataSet set(Model(), kLayout);
+    Files f;
+    const uint32_t good = f.headers.Add(Header(2001, 10));
+    OrveHeader bad = Header(2001, 10);
+    bad.Steps({1, 2, 3, 4, 5}).Quality({1, 2});
+    const uint32_t refused = f.headers.Add(bad);
+    f.data.Add(Record(good, 3600000, 0)).Add(Record(refused, 3602000, 1));
+    f.data.Add(OrveDataRecord::NextFile());
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3603000}, f.headers, f.data);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3603), 1);
+    ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3603), 1);
+    ASSERT_EQ(Read(set.key(), 0, 0), 1);
+    ExpectSample(0, 0, 3600000);
+    // Sensor 1 of record 0 is returned; moving on reads record 1 and its header.
+    EXPECT_EQ(Read(set.key(), 1, 1), ORVE_BAD_HEADER);
+    ExpectSample(0, 1, 3600000);
+    for (int retry = 0; retry < 3; ++retry) {
+        SCOPED_TRACE(retry);
+        EXPECT_EQ(Read(set.key(), 0, 0), ORVE_BAD_HEADER);
+        EXPECT_EQ(d_->filled_data, 0);
+    }
+}
+
+// Loss-of-signal records inside a file are stepped over by positioning: the data after a mark
+// are found. Records are one-second samples (tags as below, at 01:00:00 + 2 s x tag); 'L' is a
+// loss-of-signal record, 'N' the NEXT_FILE record.
+TEST_F(DataAccessTest, PositioningStepsOverLossOfSignalRecords) {
+    struct Case {
+        const char *records;  // digits: data records by tag
+        uint32_t begin_ms;    // of 01:00:00 on
+        ORVE_STATUS pos;
+        int tag;  // the first sample read after positioning
+    };
+    const Case cases[] = {
+        // Just after the sample of tag 1 (which ends at 3 s): the search finds tag 3 past the
+        // mark, steps back over the mark to tag 1, and the forward search passes the mark.
+        {"01L3N", 3001, 1, 3},
+        {"01L3N", 5000, 1, 3},
+        // Inside tag 1's sample [2 s, 3 s]: that sample.
+        {"01L3N", 2500, 1, 1},
+        // Two marks in a row; a mark before the first record.
+        {"0LL3N", 1500, 1, 3},
+        {"L12N", 0, 1, 1},
+        // A run of marks that the bisection probes into from above and from below.
+        {"0LLLLL6N", 1500, 1, 6},
+        {"0LLLLLLN", 1500, -41, -1},
+        // After the last sample: the forward search reaches the NEXT_FILE record.
+        {"01L3N", 7500, -41, -1},
+        // No data after the mark: NEXT_FILE follows it (-41), or the file ends (-40).
+        {"01LN", 3001, -41, -1},
+        {"01L", 3001, -40, -1},
+        {"LN", 0, -41, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.records << " from " << c.begin_ms << " ms");
+        orve_test::OrveDiskTest::TearDown();
+        orve_test::OrveDiskTest::SetUp();
+        OrveDataSet set(Model(), kLayout);
+        Files f;
+        const uint32_t h = f.headers.Add(Header(2001, 10));
+        for (const char *k = c.records; *k; ++k) {
+            if (*k == 'L')
+                f.data.Add(OrveDataRecord::Los());
+            else if (*k == 'N')
+                f.data.Add(OrveDataRecord::NextFile());
+            else
+                f.data.Add(Record(h, 3600000 + 2000 * (*k - '0'), *k - '0'));
+        }
+        set.AddFile({2001, 10, 3600000}, {2001, 10, 3608000}, f.headers, f.data);
+        ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3608), 1);
+        const uint32_t ms = 3600000 + c.begin_ms;
+        ASSERT_EQ(Pos(set.key(), 0, static_cast<int32_t>(ms / 1000), (ms % 1000) * 1000000, 3608),
+                  c.pos);
+        if (c.pos != 1)
+            continue;
+        ASSERT_EQ(Read(set.key(), 0, 0), 1);
+        ExpectSample(c.tag, 0, static_cast<uint32_t>(3600000 + 2000 * c.tag));
+    }
+}
+
 TEST_F(DataAccessTest, RefusesAHeaderWhoseTimesPassThreeDays) {
     OrveDataSet set(Model(), kLayout);
     Files f;

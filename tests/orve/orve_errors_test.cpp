@@ -34,14 +34,15 @@ std::string Unknown(int status) {
 // The statuses with a text of their own: -489 to -1 except two, and the spin states 15 and 18.
 // That is the library's 484 texts, plus -450 and -441, added for records it refuses, -440,
 // -439 and -386, added for descriptions it refuses, -383, -494 and -495 for conversions it
-// refuses, and -492 for a PMI block without angles.
+// refuses, -490 for data past the last VIDF, -491 for a record whose time is not a millisecond
+// of day, and -492 for a PMI block without angles.
 std::set<int> StatusesWithText() {
     std::set<int> statuses;
     for (int status = -489; status <= -1; ++status)
         statuses.insert(status);
     for (int gap : {-470})
         statuses.erase(gap);
-    for (int added : {-492, -494, -495})
+    for (int added : {-490, -491, -492, -494, -495})
         statuses.insert(added);
     statuses.insert(15);
     statuses.insert(18);
@@ -64,7 +65,7 @@ std::string Head(const std::string &text) {
 
 TEST(OrveStatusText, ExactlyTheListedStatusesHaveTextsOfTheirOwn) {
     const std::set<int> expected = StatusesWithText();
-    ASSERT_EQ(expected.size(), 484u + 9u);
+    ASSERT_EQ(expected.size(), 484u + 11u);
     std::set<int> with_text;
     for (int status = std::numeric_limits<int16_t>::min();
          status <= std::numeric_limits<int16_t>::max(); ++status) {
@@ -127,6 +128,10 @@ TEST(OrveStatusText, TextsSpelledOut) {
          "CONVERT_TO_UNITS: MORE VALUES TO CONVERT THAN THE SWEEP LENGTH OF THE DATA SET ALLOWS."},
         {-495, "CONVERT_TO_UNITS: THE CALIBRATION SET REQUESTED IS NOT DEFINED FOR THE DATA SET."},
         {-492, "IR_GET_EULER_INFO: THE PMI BLOCK DEFINES NO EULER ANGLES."},
+        {-490, "IR_READ_IDF_UPDATE: NO VIDF FILE IS DEFINED FOR THE TIME OF THE DATA BEING READ."},
+        {-491,
+         "IR_NEW_DATA_RECORD: BAD DATA RECORD READ FROM FILE - THE RECORD TIME IS NOT A "
+         "MILLISECOND OF THE DAY."},
         {-386,
          "IR_GET_TBL_INFO: THE TABLE IS A FUNCTION OF A CALIBRATION SET THAT IS NOT DEFINED."},
         {-73, "IR_READ_IDF_UPDATE: VALUE BEING REQUESTED WAS NOT FOUND IN THE VIDF FILE."},
@@ -226,7 +231,7 @@ TEST(OrveStatusText, DescriptionFileFailuresOfEachOperation) {
 
 TEST(OrveStatusText, UnknownStatusesGetTheDefaultText) {
     for (int status :
-         {1, 2, 3, 6, 9, 12, 16, 17, 0, 1200, -1000, -1020, -470, -490, -32768, 32767}) {
+         {1, 2, 3, 6, 9, 12, 16, 17, 0, 1200, -1000, -1020, -470, -499, -32768, 32767}) {
         SCOPED_TRACE(status);
         EXPECT_FALSE(orve_status_has_text(status));
         EXPECT_EQ(Text(status), Unknown(status));

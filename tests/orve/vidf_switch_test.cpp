@@ -117,4 +117,40 @@ TEST_F(VidfSwitchTest, ASamplePastTheValidityEndIsDescribedByTheNextVidf) {
     EXPECT_EQ(VIDFEntryCount(), 2);
 }
 
+// The data go on past the only description's validity: the sample after the end has no VIDF
+// (the catalogue answers 1200 for its time), and reading it is a failure of its own, answered
+// again by every further read, never a status a caller takes as a read.
+TEST_F(VidfSwitchTest, ASamplePastTheLastVidfIsAFailure) {
+    OrveDataSet set(Model(kOld), kLayout);
+    set.AddVidf({2000, 1, 0}, {2001, 10, kSwitchMs}, Model(kOld));
+    OrveHeaderFile headers;
+    OrveHeader h;
+    h.Year(2001).Day(10).Times(1000, 0, 0, 0).Steps({3, 5}).Sensors({0, 1}).Quality({7, 8});
+    const uint32_t at = headers.Add(h);
+    OrveDataFile data(kLayout);
+    // Records at 01:00:58 (before the end, 01:01:00) and 01:01:02 (after it).
+    for (int tag = 0; tag < 2; ++tag) {
+        OrveDataRecord r;
+        r.Time(static_cast<uint32_t>(kSwitchMs - 2000 + 4000 * tag))
+            .Offsets({at})
+            .AddSet({.samples = {Raw(tag, 0, 0), Raw(tag, 0, 1), Raw(tag, 1, 0), Raw(tag, 1, 1)}});
+        data.Add(r);
+    }
+    data.Add(OrveDataRecord::NextFile());
+    set.AddFile({2001, 10, kSwitchMs - 2000}, {2001, 10, kSwitchMs + 3000}, headers, data);
+
+    const int first_sec = (kSwitchMs - 2000) / 1000;
+    ASSERT_EQ(file_open(set.key(), "", 0, 2001, 10, first_sec, 0, 2001, 10, 3700, 0, 0), 1);
+    ASSERT_EQ(file_pos(set.key(), "", 0, d_, 2001, 10, first_sec, 0, 2001, 10, 3700, 0), 1);
+    ASSERT_EQ(read_drec(set.key(), "", 0, d_, 0, 0, 0), 1);
+    ASSERT_EQ(read_drec(set.key(), "", 0, d_, 1, 1, 0), 1);
+    EXPECT_EQ(read_drec(set.key(), "", 0, d_, 0, 0, 0), ORVE_NO_IDF_UPDATE);
+    EXPECT_EQ(read_drec(set.key(), "", 0, d_, 0, 0, 0), ORVE_NO_IDF_UPDATE);
+    // Positioning at 01:00:59.5, inside the validity, passes the first sample ([58 s, 59 s])
+    // and fails on the second.
+    ASSERT_EQ(file_open(set.key(), "", 1, 2001, 10, first_sec, 0, 2001, 10, 3700, 0, 0), 1);
+    EXPECT_EQ(file_pos(set.key(), "", 1, d_, 2001, 10, first_sec + 1, 500000000, 2001, 10, 3700, 0),
+              ORVE_NO_IDF_UPDATE);
+}
+
 }  // namespace
