@@ -52,6 +52,15 @@ ORVE_STATUS read_drec(uint32_t data_key, const char *ext, uint16_t version, TENS
     return read_tensor_data(data_key, ext, version, t, static_cast<uint16_t>(sensor), advance);
 }
 
+// The IDF_DATA whose arrays a probe's header read sizes: a tensor caller has none, as in
+// pos_pback.
+IDF_DATA *ProbeRecord(IDF_DATA *d) {
+    return d;
+}
+IDF_DATA *ProbeRecord(TENSOR_DATA *) {
+    return nullptr;
+}
+
 // From a loaded record before the begin, forward to the first sample that ends at or after it
 // (fine_search for either kind of record).
 template <typename Record>
@@ -382,7 +391,7 @@ ORVE_STATUS FineSearch(uint32_t data_key, const char *ext, uint16_t version, Rec
             return kDataRead;
         MarkRun marks;
         const Probed probed = ProbeData(ex, after / static_cast<off_t>(ex->info->d_size),
-                                        RecordCount(*ex), per, d, &marks);
+                                        RecordCount(*ex), per, ProbeRecord(d), &marks);
         if (probed.status != 1)
             return probed.status;
         ResetCursor(ex);
