@@ -619,14 +619,16 @@ ORVE_STATUS ir_get_constants(int16_t byear, int16_t bday, int32_t bsec, int32_t 
 // ---- sensor table combinations and table loading (current record) ----
 // Work areas of the set-up: per table the sensors' offsets and status indices, whether the
 // requested sensors' offsets differ and the critical flag; per table the sensors' formats (code
-// 63, the tables of the combinations) and critical-action starts (code 61, the critical tables).
-// Empty format or start rows count as equal for every sensor.
+// 63, the tables of the combinations), critical-action starts (code 61, the critical tables) and
+// scale exponents (code 65, the tables with one exponent per sensor). Empty format, start or
+// exponent rows count as equal for every sensor.
 struct SENSOR_TBL_WORK {
     std::vector<std::vector<int32_t>> offsets;  // [table][sensor]
     std::vector<std::vector<uint8_t>> status;   // [table][sensor]
     std::vector<uint8_t> offsets_differ, critical;
-    std::vector<std::vector<int8_t>> format;  // [table][sensor]
-    std::vector<std::vector<int16_t>> start;  // [table][sensor]
+    std::vector<std::vector<int8_t>> format;    // [table][sensor]
+    std::vector<std::vector<int16_t>> start;    // [table][sensor]
+    std::vector<std::vector<int8_t>> exponent;  // [table][sensor]
 };
 
 // Groups the requested sensors into combinations and loads each combination's tables.

@@ -128,12 +128,20 @@ bool RowsFit(const std::vector<Row> &rows, size_t tables, size_t n, bool may_be_
     return std::all_of(rows.begin(), rows.end(), [n](const Row &r) { return r.size() == n; });
 }
 
-// The work areas hold a row per table and a value per sensor (formats and starts may be absent).
+// The work areas hold a row per table and a value per sensor (formats, starts and exponents may
+// be absent).
 bool WorkFits(const SENSOR_TBL_WORK &w, const EX_INFO &ex) {
     const size_t tables = ex.tbl_info.size(), n = ex.n_sensors;
     return w.offsets_differ.size() == tables && w.critical.size() == tables &&
            RowsFit(w.offsets, tables, n) && RowsFit(w.status, tables, n) &&
-           RowsFit(w.format, tables, n, true) && RowsFit(w.start, tables, n, true);
+           RowsFit(w.format, tables, n, true) && RowsFit(w.start, tables, n, true) &&
+           RowsFit(w.exponent, tables, n, true);
+}
+
+// The value of a work row for sensor s; 0 when the area has no such row.
+template <typename T>
+int64_t RowValue(const std::vector<std::vector<T>> &rows, size_t t, size_t s) {
+    return t < rows.size() && s < rows[t].size() ? int64_t{rows[t][s]} : 0;
 }
 
 bool SignedData(const EX_INFO &ex, int16_t sensor) {
@@ -288,9 +296,10 @@ ORVE_STATUS ir_create_tbl(int16_t sensor, std::span<float> dest, int32_t table_s
 
 namespace {
 
-// Every sensor's format of each table of the combinations (code 63) and its critical-action start
-// in each critical table (code 61), read as the table descriptions of the combinations are, into
-// the work areas that have rows for them.
+// Every sensor's format of each table of the combinations (code 63), its critical-action start
+// in each critical table (code 61) and, for a table with one scale exponent per sensor, the
+// exponent of each requested sensor that loads the table (format 0 or more; code 65), read as the
+// table descriptions of the combinations are, into the work areas that have rows for them.
 ORVE_STATUS ReadSensorFormats(const EX_INFO &ex, const OrvePeriod &p, SENSOR_TBL_WORK *work) {
     const VidfReader vidf(ex.data_key, p, kTblInfoBase);
     ORVE_STATUS r;
@@ -304,6 +313,15 @@ ORVE_STATUS ReadSensorFormats(const EX_INFO &ex, const OrvePeriod &p, SENSOR_TBL
             (r = vidf.Into(61, static_cast<int>(t), 0, -1, std::span<int16_t>(work->start[t]))) !=
                 1)
             return r;
+    for (size_t t = 0; t < work->exponent.size() && t < ex.tbl_info.size(); ++t) {
+        if (!ex.tbl_info[t].SensorTable() || ex.tbl_info[t].tbl_sca_sz >= 0)
+            continue;
+        for (size_t s = 0; s < work->exponent[t].size(); ++s)
+            if (Requested(ex, s) && RowValue(work->format, t, s) >= 0 &&
+                (r = vidf.One(65, static_cast<int>(t), static_cast<uint32_t>(s), 1,
+                              &work->exponent[t][s])) != 1)
+                return r;
+    }
     return 1;
 }
 
@@ -358,17 +376,12 @@ ORVE_STATUS ir_get_sensor_tables(SENSOR_TBL_WORK *work, uint8_t *first_crit, con
 
 namespace {
 
-// The value of a work row for sensor s; 0 when the area has no such row.
-template <typename T>
-int64_t RowValue(const std::vector<std::vector<T>> &rows, size_t t, size_t s) {
-    return t < rows.size() && s < rows[t].size() ? int64_t{rows[t][s]} : 0;
-}
-
 // What sensor s needs of table t to share the table with other sensors: its offset when the
 // offsets differ, its status index when the status indices differ, its critical-action start,
-// its format and, for a table of the raw data (variable 0) read whole or expanded over the raw
-// range, its signedness and word length (an expanded table of signed data is built from -n/2 and
-// looked up from its middle; the raw range is 2 to the power of the word length).
+// its scale exponent (a table with one per sensor), its format and, for a table of the raw data
+// (variable 0) read whole or expanded over the raw range, its signedness and word length (an
+// expanded table of signed data is built from -n/2 and looked up from its middle; the raw range
+// is 2 to the power of the word length).
 void TableKey(const EX_INFO &ex, const SENSOR_TBL_WORK &work, size_t t, size_t s, int64_t *key) {
     key[0] = work.offsets_differ[t] ? RowValue(work.offsets, t, s) : 0;
     key[1] = work.critical[t] ? RowValue(work.status, t, s) : 0;
@@ -376,6 +389,7 @@ void TableKey(const EX_INFO &ex, const SENSOR_TBL_WORK &work, size_t t, size_t s
     const int8_t format = static_cast<int8_t>(RowValue(work.format, t, s));
     key[3] = format;
     key[4] = key[5] = 0;
+    key[6] = RowValue(work.exponent, t, s);
     if (t >= work.format.size() || t >= ex.tbl_info.size() || ex.tbl_info[t].tbl_var != 0)
         return;
     if (format == 0 || (format > 0 && orve_detail::ExpandFor(format, ex.tbl_info[t]) == 1)) {
@@ -383,7 +397,7 @@ void TableKey(const EX_INFO &ex, const SENSOR_TBL_WORK &work, size_t t, size_t s
         key[5] = s < ex.tdw_len.size() ? ex.tdw_len[s] : 0;
     }
 }
-constexpr size_t kKeyPerTable = 6;
+constexpr size_t kKeyPerTable = 7;
 
 // The combinations of the requested sensors (list in sensor order); see ir_count_combo.
 int CountCombos(EX_INFO *ex, const SENSOR_TBL_WORK &work, std::vector<size_t> list) {
@@ -688,6 +702,7 @@ ORVE_STATUS SensorCombo(EX_INFO *ex, const OrvePeriod &p) {
         work.status.assign(n_tables, std::vector<uint8_t>(n, 0));
         work.format.assign(n_tables, std::vector<int8_t>(n, 0));
         work.start.assign(n_tables, std::vector<int16_t>(n, 0));
+        work.exponent.assign(n_tables, std::vector<int8_t>(n, 0));
     } catch (const std::bad_alloc &) {
         return kNoOffsets;
     }

@@ -504,6 +504,38 @@ TEST_F(MixedSensorsTest, CriticalActionStartsPerSensor) {
     EXPECT_EQ(Convert(1, {3, 2, 1, 0}), (std::vector<float>{13, 12, 11, 10}));
 }
 
+TEST_F(MixedSensorsTest, ScaleExponentPerSensor) {
+    // The polynomial 0 + 1x with one scale exponent per sensor: the coefficients are multiplied
+    // by 10 to the sensor's exponent, so exponent 0 gives 0 + x and exponent 2 gives 0 + 100x.
+    // At raw 0, 1, 3: 0, 1, 3 and 0, 100, 300.
+    const std::vector<float> unit{0, 1, 3}, hundred{0, 100, 300};
+    struct ExponentCase {
+        std::vector<int> scale;  // per sensor
+        std::vector<int16_t> index;
+        std::vector<float> sensor0, sensor1;
+    };
+    const ExponentCase cases[] = {
+        {{0, 2}, {0, 1}, unit, hundred},
+        {{2, 0}, {0, 1}, hundred, unit},
+        {{2, 2}, {0, 0}, hundred, hundred},  // equal exponents still share
+    };
+    for (const ExponentCase &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.scale));
+        VidfModel m = Instrument();
+        m.sensors[0].d_type = 0;
+        VidfTable poly = Numeric(0, 2, {0, 1});
+        poly.sca_sz = -2;
+        poly.scale = c.scale;
+        m.tables = {poly};
+        ASSERT_EQ(Combos(m), 1);
+        EXPECT_EQ(ex_info_table.current->combo_index, c.index);
+        EXPECT_EQ(Convert(0, {0, 1, 3}), c.sensor0);
+        EXPECT_EQ(Convert(1, {0, 1, 3}), c.sensor1);
+        OrveResetForTesting();
+        init_orve();
+    }
+}
+
 TEST_F(MixedSensorsTest, SensorsThatAgreeShareOneCopy) {
     // A signed and an unsigned sensor of different widths share a polynomial of the values
     // processed so far and a table of the steps: one combination, tables loaded once.
