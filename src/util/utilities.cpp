@@ -97,12 +97,11 @@ namespace {
 
 int ParseFieldsCore(FILE *stream, void *base, const FieldDesc *table, const char *endKeyword,
                     ParseFieldsCount *count) {
-    int maxLines = 0;
+    int maxLines = INT_MAX;
     size_t budget = SIZE_MAX;
     if (count) {
         maxLines = count->maxLines;
-        if (count->maxBytes > 0)
-            budget = count->maxBytes;
+        budget = count->maxBytes;
         ParseFieldsCount fresh;
         fresh.maxLines = count->maxLines;
         fresh.maxBytes = count->maxBytes;
@@ -121,7 +120,7 @@ int ParseFieldsCore(FILE *stream, void *base, const FieldDesc *table, const char
     for (;;) {
         // A bound met before the end line stops the read; a line that the byte bound cut is
         // counted (the fault lies in it) but not taken.
-        if (maxLines > 0 && lines >= maxLines) {
+        if (lines >= maxLines) {
             if (count)
                 count->limitMet = true;
             return 0;

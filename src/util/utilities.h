@@ -2,7 +2,9 @@
 // reader, line and string helpers, string and integer arrays, directory creation.
 #pragma once
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,10 +36,11 @@ int ParseFieldsUntil(FILE *stream, void *base, const FieldDesc *table, const cha
 // 1023 characters counts once), and per table row the line (1-based, counted from the read's
 // first line) that last called the row's setter, 0 when none did. The caller may bound the read
 // before it starts: it stops with limitMet set once it has read maxLines lines or maxBytes
-// bytes (0: no bound), so that a stream that never ends (a device, a pipe) cannot hold it.
+// bytes (by default neither is bounded), so that a stream that never ends (a device, a pipe)
+// cannot hold it.
 struct ParseFieldsCount {
-    int maxLines = 0;
-    size_t maxBytes = 0;
+    int maxLines = INT_MAX;
+    size_t maxBytes = SIZE_MAX;
     bool endMet = false;
     bool limitMet = false;
     int lines = 0;

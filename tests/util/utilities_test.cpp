@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,11 +182,12 @@ TEST_F(ParseFieldsTest, CountedReadStopsAtItsBounds) {
     };
     // "A 1\n" is 4 bytes, "A 22\n" 5, "END\n" 4: 13 in all.
     const Case cases[] = {
-        {0, 0, true, false, 3, 13, 2, "x\n"},            // no bound
-        {3, 13, true, false, 3, 13, 2, "x\n"},           // bounds that the block fits
-        {2, 0, false, true, 2, 9, 2, "END\nx\n"},        // two lines read, the third not
-        {0, 7, false, true, 2, 7, 1, "2\nEND\nx\n"},     // "A 2" cut after 3 of its 5 bytes
-        {0, 4, false, true, 2, 4, 1, "A 22\nEND\nx\n"},  // the bound met at a line's start
+        {INT_MAX, SIZE_MAX, true, false, 3, 13, 2, "x\n"},    // no bound (the defaults)
+        {3, 13, true, false, 3, 13, 2, "x\n"},                // bounds that the block fits
+        {2, 99, false, true, 2, 9, 2, "END\nx\n"},            // two lines read, the third not
+        {9, 7, false, true, 2, 7, 1, "2\nEND\nx\n"},          // "A 2" cut after 3 of its 5 bytes
+        {9, 4, false, true, 2, 4, 1, "A 22\nEND\nx\n"},       // the bound met at a line's start
+        {9, 0, false, true, 1, 0, 0, "A 1\nA 22\nEND\nx\n"},  // nothing may be read
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.maxLines << " " << c.maxBytes);
