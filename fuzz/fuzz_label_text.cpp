@@ -31,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     c.note = text;
     c.description = text;
-    c.data_set_id = text;
-    c.short_name = text;
-    c.instrument_host_name = text;
+    // The settings at most as wide as their fields (the setters cut them): DATA_SET_ID 40,
+    // INSTRUMENT_HOST_NAME 60 characters, the short name 5.
+    c.data_set_id = text.substr(0, 40);
+    c.short_name = text.substr(0, 5);
+    c.instrument_host_name = text.substr(0, 60);
     c.data_file = "P.CSV";
     c.product_name = "P";
     const std::string label = BuildLabel(c);
