@@ -1,5 +1,5 @@
 // The keyword-table reader: "KEYWORD value" lines through every kind of setter, a block ended by
-// "END", then a second block up to another end keyword, then a counted block.
+// "END", then a second block up to another end keyword, then a counted block and a bounded one.
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ParseFieldsUntil(stream, &record, kTable, "STOP");
     ParseFieldsCount count;
     ParseFieldsCounted(stream, &record, kTable, &count);
+    // A bounded block: at most 3 lines and 64 bytes, read from what is left.
+    ParseFieldsCount bounded;
+    bounded.maxLines = 3;
+    bounded.maxBytes = 64;
+    ParseFieldsCounted(stream, &record, kTable, &bounded);
+    if (bounded.lines > 3 || bounded.bytes > 64 || (bounded.endMet && bounded.limitMet))
+        std::abort();
     std::fclose(stream);
     std::free(record.string);
     return 0;

@@ -5,6 +5,7 @@
 #include "catalogue/sqlite_backend.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -206,8 +207,14 @@ int SQLite_dbOpen() {
         // SQLite reads the file lazily; a file that is no database is found out here.
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
     }
-    if (rc != SQLITE_OK) {
-        const std::string detail = path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    // SQLite takes an empty file for an empty database; as a catalogue it holds nothing at all.
+    struct stat st;
+    const bool empty = rc == SQLITE_OK && ::stat(path.c_str(), &st) == 0 && st.st_size == 0;
+    if (rc != SQLITE_OK || empty) {
+        const std::string detail = path + ": " +
+                                   (empty ? sqlite3_errstr(SQLITE_NOTADB)
+                                    : db  ? sqlite3_errmsg(db)
+                                          : sqlite3_errstr(rc));
         if (db)
             sqlite3_close(db);
         SQLite_dbReportError("Can not open ORVE database - sqlite3_open", detail.c_str());

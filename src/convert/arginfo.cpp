@@ -1,6 +1,7 @@
 #include "convert/arginfo.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,9 +12,8 @@
 namespace {
 
 // A decimal integer read as atoi reads it: leading white space, an optional sign, digits; 0 when
-// there are none. Digits beyond what fits saturate instead of overflowing, and the value is then
-// taken modulo 2^32 like any other 32-bit conversion.
-int32_t ReadInteger(std::string_view text) {
+// there are none. Digits beyond what fits saturate (past 2^40) instead of overflowing.
+int64_t ReadWideInteger(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
         ++i;
@@ -24,7 +24,16 @@ int32_t ReadInteger(std::string_view text) {
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
         if (value < (int64_t{1} << 40))
             value = value * 10 + (text[i] - '0');
-    return static_cast<int32_t>(negative ? -value : value);
+    return negative ? -value : value;
+}
+
+// ReadWideInteger taken modulo 2^32 like any other 32-bit conversion.
+int32_t ReadInteger(std::string_view text) {
+    return static_cast<int32_t>(ReadWideInteger(text));
+}
+
+bool FitsInt32(int64_t value) {
+    return value >= INT32_MIN && value <= INT32_MAX;
 }
 
 // Splits a text the way successive strtok calls do: leading delimiters are passed over, a token
@@ -108,8 +117,16 @@ bool ArgTimeFromText(const char *text, ArgTime *time) {
         return false;
     auto fraction = split.Rest();
 
-    const int64_t secondOfDay = int64_t{ReadInteger(*hour)} * 3600 +
-                                int64_t{ReadInteger(*minute)} * 60 + ReadInteger(*seconds);
+    // The hour, minute and second may pass their usual ranges (an hour of 34 is a time of the
+    // next day), but each of them and the second of day they give must be a signed 32-bit
+    // number: a larger one would turn into another time, or a negative (real-time) start.
+    const int64_t h = ReadWideInteger(*hour), m = ReadWideInteger(*minute),
+                  sec = ReadWideInteger(*seconds);
+    if (!FitsInt32(h) || !FitsInt32(m) || !FitsInt32(sec))
+        return false;
+    const int64_t secondOfDay = h * 3600 + m * 60 + sec;
+    if (!FitsInt32(secondOfDay))
+        return false;
     time->year = static_cast<uint16_t>(ReadInteger(*year));
     time->day = static_cast<uint16_t>(ReadInteger(*day));
     time->second = static_cast<uint32_t>(secondOfDay);

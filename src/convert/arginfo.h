@@ -41,8 +41,10 @@ void ArgInfoShift(int *argc, char **argv, int index);
 
 // Reads "YYYY/DDD:HH:MM:SS[.fff]" into time. Year, day, hour, minute and seconds must all be
 // there (each read as atoi reads it); the first three digits of the fraction are the
-// milliseconds (".7" is 700 ms, ".12345" 123 ms), further digits are ignored. False when a part
-// is missing (time is then unchanged).
+// milliseconds (".7" is 700 ms, ".12345" 123 ms), further digits are ignored. The hour, minute
+// and seconds are not range-checked (an hour of 34 is 10:00 of the next day), but each of them
+// and the second of day (hour x 3600 + minute x 60 + seconds) must fit a signed 32-bit number.
+// False when a part is missing or a number does not fit (time is then unchanged).
 bool ArgTimeFromText(const char *text, ArgTime *time);
 
 // ArgTimeFromText; an invalid text prints "\n Invalid time: <text>   Aborting...\n" on standard

@@ -158,8 +158,10 @@ int16_t StartContinuation(Pallasitedata *doc, const IDF_DATA *latest) {
         return plx_code::kRunOver;
 
     const std::string path = WriteAnswerFile(doc, start);
+    // The run ends here: its entries and the data library's records are released with it, as
+    // after any other failure of the playback.
     if (path.empty())
-        RaiseRunError(doc, plx_code::kAnswerFile, 0);
+        RaiseRunError(doc, plx_code::kAnswerFile, 1);
     const std::string program = ProgramOverride().empty() ? programPath : ProgramOverride();
     const int status = SpawnAndWait({program, "-FName", path});
     if (status < 0)

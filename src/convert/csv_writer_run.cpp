@@ -11,6 +11,7 @@
 #include "convert/pallasitedata.h"
 #include "convert/pds_data.h"
 #include "convert/product_names.h"
+#include "convert/product_stream.h"
 #include "convert/run.h"
 #include "convert/run_codes.h"
 #include "convert/tab_data.h"
@@ -171,7 +172,7 @@ void PLX_create_PDS_format_ORVE_data_file(Pallasitedata *doc, Time_Block *sample
     if (chunk == 0) {
         const std::string name = std::string(doc->dataFileName()) + ".CSV";
         doc->setDataFileName(name.c_str());
-        FILE *stream = std::fopen(name.c_str(), "w");
+        FILE *stream = OpenProductStream(name.c_str());
         if (!stream)
             RaiseRunError(doc, plx_code::kOpenCsv, 1);
         pds->setDataFile(stream);
@@ -242,7 +243,7 @@ void close_PDS_data(Pallasitedata *doc, Time_Block *sample_span, int32_t chunks,
         PLX_create_PDS_label_file(doc, sample_span, chunks, count_flag, kinds);
         Output().reset();
         pds->setDataFile(nullptr);
-        if (std::fclose(stream) != 0)
+        if (CloseProductStream(stream) != 0)
             RaiseRunError(doc, plx_code::kWriteCsv, 1);
         return;
     }

@@ -1,5 +1,6 @@
 #include "convert/data_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -36,11 +37,15 @@ size_t PadLeft(char *buf, size_t len, int width) {
 }  // namespace
 
 int DataFormat::ItemBytes() const {
+    int bytes = 0;
     if (letter == 'I')
-        return 12;
-    if (precision >= 0)
-        return precision + (letter == 'F' ? 12 : 8);
-    return letter == 'F' ? 18 : 14;
+        bytes = std::max(12, precision + 1);  // "%.<p>d" writes p digits and maybe a sign
+    else if (precision >= 0)
+        bytes = precision + (letter == 'F' ? 12 : 8);
+    else
+        bytes = letter == 'F' ? 18 : 14;
+    // A value is never written narrower than its field width.
+    return std::max(bytes, width);
 }
 
 bool ParseDataFormat(std::string_view text, DataFormat *out) {

@@ -34,7 +34,9 @@ struct DataFormat {
 
     bool integer() const { return kind == ValueKind::Integer; }
     // The label's ITEM_BYTES: 12 for "I"; with a ".", the digits after it plus 12 for "F" and
-    // plus 8 otherwise; without, 18 for "F" and 14 otherwise.
+    // plus 8 otherwise; without, 18 for "F" and 14 otherwise. A field width above that value
+    // raises it to the width, and "I" with a precision p to at least p + 1 (p digits and a
+    // sign), so that every value the format writes fits in ITEM_BYTES.
     int ItemBytes() const;
 };
 

@@ -39,10 +39,12 @@ void Quoted(std::string *out, std::string line, bool upper) {
         *out += line;
 }
 
+// A keyword line with a quoted value; the value is made safe first (QuotedFieldText), so that
+// no character of it can end the quotes early or break the line.
 std::string QuotedLine(std::string_view keyword, std::string_view value) {
     std::string line = Key(keyword);
     line += '"';
-    line += value;
+    line += QuotedFieldText(value, value.size());
     line += "\"\r\n";
     return line;
 }
@@ -287,8 +289,9 @@ void AppendTextBlock(std::string *out, std::string_view keyword, std::string_vie
     const std::string start_text = TimeText(start, ' ');
     const std::string stop_text = TimeText(stop, ' ');
     for (size_t i = 0; i < lines.size(); ++i) {
+        // Each line is made safe after the split, so that the text keeps its lines.
         std::string line = "\r\n    ";
-        line += lines[i];
+        line += QuotedFieldText(lines[i], lines[i].size());
         if (i + 1 == lines.size())
             line += '"';
         if (!file_name.empty())
@@ -347,7 +350,7 @@ std::string BuildLabel(const LabelContent &c) {
     out += "\r\n";
     std::string spreadsheet = "^SPREADSHEET";
     spreadsheet.resize(24, ' ');
-    spreadsheet += "= \"" + c.data_file + "\"\r\n";
+    spreadsheet += "= \"" + QuotedFieldText(c.data_file, c.data_file.size()) + "\"\r\n";
     Quoted(&out, spreadsheet, false);
     SpreadsheetObject(&out, c);
     out += "END\r\n";

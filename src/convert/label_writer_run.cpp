@@ -11,6 +11,7 @@
 #include "convert/pallasitedata.h"
 #include "convert/pds_data.h"
 #include "convert/product_names.h"
+#include "convert/product_stream.h"
 #include "convert/run.h"
 #include "convert/run_codes.h"
 #include "convert/tab_data.h"
@@ -123,14 +124,14 @@ void PLX_create_PDS_label_file(Pallasitedata *doc, Time_Block *sample_span, int3
     const std::string text = BuildLabel(c);
 
     const std::string path = LabelFileName(doc->dataFileName());
-    FILE *stream = std::fopen(path.c_str(), "w");
+    FILE *stream = OpenProductStream(path.c_str());
     if (!stream)
         RaiseRunError(doc, plx_code::kOpenLabel, 1);
     doc->pdsData()->setLabelFile(stream);
     const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
                          std::fflush(stream) == 0;
     doc->pdsData()->setLabelFile(nullptr);
-    const bool closed = std::fclose(stream) == 0;
+    const bool closed = CloseProductStream(stream) == 0;
     if (!written || !closed)
         RaiseRunError(doc, plx_code::kWriteLabel, 1);
 }

@@ -8,6 +8,7 @@
 
 #include "catalogue/catalogue.h"
 #include "convert/plx_file.h"
+#include "convert/product_stream.h"
 #include "describe/pidf.h"
 #include "describe/vidf.h"
 #include "orve/orve.h"
@@ -290,7 +291,7 @@ bool PDS_Data::read(PlxReader &in) {
 void PDS_Data::closeProductFiles() {
     for (FILE **stream : {&_dataFile, &_labelFile}) {
         if (*stream != nullptr)
-            std::fclose(*stream);
+            CloseProductStream(*stream);
         *stream = nullptr;
     }
 }

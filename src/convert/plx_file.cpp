@@ -101,6 +101,12 @@ bool PlxReader::next(std::string *line) {
     int c = 0;
     bool any = false;
     while ((c = std::getc(_stream)) != EOF) {
+        if (++_bytes > kMaxDocument) {
+            ++_line;
+            return fail((_block.empty() ? std::string("the document")
+                                        : "the block " + _block + " is not ended: the document") +
+                        " is longer than " + std::to_string(kMaxDocument) + " bytes");
+        }
         any = true;
         if (c == '\n')
             break;
@@ -253,6 +259,7 @@ bool PlxReader::blockStart(const char *base, int *version) {
     const std::string tail = word.substr(baseLength);
     if (tail.empty()) {
         *version = -1;
+        _block = word;
         return true;
     }
     const std::string digits = tail.size() > 2 ? tail.substr(2) : std::string();
@@ -260,6 +267,7 @@ bool PlxReader::blockStart(const char *base, int *version) {
         digits.find_first_not_of("0123456789") != std::string::npos)
         return fail("unknown block \"" + word + "\"");
     *version = std::atoi(digits.c_str());
+    _block = word;
     return true;
 }
 
@@ -272,6 +280,7 @@ bool PlxReader::endWord(const char *word) {
     }
     if (Trimmed(line) != word)
         return fail(std::string(word) + " expected, found \"" + Trimmed(line) + "\"");
+    _block.clear();
     return true;
 }
 
@@ -287,22 +296,49 @@ bool PlxReader::failAt(int line, const std::string &what) {
 
 // ---- the whole file ----
 
-bool PlxRead(PlxReader &in, PlxContent *content) {
+namespace {
+
+// Bounds a keyword block's read by the block's line limit and what is left of the document.
+ParseFieldsCount BlockBounds(const PlxReader &in) {
     ParseFieldsCount count;
-    OrveTimeRead(in.stream(), &content->time, &count);
+    count.maxLines = PlxReader::kMaxBlockLines;
+    count.maxBytes = in.bytesLeft();
+    return count;
+}
+
+// After a keyword block's read: the lines and bytes it took, and false (failed) when it was not
+// ended, saying whether a bound stopped it.
+bool BlockEnded(PlxReader &in, const ParseFieldsCount &count, const char *block) {
     in.addLines(count.lines);
-    if (!count.endMet)
-        return in.fail("the time block (ORVE_TIME) is not ended by END");
+    in.addBytes(count.bytes);
+    if (count.endMet)
+        return true;
+    std::string what = std::string("the ") + block + " is not ended by END";
+    if (count.limitMet)
+        what += count.lines >= PlxReader::kMaxBlockLines
+                    ? " within " + std::to_string(PlxReader::kMaxBlockLines) + " lines"
+                    : ": the document is longer than " + std::to_string(PlxReader::kMaxDocument) +
+                          " bytes";
+    return in.fail(what);
+}
+
+}  // namespace
+
+bool PlxRead(PlxReader &in, PlxContent *content) {
+    ParseFieldsCount count = BlockBounds(in);
+    OrveTimeRead(in.stream(), &content->time, &count);
+    if (!BlockEnded(in, count, "time block (ORVE_TIME)"))
+        return false;
     if (!CheckTime(in, content->time, count, in.line()))
         return false;
 
     if (!content->pds.read(in))
         return false;
 
+    count = BlockBounds(in);
     OrveSourceRead(in.stream(), &content->source, &count);
-    in.addLines(count.lines);
-    if (!count.endMet)
-        return in.fail("the source block (OrveSource) is not ended by END");
+    if (!BlockEnded(in, count, "source block (OrveSource)"))
+        return false;
 
     long items = 0;
     if (!in.intEntry("NUM_SOURCES_DEFINED", 0, INT32_MAX, &items))

@@ -26,11 +26,15 @@ class PlxReader {
     FILE *stream() const { return _stream; }
     // The number of the line read last (1-based; 0 before the first).
     int line() const { return _line; }
-    // Adds lines that another reader (the keyword-block reader) consumed.
+    // Adds lines and bytes that another reader (the keyword-block reader) consumed.
     void addLines(int n) { _line += n; }
+    void addBytes(size_t n) { _bytes += n; }
+    // Bytes of the document read so far, and what is left of kMaxDocument.
+    size_t bytes() const { return _bytes; }
+    size_t bytesLeft() const { return _bytes < kMaxDocument ? kMaxDocument - _bytes : 0; }
 
     // The next line without its newline and the carriage returns before it; false at the end of the
-    // stream or for a line longer than kMaxLine (then failed).
+    // stream or for a line longer than kMaxLine or one past kMaxDocument (then failed).
     bool next(std::string *line);
     // The next line that is not blank; false at the end of the stream.
     bool nextContent(std::string *line);
@@ -63,6 +67,11 @@ class PlxReader {
     // Longest line and longest multi-line text accepted.
     static constexpr size_t kMaxLine = 1 << 20;
     static constexpr size_t kMaxText = 1 << 20;
+    // Largest document, and most lines of a keyword block, accepted: far above anything the
+    // window writes, and low enough that a file that never ends (a link to a device, a pipe)
+    // is refused instead of read for ever.
+    static constexpr size_t kMaxDocument = 16 << 20;
+    static constexpr int kMaxBlockLines = 100000;
 
   private:
     // The next content line split into its first word and the rest; fails at the end.
@@ -73,6 +82,8 @@ class PlxReader {
     FILE *_stream;
     std::string _name;
     int _line = 0;
+    size_t _bytes = 0;
+    std::string _block;  // the positional block being read ("" between blocks)
     std::string _error;
 };
 

@@ -55,7 +55,7 @@ std::string QuotedFieldText(std::string_view text, size_t max) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"')
             c = '\'';
-        else if (u < 0x20 || u == 0x7F)
+        else if (u < 0x20 || u >= 0x7F)
             c = ' ';
     }
     return out;

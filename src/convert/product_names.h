@@ -28,9 +28,10 @@ void CleanProductName(std::string *name);
 // Every character but the last that is not an ASCII letter or digit becomes "_" (a short name).
 void CleanShortName(std::string *name);
 
-// A name or unit text made safe for a quoted CSV field and a quoted label value: a double quote
-// becomes a single quote and every control character (CR and LF among them) a blank; commas and
-// everything else stay. The result is cut to `max` characters.
+// A text made safe for a quoted CSV field (names, units) and for every quoted label value: a
+// double quote becomes a single quote, and every control character (CR and LF among them, DEL)
+// and every byte above 127 a blank; commas and everything else stay. The result is cut to `max`
+// characters.
 std::string QuotedFieldText(std::string_view text, size_t max);
 
 // The CSV name of a product name: ".CSV" appended unless the name already holds ".CSV".

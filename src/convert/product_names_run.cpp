@@ -11,14 +11,16 @@
 #include "convert/tab_data.h"
 
 void format_fname(Pallasitedata *doc, std::string *out, uint8_t prefix_flag) {
-    const OrveTime *t = doc->timeRecord();
+    // The start the run uses: a second of day at or past 86400 (as "-BTime" may give) is moved
+    // into the following days, so that the name shows the date and time of START_TIME.
+    int16_t by, bd, ey, ed;
+    int32_t bs, bns, es, ens;
+    get_time(doc, &by, &bd, &bs, &bns, &ey, &ed, &es, &ens);
     const EX_INFO *ex = ex_info_table.current;
     const std::string short_name =
         ex && ex->tab_data_count > 0 ? ex->tab_data_array[0].short_name : std::string();
-    *out = RawProductName(prefix_flag ? doc->pdsData()->fileNamePrefix() : "",
-                          static_cast<int16_t>(t->startYear), static_cast<int16_t>(t->startDay),
-                          t->slots[kTimeStart].value, short_name, doc->pdsData()->fileVersion(),
-                          ex ? ex->smp_id : 0);
+    *out = RawProductName(prefix_flag ? doc->pdsData()->fileNamePrefix() : "", by, bd, bs,
+                          short_name, doc->pdsData()->fileVersion(), ex ? ex->smp_id : 0);
 }
 
 int32_t overwrite_file(Pallasitedata *doc, const char *file) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
 #include "convert/continuation.h"
 #include "convert/data_format.h"
 #include "convert/dsrc_data.h"
@@ -18,6 +19,7 @@
 #include "convert/playback.h"
 #include "convert/product_names.h"
 #include "convert/run_codes.h"
+#include "convert/startup.h"
 #include "convert/tab_data.h"
 #include "describe/pidf.h"
 #include "describe/vidf.h"
@@ -25,7 +27,6 @@
 #include "promote/promote.h"
 #include "promote/promote_api.h"
 #include "util/linklist.h"
-#include "config/config.h"
 #include "util/utilities.h"
 
 namespace {
@@ -144,8 +145,9 @@ int PLX_check_orve_data_online(Pallasitedata *doc, uint32_t data_key, int mode) 
     int16_t by, bd, ey, ed;
     int32_t bs, bns, es, ens;
     get_time(doc, &by, &bd, &bs, &bns, &ey, &ed, &es, &ens);
-    const auto bms = static_cast<uint32_t>(bs * 1000 + bns / 1000000);
-    const auto ems = static_cast<uint32_t>(es * 1000 + ens / 1000000);
+    // In 64 bits: a real-time (negative) start is not normalised and may be far from the day.
+    const auto bms = static_cast<uint32_t>(int64_t{bs} * 1000 + bns / 1000000);
+    const auto ems = static_cast<uint32_t>(int64_t{es} * 1000 + ens / 1000000);
     doc->createPromote();
     Promote *promote = doc->promote();
     PromoteSetStatusWindow(promote, doc->interactive() ? 1 : 0);
@@ -373,6 +375,6 @@ void create_PDS_data(Pallasitedata *doc) {
                   "The number of data samples changed during the time period selected; the run "
                   "that was to convert the rest of the period could not be started or failed.");
         if (!doc->interactive())
-            std::exit(1);
+            std::exit(kExitContinuationFailed);
     }
 }

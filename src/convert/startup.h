@@ -21,10 +21,14 @@ extern char programPath[kProgramPathSize];
 // Copies path into programPath; a path of kProgramPathSize characters or more leaves it empty.
 void SetProgramPath(const char *path);
 
-// Exit statuses of start-up besides 0 (success), 1 (invalid "-BTime"/"-ETime"), 2 and 3
-// (configuration missing or unreadable) and -1 (batch set-up or conversion failure): a part of
-// the program this build does not hold (the window) was asked for.
+// Exit statuses besides 0 (success), 1 (invalid "-BTime"/"-ETime", or no display for the
+// window), 2 and 3 (configuration missing or unreadable) and -1 (batch set-up or conversion
+// failure, or a catalogue that cannot be opened):
+// a part of the program this build does not hold (the window) was asked for;
 constexpr int kExitUnavailable = 4;
+// a batch run wrote its product, but the run that was to convert the rest of the period after a
+// change of samples per record could not be started or failed.
+constexpr int kExitContinuationFailed = 5;
 
 // Name of the file a batch run reads for the "-FName" word: a name that ends in ".ans" is an
 // answer file (written by a continuation run, deleted once read) and is taken as it is; any other

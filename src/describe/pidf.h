@@ -224,8 +224,8 @@ int PidfTableChain(uint32_t data_key, uint32_t section, int32_t index1, int32_t 
                    std::vector<uint8_t> *table_numbers, std::vector<uint32_t> *operators);
 
 // The unit numbers of entry `index` of the section, allocated with malloc (the caller frees
-// it), or null with *status set: the PIDF code, -538 for a unit count of 0 or below, 0 when
-// memory ran out. *count receives the unit count.
+// it), or null with *status set: the PIDF code, -538 for a unit count of 0 or below or beyond
+// the longest list a description holds, 0 when memory ran out. *count receives the unit count.
 int32_t *max_dunits(uint32_t data_key, const char *extension, uint32_t section, int32_t index,
                     int32_t *status, int32_t *count);
 // The scan-unit numbers of the sensor's scan block: 1 with *units allocated with malloc (the

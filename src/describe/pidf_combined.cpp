@@ -454,9 +454,9 @@ int get_app_oper(uint32_t data_key, const char *, uint32_t section, int32_t inde
 namespace {
 
 // The unit count of entry `index` of the section (item 17) into *count, and when it is above 0
-// the unit numbers (item 19) as many as it says; slots the file left empty read 0. A count above
-// the largest list a description can hold gets no table: 0, as when memory cannot be had (a
-// one-line file would otherwise ask for gigabytes).
+// the unit numbers (item 19) as many as it says; slots the file left empty read 0. A count of 0
+// or below, or above the largest list a description can hold (a one-line file would otherwise
+// ask for gigabytes), is the file's fault: -538, the format error of the unit count.
 int UnitList(uint32_t data_key, uint32_t section, int32_t index, int32_t *count,
              std::vector<int32_t> *units) {
     pidf_detail::QueryScope scope;
@@ -467,7 +467,7 @@ int UnitList(uint32_t data_key, uint32_t section, int32_t index, int32_t *count,
     if (*count <= 0)
         return PIDF_BAD_NUM_UNITS;
     if (*count > pidf_detail::kMaxListLength)
-        return 0;
+        return PIDF_BAD_NUM_UNITS;
     std::vector<int32_t> values;
     r = PidfReadInts(data_key, section, index, -1, PIDF_UNIT_NUMBERS, &values);
     if (r != 1)

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -40,21 +41,29 @@ const char kFieldSeparators[] = " \t\n\r:";
 const char *gEndKeyword = "END";
 
 // Reads one line of the stream into line (cut to kMaxFieldLine characters, the newline kept
-// when it fits). The buffer is zero-filled behind the text so that untok can look one character
-// past the text's terminator. Returns false at end of file.
-bool ReadFieldLine(FILE *stream, std::vector<char> &line) {
+// when it fits), reading no more than *budget bytes (which it lowers by what it read). The
+// buffer is zero-filled behind the text so that untok can look one character past the text's
+// terminator. Returns kNoLine at end of file, kCutLine when the budget ran out before the
+// line's end.
+enum LineRead { kNoLine, kLine, kCutLine };
+LineRead ReadFieldLine(FILE *stream, std::vector<char> &line, size_t *budget) {
     std::fill(line.begin(), line.end(), '\0');
     size_t length = 0;
     int c = 0;
     bool any = false;
     while ((c = std::getc(stream)) != EOF) {
+        if (*budget == 0) {
+            std::ungetc(c, stream);
+            return kCutLine;
+        }
+        --*budget;
         any = true;
         if (length < kMaxFieldLine)
             line[length++] = static_cast<char>(c);
         if (c == '\n')
             break;
     }
-    return any;
+    return any ? kLine : kNoLine;
 }
 
 // Value of a numeric field token as atoi reads it (0 for no value), without atoi's undefined
@@ -88,8 +97,15 @@ namespace {
 
 int ParseFieldsCore(FILE *stream, void *base, const FieldDesc *table, const char *endKeyword,
                     ParseFieldsCount *count) {
+    int maxLines = INT_MAX;
+    size_t budget = SIZE_MAX;
     if (count) {
-        *count = ParseFieldsCount{};
+        maxLines = count->maxLines;
+        budget = count->maxBytes;
+        ParseFieldsCount fresh;
+        fresh.maxLines = count->maxLines;
+        fresh.maxBytes = count->maxBytes;
+        *count = std::move(fresh);
         int rows = 0;
         while (table && table[rows].keyword)
             ++rows;
@@ -97,11 +113,29 @@ int ParseFieldsCore(FILE *stream, void *base, const FieldDesc *table, const char
     }
     if (!stream)
         return 0;
+    const size_t start = budget;
     // Text, its terminator and a second zero byte for untok.
     std::vector<char> line(kMaxFieldLine + 2);
-    while (ReadFieldLine(stream, line)) {
-        if (count)
+    int lines = 0;
+    for (;;) {
+        // A bound met before the end line stops the read; a line that the byte bound cut is
+        // counted (the fault lies in it) but not taken.
+        if (lines >= maxLines) {
+            if (count)
+                count->limitMet = true;
+            return 0;
+        }
+        const LineRead read = ReadFieldLine(stream, line, &budget);
+        if (read == kNoLine)
+            return 0;
+        ++lines;
+        if (count) {
             ++count->lines;
+            count->bytes = start - budget;
+            count->limitMet = read == kCutLine;
+        }
+        if (read == kCutLine)
+            return 0;
         char *save = nullptr;
         char *keyword = strtok_r(line.data(), kFieldSeparators, &save);
         if (!keyword || keyword[0] == '#')

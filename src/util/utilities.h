@@ -2,7 +2,9 @@
 // reader, line and string helpers, string and integer arrays, directory creation.
 #pragma once
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,16 +31,24 @@ constexpr size_t kParseFieldTextSize = 256;
 // Returns 0.
 int ParseFields(FILE *stream, void *base, const FieldDesc *table);
 int ParseFieldsUntil(FILE *stream, void *base, const FieldDesc *table, const char *endKeyword);
-// What a counted read saw: whether its end line was met (false: the stream ended first), the
-// lines it consumed (the end line included; a line cut at 1023 characters counts once), and per
-// table row the line (1-based, counted from the read's first line) that last called the row's
-// setter, 0 when none did.
+// What a counted read saw: whether its end line was met (false: the stream ended first, or a
+// limit stopped the read), the lines and bytes it consumed (the end line included; a line cut at
+// 1023 characters counts once), and per table row the line (1-based, counted from the read's
+// first line) that last called the row's setter, 0 when none did. The caller may bound the read
+// before it starts: it stops with limitMet set once it has read maxLines lines or maxBytes
+// bytes (by default neither is bounded), so that a stream that never ends (a device, a pipe)
+// cannot hold it.
 struct ParseFieldsCount {
+    int maxLines = INT_MAX;
+    size_t maxBytes = SIZE_MAX;
     bool endMet = false;
+    bool limitMet = false;
     int lines = 0;
+    size_t bytes = 0;
     std::vector<int> rowLines;
 };
-// As ParseFields, reporting what it saw into `count` (which may be null).
+// As ParseFields, within the bounds of `count` and reporting what it saw into it (which may be
+// null: no bounds).
 int ParseFieldsCounted(FILE *stream, void *base, const FieldDesc *table, ParseFieldsCount *count);
 // Address of the process-wide end keyword ("END").
 const char *const *ParseFieldsEndKeyword();

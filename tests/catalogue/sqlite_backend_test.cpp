@@ -81,17 +81,20 @@ TEST(SQLiteStartTest, UnsetDataDirectoryIsRefused) {
     }
 }
 
+// A file of text and an empty file (which SQLite itself would take for an empty database) are
+// both refused with the file's path and SQLite's "file is not a database".
 TEST(SQLiteStartTest, FileThatIsNoDatabaseIsRefusedAtStart) {
-    TempDirectory dir;
-    pallasite::testing::WriteFile(dir.file("orve.db3"), std::string(4096, 'x'));
-    auto child = StartInChild("sqlite", dir.path());
-    EXPECT_EQ(child.exitStatus, 255);
-    EXPECT_EQ(child.out.rfind("SQLite_dbInitialize: ERROR: Can not open ORVE database - "
-                              "sqlite3_open - " +
-                                  dir.file("orve.db3") + ": ",
-                              0),
-              0u)
-        << child.out;
+    for (const std::string &content : {std::string(4096, 'x'), std::string()}) {
+        SCOPED_TRACE(content.size());
+        TempDirectory dir;
+        pallasite::testing::WriteFile(dir.file("orve.db3"), content);
+        auto child = StartInChild("sqlite", dir.path());
+        EXPECT_EQ(child.exitStatus, 255);
+        EXPECT_EQ(child.out,
+                  "SQLite_dbInitialize: ERROR: Can not open ORVE database - "
+                  "sqlite3_open - " +
+                      dir.file("orve.db3") + ": file is not a database!\n" + kAdvice);
+    }
 }
 
 TEST(SQLiteStartTest, OpensTheNamedFileAndOnlyOnce) {

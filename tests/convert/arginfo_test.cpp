@@ -37,6 +37,19 @@ TEST(ArgTimeTest, TimeSyntax) {
         {"1999/365:23:59:59.001", true, {1999, 365, 86399, 1000000}},
         // Parts are read as atoi reads them, without a range check.
         {"2005/1:0:0:90000", true, {2005, 1, 90000, 0}},
+        // 34 x 3600 + 30 x 60 = 124200: an hour of 24 or more stays a time (of a later day).
+        {"2026/044:34:30:00", true, {2026, 44, 124200, 0}},
+        // The second of day must be a signed 32-bit number: 2147483647 is the largest.
+        {"2026/045:00:00:2147483647", true, {2026, 45, 2147483647u, 0}},
+        // 10 x 3600 + 2147483647 = 2147519647 passes 2^31 - 1; 596524 x 3600 = 2147486400 too.
+        {"2026/045:10:00:2147483647", false, {}},
+        {"2026/045:596524:00:00", false, {}},
+        // A part that is no 32-bit number is refused, not taken modulo 2^32 (4294967296 would
+        // read as 0) ...
+        {"2026/045:10:00:4294967296", false, {}},
+        {"2026/045:10:-2147483649:00", false, {}},
+        // ... nor is a second of day below -2^31: -596524 x 3600 = -2147486400.
+        {"2026/045:-596524:00:00", false, {}},
         // Delimiters in a row count as one, as for successive strtok calls; a part that
         // starts with another delimiter reads as 0.
         {"2005/100::10:20:30", true, {2005, 100, 37230, 0}},

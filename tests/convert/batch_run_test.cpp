@@ -385,14 +385,14 @@ TEST_F(BatchRunTest, ChangeOfSamplesContinuesInASecondProduct) {
 
 // The continuation run fails (the program is started under the name of a stand-in that exits
 // with 3): the first product stays complete, and the run tells that the rest of the period is
-// missing after announcing the product and ends with status 1.
-TEST_F(BatchRunTest, FailedContinuationEndsTheRunWithStatusOne) {
+// missing after announcing the product and ends with a status of its own, 5.
+TEST_F(BatchRunTest, FailedContinuationEndsTheRunWithStatusFive) {
     Write({.secondFileSteps = 4});
     const std::string child = dir_.file("child"), log = dir_.file("child.log");
     WriteFile(child, "#!/bin/sh\necho \"$@\" > '" + log + "'\nexit 3\n");
     std::filesystem::permissions(child, std::filesystem::perms::owner_all);
     const ProgramOutput run = Run({}, child);
-    EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+    EXPECT_EQ(run.exitStatus, 5) << run.out << run.err;
     EXPECT_EQ(ReadFile(log).substr(0, 7), "-FName ");
     const std::vector<std::string> products = Products(run);
     ASSERT_EQ(products.size(), 1u) << run.out;

@@ -6,7 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "convert/product_stream.h"
 #include "orve/orve.h"
+#include "test_env.h"
 
 namespace {
 
@@ -146,6 +148,29 @@ TEST(CsvWriter, AFullDiskIsReported) {
     csv.DataRow(1, "n", "u", &v, 1, 0.0f);
     EXPECT_FALSE(csv.ok());
     std::fclose(full);
+}
+
+// A product stream holds 64 KiB (65536 bytes) before its first write to the file: 60000 bytes of
+// rows are still all in the buffer (with the C library's default of 4 KiB the file would already
+// hold 57344 of them), and the close writes them whole. A close that cannot write is reported.
+TEST(ProductStream, HoldsSixtyFourKibibytesAndReportsAFailedClose) {
+    pallasite::testing::TempDirectory dir;
+    const std::string path = dir.file("P.CSV");
+    FILE *stream = OpenProductStream(path.c_str());
+    ASSERT_NE(stream, nullptr);
+    const std::string row = std::string(98, 'x') + "\r\n";  // 100 bytes
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(std::fwrite(row.data(), 1, row.size(), stream), row.size());
+    EXPECT_EQ(pallasite::testing::ReadFile(path).size(), 0u);
+    EXPECT_EQ(CloseProductStream(stream), 0);
+    EXPECT_EQ(pallasite::testing::ReadFile(path).size(), 60000u);
+
+    FILE *full = OpenProductStream("/dev/full");
+    if (!full)
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(std::fwrite(row.data(), 1, row.size(), full), row.size());  // buffered
+    EXPECT_NE(CloseProductStream(full), 0);
+    EXPECT_EQ(OpenProductStream((dir.file("missing") + "/P.CSV").c_str()), nullptr);
 }
 
 }  // namespace

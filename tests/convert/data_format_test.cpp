@@ -22,13 +22,31 @@ TEST(DataFormat, ParsesLetterWidthAndPrecision) {
         ValueKind kind;
         int width, precision, item_bytes;
     } cases[] = {
-        {"E13.6", ValueKind::Exponent, 13, 6, 14}, {"E", ValueKind::Exponent, 0, -1, 14},
-        {"E.6", ValueKind::Exponent, 0, 6, 14},    {"I", ValueKind::Integer, 0, -1, 12},
-        {"I5", ValueKind::Integer, 5, -1, 12},     {"I6", ValueKind::Integer, 6, -1, 12},
-        {"F10.3", ValueKind::Fixed, 10, 3, 15},    {"F8.3", ValueKind::Fixed, 8, 3, 15},
-        {"F", ValueKind::Fixed, 0, -1, 18},        {"G10.4", ValueKind::Fixed, 10, 4, 12},
-        {"E13.", ValueKind::Exponent, 13, 0, 8},   {"I12", ValueKind::Integer, 12, -1, 12},
-        {"E28.20", ValueKind::Exponent, 28, 20, 28}, {"F32.20", ValueKind::Fixed, 32, 20, 32},
+        {"E13.6", ValueKind::Exponent, 13, 6, 14},
+        {"E", ValueKind::Exponent, 0, -1, 14},
+        {"E.6", ValueKind::Exponent, 0, 6, 14},
+        {"I", ValueKind::Integer, 0, -1, 12},
+        {"I5", ValueKind::Integer, 5, -1, 12},
+        {"I6", ValueKind::Integer, 6, -1, 12},
+        {"F10.3", ValueKind::Fixed, 10, 3, 15},
+        {"F8.3", ValueKind::Fixed, 8, 3, 15},
+        {"F", ValueKind::Fixed, 0, -1, 18},
+        {"G10.4", ValueKind::Fixed, 10, 4, 12},
+        {"I12", ValueKind::Integer, 12, -1, 12},
+        {"E28.20", ValueKind::Exponent, 28, 20, 28},
+        {"F32.20", ValueKind::Fixed, 32, 20, 32},
+        // A width above the rule's value is the item's width: E13. is 0 + 8 = 8 by the rule but
+        // writes 13 bytes; E28.1 (1 + 8 = 9), F32.1 (1 + 12 = 13) and E20.6 (6 + 8 = 14) write
+        // 28, 32 and 20.
+        {"E13.", ValueKind::Exponent, 13, 0, 13},
+        {"E28.1", ValueKind::Exponent, 28, 1, 28},
+        {"F32.1", ValueKind::Fixed, 32, 1, 32},
+        {"E20.6", ValueKind::Exponent, 20, 6, 20},
+        // "I" with a precision writes that many digits and maybe a sign: I12.20 needs 21, I5.11
+        // 12 (as the rule), I.15 16.
+        {"I12.20", ValueKind::Integer, 12, 20, 21},
+        {"I5.11", ValueKind::Integer, 5, 11, 12},
+        {"I.15", ValueKind::Integer, 0, 15, 16},
     };
     for (const Case &c : cases) {
         DataFormat f;

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "odl_reader.h"
+
 namespace {
+
+using pallasite::testing::OdlLabel;
+using pallasite::testing::ParseOdl;
 
 LabelContent Content() {
     LabelContent c;
@@ -73,6 +78,12 @@ TEST(LabelWriter, SpreadsheetByteCounts) {
         {"F", 1, false, "18", "18     /* including delimiters */", "186", "7", "ASCII_REAL"},
         {"E", 1, false, "14", "14     /* including delimiters */", "182", "7", "ASCII_REAL"},
         {"G10.4", 1, false, "12", "12     /* including delimiters */", "180", "7", "ASCII_REAL"},
+        // Wide formats count their width: 2 x 28 + 1 = 57, 57 + 168 = 225; with the quality
+        // column 225 + 28 + 1 = 254. I12.20: 2 x 21 + 1 = 43, 43 + 168 = 211.
+        {"E28.1", 2, false, "28", "57     /* including delimiters */", "225", "7", "ASCII_REAL"},
+        {"E28.1", 2, true, "28", "57     /* including delimiters */", "254", "8", "ASCII_REAL"},
+        {"I12.20", 2, false, "21", "43     /* including delimiters */", "211", "7",
+         "ASCII_INTEGER"},
     };
     for (const Case &c : cases) {
         LabelContent content = Content();
@@ -186,6 +197,48 @@ TEST(LabelWriter, SettingsAreUpperCasedButNotTheTexts) {
     EXPECT_NE(label.find("\r\n    desc text\"\r\n"), std::string::npos);
     EXPECT_NE(label.find("^SPREADSHEET            = \"MAG20080011230NTS01.CSV\"\r\n"),
               std::string::npos);
+}
+
+// Every quoted value is made safe as the CSV's names are: a double quote becomes a single quote,
+// control characters and bytes above 127 a blank; NOTE and DESCRIPTION keep their lines. The
+// label still reads as ODL, with the cleaned texts as its values.
+TEST(LabelWriter, QuotedValuesAreMadeSafe) {
+    LabelContent c = Content();
+    c.data_set_id = "ds \"1\"\tx";
+    c.file_name_prefix = "p\"";
+    c.short_name = "a\x1b\"";
+    c.instrument_host_name = "host\r\nname";
+    c.instrument_host_id = "h\xe9";
+    c.instrument_name = "inst\x7f";
+    c.instrument_id = "i\"d";
+    c.mission_name = "m\"";
+    c.target_name = "\"earth\"";
+    c.target_type_name = "N/A";
+    c.producer_id = "team\x01";
+    c.producer_full_name = "J\xc3\xa9r\xc3\xb4me";
+    c.note = "first \"line\"\tend\r\nsecond\x1b line\n";
+    c.description = "one\rtwo \xff";
+    const std::string label = BuildLabel(c);
+    OdlLabel odl;
+    std::string error;
+    ASSERT_TRUE(ParseOdl(label, &odl, &error)) << error << "\n" << label;
+    const std::pair<const char *, const char *> want[] = {
+        {"DATA_SET_ID", "DS '1' X"},
+        {"STANDARD_DATA_PRODUCT_ID", "P'_A '"},
+        {"INSTRUMENT_HOST_NAME", "HOST  NAME"},
+        {"INSTRUMENT_HOST_ID", "H "},
+        {"INSTRUMENT_NAME", "INST "},
+        {"INSTRUMENT_ID", "I'D"},
+        {"MISSION_NAME", "M'"},
+        {"TARGET_NAME", "'EARTH'"},
+        {"PRODUCER_ID", "TEAM "},
+        {"PRODUCER_FULL_NAME", "J  R  ME"},
+        // The lines of the texts, each indented by four blanks.
+        {"NOTE", "\r\n    first 'line' end\r\n    second  line"},
+        {"DESCRIPTION", "\r\n    one\r\n    two  "},
+    };
+    for (const auto &[keyword, value] : want)
+        EXPECT_EQ(odl.Value(keyword), value) << keyword;
 }
 
 TEST(LabelWriter, KeywordLinesBreakAt78) {

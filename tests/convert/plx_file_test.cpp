@@ -295,6 +295,77 @@ TEST_F(PlxFileTest, DamagedFilesAreRefusedWithFileAndLine) {
     }
 }
 
+// A stream that gives `head` and then `fill` for ever, as a link to a device or a pipe that is
+// never closed would (fopencookie: nothing is stored).
+struct EndlessText {
+    std::string head;
+    char fill;
+    size_t at = 0;
+};
+
+ssize_t ReadEndless(void *cookie, char *buf, size_t size) {
+    auto *e = static_cast<EndlessText *>(cookie);
+    for (size_t i = 0; i < size; ++i, ++e->at)
+        buf[i] = e->at < e->head.size() ? e->head[e->at] : e->fill;
+    return static_cast<ssize_t>(size);
+}
+
+// Reads a document from an endless stream; its error.
+std::string ReadEndlessDocument(const std::string &head, char fill) {
+    EndlessText text{head, fill};
+    cookie_io_functions_t io{};
+    io.read = ReadEndless;
+    FILE *stream = fopencookie(&text, "r", io);
+    EXPECT_NE(stream, nullptr);
+    if (!stream)
+        return "";
+    Pallasitedata doc;
+    EXPECT_EQ(doc.read(stream, "endless"), -1);
+    std::fclose(stream);
+    return doc.readError();
+}
+
+// A document that never ends is read up to 16 MiB (16777216 bytes) and a keyword block up to
+// 100,000 lines; past either the reader fails, naming the block that is not ended.
+TEST_F(PlxFileTest, DocumentThatNeverEndsIsRefused) {
+    const std::string golden = GoldenDocumentText();
+    const std::string source = golden.substr(0, golden.find("OrveSource"));
+    const int source_line = static_cast<int>(Lines(source).size()) + 1;
+    const size_t pds = golden.find("   TARGET_TYPE");
+    ASSERT_EQ(Lines(golden.substr(0, pds)).size(), 9u);
+    struct Case {
+        std::string head;
+        char fill;
+        std::string error;
+    } cases[] = {
+        // A link to /dev/zero: one line without end, 16 MiB into the time block.
+        {"", '\0',
+         "endless:1: the time block (ORVE_TIME) is not ended by END: the document is longer "
+         "than 16777216 bytes"},
+        // A second line without end.
+        {"ORVE_TIME\n", '#',
+         "endless:2: the time block (ORVE_TIME) is not ended by END: the "
+         "document is longer than 16777216 bytes"},
+        // Lines without END: the block's line 100000 is the last read.
+        {"ORVE_TIME\n#", '\n',
+         "endless:100000: the time block (ORVE_TIME) is not ended by END within 100000 lines"},
+        {source + "OrveSource\n", '\n',
+         "endless:" + std::to_string(source_line + 99999) +
+             ": the source block (OrveSource) is not ended by END within 100000 lines"},
+        // Blank lines inside a positional block: the document's size ends it. The head is
+        // `pds` bytes in 9 lines, and every byte after it a line of its own, so byte 16777217,
+        // the first past the bound, is line 9 + 16777217 - pds.
+        {golden.substr(0, pds), '\n',
+         "endless:" + std::to_string(9 + 16777217 - pds) +
+             ": the block PDS_ATTRIBUTES_V1 is not ended: the document is longer than 16777216 "
+             "bytes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(ReadEndlessDocument(c.head, c.fill), c.error);
+    }
+}
+
 // Every cut of the golden file fails and changes nothing, except the cut of the final newline
 // and a cut right after the SCF_INPUT_VAR line (an older file), with or without its newline.
 TEST_F(PlxFileTest, TruncationSweep) {

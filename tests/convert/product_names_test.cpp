@@ -56,6 +56,8 @@ TEST(ProductNames, ShortNameKeepsItsLastCharacter) {
 
 TEST(ProductNames, QuotedFieldTextReplacesQuotesAndControlCharacters) {
     EXPECT_EQ(QuotedFieldText("say \"hi\",\r\nnow\t\x7f", 49), "say 'hi',  now  ");
+    // Bytes above 127 (each byte of a UTF-8 letter) become blanks too: the products are ASCII.
+    EXPECT_EQ(QuotedFieldText("\xc2\xb5T \x80\xff~", 49), "  T   ~");
     EXPECT_EQ(QuotedFieldText(std::string(60, 'x'), 49).size(), 49u);
 }
 

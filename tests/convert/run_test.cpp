@@ -17,10 +17,12 @@
 #include "conversion_fixture.h"
 #include "convert/continuation.h"
 #include "convert/label_writer.h"
+#include "convert/pds_data.h"
 #include "convert/run.h"
 #include "convert/run_codes.h"
-#include "orve/orve.h"
 #include "convert/tab_data.h"
+#include "odl_reader.h"
+#include "orve/orve.h"
 #include "test_env.h"
 
 namespace {
@@ -29,17 +31,19 @@ using pallasite::testing::ConversionFixture;
 using pallasite::testing::CsvFieldCount;
 using pallasite::testing::CsvRows;
 using pallasite::testing::LabelValue;
+using pallasite::testing::OdlLabel;
 using pallasite::testing::OrveDataFile;
 using pallasite::testing::OrveDataRecord;
 using pallasite::testing::OrveHeader;
 using pallasite::testing::OrveHeaderFile;
 using pallasite::testing::OrveLayout;
+using pallasite::testing::ParseOdl;
 using pallasite::testing::PathExists;
 using pallasite::testing::ReadFile;
 using pallasite::testing::ScopedEnv;
 using pallasite::testing::TempDirectory;
-using pallasite::testing::VidfModel;
 using pallasite::testing::VidfCalSet;
+using pallasite::testing::VidfModel;
 using pallasite::testing::VidfStatus;
 using pallasite::testing::WriteFile;
 
@@ -196,6 +200,118 @@ TEST_F(RunTest, GoldenProductOfTwoItems) {
     ExpectConsistentProduct(f, 6);
     EXPECT_EQ(f.notices(), (std::vector<std::string>{
                                "Status: The file T20010100100CNTS01.CSV has been generated."}));
+}
+
+// The fields of a CSV row whose quoted texts hold no comma.
+std::vector<std::string> Fields(const std::string &row) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t comma; (comma = row.find(',', start)) != std::string::npos; start = comma + 1)
+        fields.push_back(row.substr(start, comma - start));
+    fields.push_back(row.substr(start));
+    return fields;
+}
+
+// For each DATA_FORMAT, with values that fit it (0 to 25): the label's byte counts hold the
+// product: every value fits in ITEM_BYTES, the VALUES field (its values and the commas between
+// them) in that field's BYTES, and every row with its CR LF in ROW_BYTES.
+TEST_F(RunTest, LabelByteCountsHoldEveryRowOfWideFormats) {
+    const struct {
+        const char *format;
+        unsigned long item_bytes;
+    } cases[] = {
+        {"E13.6", 14},   // the rule: 6 + 8
+        {"F7.1", 13},    // 1 + 12
+        {"I5", 12},      // 12
+        {"E28.1", 28},   // the width: 1 + 8 = 9 is too small for "%28.1e"
+        {"F32.1", 32},   // 1 + 12 = 13 < 32
+        {"E20.6", 20},   // 6 + 8 = 14 < 20
+        {"I12.20", 21},  // "%12.20d" writes 20 digits and maybe a sign
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        ConversionFixture f(Model(), kLayout);
+        OneFile(f, 3);
+        Pidf(f);
+        f.AddItem(0);
+        f.AddItem(1);
+        f.doc().pdsData()->setDataFormat(c.format);
+        f.Period(kYear, kDay, 3600, 3700);
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        OdlLabel label;
+        std::string error;
+        ASSERT_TRUE(ParseOdl(f.Product(".LBL"), &label, &error)) << error;
+        const std::vector<std::string> bytes = label.Find("SPREADSHEET/FIELD", "BYTES");
+        ASSERT_EQ(bytes.size(), 8u);  // the quality column is on
+        const unsigned long item_bytes =
+            std::stoul(label.Find("SPREADSHEET/FIELD", "ITEM_BYTES").at(0));
+        const unsigned long items = std::stoul(label.Find("SPREADSHEET/FIELD", "ITEMS").at(0));
+        const unsigned long values_bytes = std::stoul(bytes[6]);
+        const unsigned long row_bytes = std::stoul(label.Find("SPREADSHEET", "ROW_BYTES").at(0));
+        EXPECT_EQ(item_bytes, c.item_bytes);
+        // VALUES = n w + n - 1, ROW_BYTES = VALUES + 168 + w + 1 (the quality column).
+        EXPECT_EQ(values_bytes, items * item_bytes + items - 1);
+        EXPECT_EQ(row_bytes, values_bytes + 168 + item_bytes + 1);
+        const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
+        ASSERT_EQ(rows.size(), 6u);
+        for (const std::string &row : rows) {
+            const std::vector<std::string> fields = Fields(row);
+            ASSERT_EQ(fields.size(), 6 + items + 1) << row;
+            std::string values;
+            for (size_t i = 6; i < 6 + items; ++i) {
+                EXPECT_LE(fields[i].size(), item_bytes) << fields[i];
+                values += (i > 6 ? "," : "") + fields[i];
+            }
+            EXPECT_LE(values.size(), values_bytes) << values;
+            EXPECT_LE(row.size() + 2, row_bytes) << row;
+        }
+    }
+}
+
+// Quotes, control characters and bytes above 127 in the label settings and in the PIDF's short
+// description of the first item's unit are made safe as the CSV's names are; the NOTE keeps its
+// lines; the label reads as ODL with the cleaned texts.
+TEST_F(RunTest, LabelTextsFromSettingsAndPidfAreMadeSafe) {
+    ConversionFixture f(Model(), kLayout);
+    OneFile(f, 1);
+    f.pidf().AddUnit(3,
+                     {.short_description = "n\"\"", .long_description = "counts", .label = "1/s"});
+    f.pidf().AddSensor({.name = "Alpha", .group = 1, .units = {3}, .source = 'V'});
+    f.pidf().AddSensor({.name = "Beta", .group = 1, .units = {3}, .source = 'V'});
+    f.AddItem(0);
+    PDS_Data *pds = f.doc().pdsData();
+    pds->setFileNamePrefix("t");
+    pds->setDataSetId("set \"A\"\x1b");
+    pds->setMissionName("M\tX\xe9");
+    pds->setNote("first \"line\"\r\nsecond\ttab");
+    pds->setDescription("d\x01");
+    f.doc().setReturnDataQuality(0);
+    f.Period(kYear, kDay, 3600, 3700);
+    ASSERT_EQ(f.Run(), 0) << f.error();
+    // The short name n"" keeps its last character ("n_\""); the product name cleans it.
+    EXPECT_EQ(f.ProductName(), "T20010100100N__S01");
+    OdlLabel label;
+    std::string error;
+    ASSERT_TRUE(ParseOdl(f.Product(".LBL"), &label, &error)) << error;
+    EXPECT_EQ(label.Value("DATA_SET_ID"), "SET 'A' ");
+    EXPECT_EQ(label.Value("STANDARD_DATA_PRODUCT_ID"), "T_N_'");
+    EXPECT_EQ(label.Value("MISSION_NAME"), "M X ");
+    EXPECT_EQ(label.Value("NOTE"), "\r\n    first 'line'\r\n    second tab");
+    EXPECT_EQ(label.Value("DESCRIPTION"), "\r\n    d ");
+}
+
+// A start whose second of day passes the day ("-BTime 2001/009:25:00:00" gives 90000 on day 9)
+// is the run's start at day 10, 01:00: the product is named from that, as its label starts.
+TEST_F(RunTest, ProductIsNamedFromTheNormalisedStart) {
+    ConversionFixture f(Model(), kLayout);
+    OneFile(f, 3);
+    Pidf(f);
+    f.AddItem(0);
+    f.doc().pdsData()->setFileNamePrefix("t");
+    f.Period(kYear, kDay - 1, 86400 + 3600, 86400 + 3700);  // 25:00:00 to 25:01:40
+    ASSERT_EQ(f.Run(), 0) << f.error();
+    EXPECT_EQ(f.ProductName(), "T20010100100CNTS01");
+    EXPECT_EQ(LabelValue(f.Product(".LBL"), "START_TIME"), "2001-010T01:00:00.000");
 }
 
 TEST_F(RunTest, ErrorsBeforeTheProductTouchNoFile) {
@@ -460,6 +576,31 @@ TEST_F(RunTest, AChangeOfSamplesContinuesInAChildRun) {
         else
             EXPECT_EQ(f.notices().back().substr(0, 12), "User Beware:");
     }
+}
+
+// The answer file of the continuation cannot be written (TEMP names no directory): the run
+// ends with -2028, its partial product is removed and its entries and the data library's
+// records are released, as after any other failure of the playback.
+TEST_F(RunTest, AnAnswerFileThatCannotBeWrittenEndsTheRunAndReleasesItsEntries) {
+    TempDirectory temp;
+    ConversionFixture f(Model(), kLayout);
+    OrveHeaderFile headers;
+    OrveDataFile data(kLayout);
+    const uint32_t two = headers.Add(Header({3, 5}));
+    const uint32_t three = headers.Add(Header({3, 5, 7}));
+    data.Add(Record(kFirstMs, two, 0));
+    data.Add(Record(kFirstMs + 2000, two, 1));
+    data.Add(Record(kFirstMs + 64000, three, 2, 3));
+    data.Add(OrveDataRecord::NextFile());
+    f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 70000}, headers, data);
+    Pidf(f);
+    f.AddItem(0);
+    f.Period(kYear, kDay, 3600, 3700);
+    ScopedEnv temp_env("TEMP", temp.file("missing"));  // after the fixture's own directories
+    EXPECT_EQ(f.Run(), plx_code::kAnswerFile);
+    EXPECT_TRUE(f.WorkFiles().empty());
+    EXPECT_TRUE(ex_info_table.records.empty());
+    EXPECT_EQ(ex_info_table.current, nullptr);
 }
 
 // Guest mode: each product file's removal is queued with `at`; an `at` that fails is told,

@@ -97,6 +97,10 @@ TEST_F(StartupTest, CommandLineTable) {
         // An invalid time ends the program at once with status 1, in either mode.
         {{"-BTime", "2005/100:10:20"}, 1, "\n Invalid time: 2005/100:10:20   Aborting...\n"},
         {{"-FName", "doc", "-ETime", "2005/100"}, 1, "\n Invalid time: 2005/100   Aborting...\n"},
+        // A second of day past 2^31 - 1 (36000 + 2147483647) is no time either.
+        {{"-FName", "doc", "-BTime", "2026/045:10:00:2147483647"},
+         1,
+         "\n Invalid time: 2026/045:10:00:2147483647   Aborting...\n"},
         // Without "-FName" the program opens its window (here without a display).
         {{}, 1, "", kNoDisplay},
         {{"-FName"}, 1, "\n No value for -FName.  Argument ignored.\n", kNoDisplay},

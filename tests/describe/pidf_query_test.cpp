@@ -665,8 +665,9 @@ TEST_F(PidfFixture, ListsThatCannotBeReadKeepWhatWasRead) {
     EXPECT_EQ(last, 77);
 }
 
-// A unit count far above any list the file can hold (a one-line file) gets no table, as when
-// memory cannot be had, rather than a table of gigabytes.
+// A unit count far above any list the file can hold (a one-line file) gets no table rather than
+// a table of gigabytes, and is the file's format error of the unit count (-538), so that its
+// reader is told the PIDF's own code and text.
 TEST_F(PidfFixture, HugeUnitCountGetsNoTable) {
     PidfWriter w("ABC");
     w.Int("num_sensors", 1)
@@ -678,14 +679,14 @@ TEST_F(PidfFixture, HugeUnitCountGetsNoTable) {
     w.Counts(false).Write(HomeCopy());
     int32_t status = 99, count = 0;
     EXPECT_EQ(max_dunits(key_, "", 1, 0, &status, &count), nullptr);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, -538);
     EXPECT_EQ(count, 2000000000);
     int32_t last = 77, *units = nullptr;
-    EXPECT_EQ(max_swp(key_, "", 0, &last, &units, &count), 0);
+    EXPECT_EQ(max_swp(key_, "", 0, &last, &units, &count), -538);
     EXPECT_EQ(units, nullptr);
     EXPECT_EQ(last, 77);
     std::vector<int32_t> list{1};
-    EXPECT_EQ(PidfUnitNumbers(key_, 1, 0, &list), 0);
+    EXPECT_EQ(PidfUnitNumbers(key_, 1, 0, &list), -538);
     EXPECT_TRUE(list.empty());
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -163,6 +165,45 @@ TEST_F(ParseFieldsTest, CountedReportsEndLinesAndRows) {
     CallLog log;
     ParseFieldsCounted(Open("A 1\nEND\n"), &log, table, nullptr);
     EXPECT_EQ(log.calls.size(), 1u);
+}
+
+// A bounded read stops after maxLines lines or maxBytes bytes with limitMet; a line the byte
+// bound cuts is counted but not taken, and the stream is left where the read stopped.
+TEST_F(ParseFieldsTest, CountedReadStopsAtItsBounds) {
+    const FieldDesc table[] = {{"A", 1, RecordingSetter}, {nullptr, 0, nullptr}};
+    struct Case {
+        int maxLines;
+        size_t maxBytes;
+        bool endMet, limitMet;
+        int lines;
+        size_t bytes;
+        size_t calls;
+        const char *rest;
+    };
+    // "A 1\n" is 4 bytes, "A 22\n" 5, "END\n" 4: 13 in all.
+    const Case cases[] = {
+        {INT_MAX, SIZE_MAX, true, false, 3, 13, 2, "x\n"},    // no bound (the defaults)
+        {3, 13, true, false, 3, 13, 2, "x\n"},                // bounds that the block fits
+        {2, 99, false, true, 2, 9, 2, "END\nx\n"},            // two lines read, the third not
+        {9, 7, false, true, 2, 7, 1, "2\nEND\nx\n"},          // "A 2" cut after 3 of its 5 bytes
+        {9, 4, false, true, 2, 4, 1, "A 22\nEND\nx\n"},       // the bound met at a line's start
+        {9, 0, false, true, 1, 0, 0, "A 1\nA 22\nEND\nx\n"},  // nothing may be read
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.maxLines << " " << c.maxBytes);
+        CallLog log;
+        ParseFieldsCount count;
+        count.maxLines = c.maxLines;
+        count.maxBytes = c.maxBytes;
+        FILE *f = Open("A 1\nA 22\nEND\nx\n");
+        ParseFieldsCounted(f, &log, table, &count);
+        EXPECT_EQ(count.endMet, c.endMet);
+        EXPECT_EQ(count.limitMet, c.limitMet);
+        EXPECT_EQ(count.lines, c.lines);
+        EXPECT_EQ(count.bytes, c.bytes);
+        EXPECT_EQ(log.calls.size(), c.calls);
+        EXPECT_EQ(Rest(f), c.rest);
+    }
 }
 
 TEST_F(ParseFieldsTest, UntilTakesItsOwnEndKeyword) {
