@@ -533,6 +533,26 @@ TEST(ContinuationStart, MovesToTheNextMinuteOnlyOnTheStartsDateHourAndMinute) {
     }
 }
 
+namespace {
+
+// One file whose records 0 and 1 hold two samples per sensor and record 2 three, with sensor
+// 0 as the document's item.
+void SamplesChangeAtTheThirdRecord(ConversionFixture &f) {
+    OrveHeaderFile headers;
+    OrveDataFile data(kLayout);
+    const uint32_t two = headers.Add(Header({3, 5}));
+    const uint32_t three = headers.Add(Header({3, 5, 7}));
+    data.Add(Record(kFirstMs, two, 0));
+    data.Add(Record(kFirstMs + 2000, two, 1));
+    data.Add(Record(kFirstMs + 64000, three, 2, 3));
+    data.Add(OrveDataRecord::NextFile());
+    f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 70000}, headers, data);
+    Pidf(f);
+    f.AddItem(0);
+}
+
+}  // namespace
+
 // Records 0 and 1 hold two samples per sensor, record 2 three: the product ends after two
 // chunks and a child run is started on an answer file from record 2's begin.
 TEST_F(RunTest, AChangeOfSamplesContinuesInAChildRun) {
@@ -544,17 +564,7 @@ TEST_F(RunTest, AChangeOfSamplesContinuesInAChildRun) {
         SetContinuationProgramForTesting(
             StandIn(tools, "child", log, child_status, false, "cp \"$2\" '" + tools.file("answer") + "'\n"));
         ConversionFixture f(Model(), kLayout);
-        OrveHeaderFile headers;
-        OrveDataFile data(kLayout);
-        const uint32_t two = headers.Add(Header({3, 5}));
-        const uint32_t three = headers.Add(Header({3, 5, 7}));
-        data.Add(Record(kFirstMs, two, 0));
-        data.Add(Record(kFirstMs + 2000, two, 1));
-        data.Add(Record(kFirstMs + 64000, three, 2, 3));
-        data.Add(OrveDataRecord::NextFile());
-        f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 70000}, headers, data);
-        Pidf(f);
-        f.AddItem(0);
+        SamplesChangeAtTheThirdRecord(f);
         f.doc().setReturnDataQuality(0);
         f.doc().setAllSensors(0);
         f.Period(kYear, kDay, 3600, 3700);
@@ -584,17 +594,7 @@ TEST_F(RunTest, AChangeOfSamplesContinuesInAChildRun) {
 TEST_F(RunTest, AnAnswerFileThatCannotBeWrittenEndsTheRunAndReleasesItsEntries) {
     TempDirectory temp;
     ConversionFixture f(Model(), kLayout);
-    OrveHeaderFile headers;
-    OrveDataFile data(kLayout);
-    const uint32_t two = headers.Add(Header({3, 5}));
-    const uint32_t three = headers.Add(Header({3, 5, 7}));
-    data.Add(Record(kFirstMs, two, 0));
-    data.Add(Record(kFirstMs + 2000, two, 1));
-    data.Add(Record(kFirstMs + 64000, three, 2, 3));
-    data.Add(OrveDataRecord::NextFile());
-    f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 70000}, headers, data);
-    Pidf(f);
-    f.AddItem(0);
+    SamplesChangeAtTheThirdRecord(f);
     f.Period(kYear, kDay, 3600, 3700);
     ScopedEnv temp_env("TEMP", temp.file("missing"));  // after the fixture's own directories
     EXPECT_EQ(f.Run(), plx_code::kAnswerFile);
