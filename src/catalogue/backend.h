@@ -125,3 +125,6 @@ const char *dbDefaultName(const char *name);
 
 // Copies text into a buffer of `size` bytes, cut to size - 1 characters; null reads as "".
 void dbCopyText(char *buffer, size_t size, const char *text);
+// text (null: empty) between two `quote` characters, every `quote` inside doubled: the SQL form
+// of a string literal (') or an identifier (" or `).
+std::string dbEnclose(const char *text, char quote);

@@ -60,26 +60,23 @@ void dbCopyText(char *buffer, size_t size, const char *text) {
     buffer[n] = '\0';
 }
 
-std::string DbBackend::quote(const char *text) {
-    std::string out = "'";
+std::string dbEnclose(const char *text, char quote) {
+    std::string out(1, quote);
     for (const char *p = text ? text : ""; *p; ++p) {
-        if (*p == '\'')
-            out += '\'';
+        if (*p == quote)
+            out += quote;
         out += *p;
     }
-    out += '\'';
+    out += quote;
     return out;
 }
 
+std::string DbBackend::quote(const char *text) {
+    return dbEnclose(text, '\'');
+}
+
 std::string DbBackend::quoteIdentifier(const char *name) {
-    std::string out = "\"";
-    for (const char *p = name ? name : ""; *p; ++p) {
-        if (*p == '"')
-            out += '"';
-        out += *p;
-    }
-    out += '"';
-    return out;
+    return dbEnclose(name, '"');
 }
 
 StrHier *DbBackend::sourceNode(uint32_t key) {

@@ -274,18 +274,6 @@ bool RunStatement(const char *sql) {
     return false;
 }
 
-// A database name as a quoted identifier: `name`, with every back-quote doubled.
-std::string QuoteIdentifier(const std::string &name) {
-    std::string out = "`";
-    for (char c : name) {
-        if (c == '`')
-            out += '`';
-        out += c;
-    }
-    out += '`';
-    return out;
-}
-
 class MySQLBackend : public SqlBackend {
   public:
     int isDefaultDatabase() override { return State().defaultDatabase; }
@@ -429,7 +417,7 @@ int MySQL_dbCreateDatabase(const char *name) {
         }
         s.origin = Origin::kDefault;
     }
-    const std::string sql = "CREATE DATABASE " + QuoteIdentifier(name) + ";";
+    const std::string sql = "CREATE DATABASE " + MySQL_dbQuoteIdentifier(name) + ";";
     DbResult result = MySQL_dbQuery(sql.c_str());
     if (!result && MySQL_dbBadQuery()) {
         dbSetError(ServerMessage());
@@ -544,7 +532,7 @@ void MySQL_dbSetTimeoutsForTesting(const MySQLTimeouts &timeouts) {
 }
 
 std::string MySQL_dbQuoteIdentifier(const char *name) {
-    return QuoteIdentifier(name ? name : "");
+    return dbEnclose(name, '`');
 }
 
 std::string MySQL_dbQuote(const char *text) {
