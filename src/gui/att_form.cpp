@@ -350,6 +350,10 @@ void Att_form::setCutoffText(Widget w, float value) {
     XmTextFieldSetString(w, text);
 }
 
+// Fills the widgets and the working sensor and unit numbers from the record's stored positions.
+// The record itself is only read: what the document saves and a run reads (PIDF_SENSOR, the unit
+// numbers) changes only with an Ok, so that looking at an item and cancelling leaves it as it was
+// even when its PIDF_SENSOR and its positions disagree.
 void Att_form::fillFromRecord() {
     if (fillSensorGroups() == 1) selectPosition(group, record_->sensorGroup(), false);
     if (fillSensors(record_->sensorGroup() - 1) == 1)
@@ -358,7 +362,6 @@ void Att_form::fillFromRecord() {
     if (Att_Data::lookupSensor(dataKey(), record_->sensorGroup() - 1,
                                record_->sensorComponent() - 1, &sensor) == 1) {
         sensorKept_ = false;
-        record_->setSensorNumber(static_cast<int16_t>(sensor));
     } else {
         // Group and sensor do not name a sensor of the PIDF: the record keeps its own, which the
         // lists below describe as far as they can, and no sensor line is shown as chosen.
@@ -367,19 +370,21 @@ void Att_form::fillFromRecord() {
         XmListDeselectAllItems(component);
     }
     sensor_ = sensor;
+    // The unit numbers of the lines shown; a position outside its list keeps the record's.
+    int64_t dataUnit = record_->dataUnitId(), scanUnit = record_->scanUnitId();
     if (fillDataUnits() == 1 && selectPosition(data_units, record_->dataUnit(), false))
-        record_->setDataUnitId(static_cast<uint32_t>(dataUnits_[record_->dataUnit() - 1]));
+        dataUnit = dataUnits_[record_->dataUnit() - 1];
     if (fillScanUnits() == 1 && !scanUnits_.empty() &&
         selectPosition(scan_units, record_->scanUnit(), false))
-        record_->setScanUnitId(static_cast<uint32_t>(scanUnits_[record_->scanUnit() - 1]));
+        scanUnit = scanUnits_[record_->scanUnit() - 1];
     updateAncillaryToggles(scfFlagOf(dataKey(), sensor_));
     setCutoffText(low_cut, record_->lowerCutoff());
     setCutoffText(up_cut, record_->upperCutoff());
     setToggle(override_button, record_->overridePotential() != 0);
     setCutoffText(slope_val, record_->slope());
     setCutoffText(intercept_val, record_->intercept());
-    updateOverrideAvailability(dataUnits_.empty() ? -1 : record_->dataUnitId(),
-                               scanUnits_.empty() ? -1 : record_->scanUnitId());
+    updateOverrideAvailability(dataUnits_.empty() ? -1 : dataUnit,
+                               scanUnits_.empty() ? -1 : scanUnit);
     updateSlopeIntercept();
     scanDataToggled(scan_data, 0, nullptr);
 }

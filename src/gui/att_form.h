@@ -2,7 +2,7 @@
 // unit, cut-offs, the ancillary data kinds that go with it, and a slope and intercept that
 // override the spacecraft-potential polynomial. The choices come from the PIDF of the items
 // dialog's data key. The widgets are a working copy of the item's Att_Data: refilled from it on
-// show and Cancel, written back only by an Ok whose checks pass.
+// show and Cancel (which only read it), written back only by an Ok whose checks pass.
 #pragma once
 
 #include "toolkit/ui_component.h"

@@ -183,6 +183,27 @@ TEST_F(SampleRunWindowTest, CreateWritesTheBatchProductsAndAsksBeforeOverwriting
     ExpectBatchProducts(products);
 }
 
+// Opens the items dialog and each item's attributes dialog in turn, closing it with Cancel,
+// then closes the items dialog with close (its Ok or Cancel), which finds no fault.
+void ShowAndCancelEachItemsAttributes(MainWindow &w, Widget (Dsrc_form::*close)() const) {
+    ToolkitHarness &h = ToolkitHarness::get();
+    w.press(w.window->getItemsButton());
+    Dsrc_form *items = w.window->getItemsDialog();
+    ASSERT_NE(items, nullptr);
+    for (int position = 1; position <= w.document()->itemCount(); ++position) {
+        SCOPED_TRACE(position);
+        XmListSelectPos(items->getListWidget(), position, True);
+        h.press(items->attributesButton());
+        Att_form *attributes = items->holderAt(position)->dialog();
+        ASSERT_NE(attributes, nullptr);
+        EXPECT_TRUE(XtIsManaged(attributes->baseWidget()));
+        h.press(attributes->cancelButton());
+        EXPECT_FALSE(XtIsManaged(attributes->baseWidget()));
+    }
+    h.press((items->*close)());
+    EXPECT_TRUE(h.findDialogs("dialog", "Error!").empty());
+}
+
 // Looking at every item's attributes (shown, then Cancel) changes nothing a run reads: the
 // products are still those of the batch run, and the items dialog's Ok finds no fault.
 TEST_F(SampleRunWindowTest, ShowingAndCancellingEachItemsAttributesKeepsTheProducts) {
@@ -190,23 +211,55 @@ TEST_F(SampleRunWindowTest, ShowingAndCancellingEachItemsAttributesKeepsTheProdu
     ASSERT_EQ(products.size(), 2u);
     MainWindow w;
     OpenSample(w);
-    w.press(w.window->getItemsButton());
-    Dsrc_form *items = w.window->getItemsDialog();
-    ASSERT_NE(items, nullptr);
-    for (int position = 1; position <= 2; ++position) {
-        SCOPED_TRACE(position);
-        XmListSelectPos(items->getListWidget(), position, True);
-        h_.press(items->attributesButton());
-        Att_form *attributes = items->holderAt(position)->dialog();
-        ASSERT_NE(attributes, nullptr);
-        EXPECT_TRUE(XtIsManaged(attributes->baseWidget()));
-        h_.press(attributes->cancelButton());
-        EXPECT_FALSE(XtIsManaged(attributes->baseWidget()));
-    }
-    h_.press(items->okButton());
-    EXPECT_TRUE(h_.findDialogs("dialog", "Error!").empty());
+    ShowAndCancelEachItemsAttributes(w, &Dsrc_form::okButton);
     EXPECT_EQ(Create(w), MainWindow::Messages{"The file " + products[0] + " has been generated."});
     ExpectBatchProducts(products);
+}
+
+// A document whose PIDF sensors and sensor positions disagree (saved before the PIDF listed the
+// group's sensors in another order, or edited by hand): item 1 is PIDF sensor 0 ("ANODE 0") at
+// position 2 of group 1, whose sensor is ANODE 1, and item 2 the other way round. The run
+// converts the PIDF sensors. Showing each item's attributes and cancelling writes nothing into
+// the items: the window's products are the batch run's (ANODE 0 first; had the dialogs written
+// the positions' sensors, the two anodes' columns would be swapped), Save writes the file as it
+// was (PIDF_SENSOR 0 then 1), and the document has no changes for Quit to ask about. Ok without
+// a change adopts the positions' sensor (1 for item 1) and is a change. (The items dialog is
+// closed with Cancel: its Ok stores the run options, a change of its own.)
+TEST_F(SampleRunWindowTest, CancelledAttributesKeepAnItemsOwnSensor) {
+    std::string text = ReadFile(mission_.document);
+    const std::string first = "SENSOR_COMPONENT 1\n", second = "SENSOR_COMPONENT 2\n";
+    const size_t at1 = text.find(first), at2 = text.find(second);
+    ASSERT_NE(at1, std::string::npos);
+    ASSERT_NE(at2, std::string::npos);
+    ASSERT_LT(at1, at2);
+    ASSERT_EQ(text.find("SENSOR_COMPONENT", at2 + 1), std::string::npos);
+    text.replace(at2, second.size(), first);
+    text.replace(at1, first.size(), second);
+    ASSERT_LT(text.find("PIDF_SENSOR 0\n"), text.find("PIDF_SENSOR 1\n"));
+    WriteFile(mission_.document, text);
+
+    const std::vector<std::string> products = RunBatch();
+    ASSERT_EQ(products.size(), 2u);
+    const std::string rows = ReadFile(batch_.file(products[0]));
+    ASSERT_LT(rows.find("\"ANODE 0\""), rows.find("\"ANODE 1\""));  // item 1's rows first
+    MainWindow w;
+    OpenSample(w);
+    ShowAndCancelEachItemsAttributes(w, &Dsrc_form::cancelButton);
+    EXPECT_EQ(Create(w), MainWindow::Messages{"The file " + products[0] + " has been generated."});
+    ExpectBatchProducts(products);
+    EXPECT_FALSE(w.document()->isModified());  // Quit asks nothing
+    w.pressFile("saveButton2");
+    EXPECT_EQ(ReadFile(mission_.document), text);
+
+    Dsrc_form *items = w.window->getItemsDialog();
+    XmListSelectPos(items->getListWidget(), 1, True);
+    h_.press(items->attributesButton());
+    Att_form *attributes = items->holderAt(1)->dialog();
+    h_.press(attributes->okButton());
+    EXPECT_TRUE(h_.findDialogs("dialog", "Error!").empty());
+    EXPECT_EQ(attributes->record()->sensorComponent(), 2);
+    EXPECT_EQ(attributes->record()->sensorNumber(), 1);
+    EXPECT_TRUE(w.document()->isModified());
 }
 
 // A run that fails (its data file cannot be written: a directory has the product's name) shows
