@@ -236,7 +236,7 @@ void hlp_set_prefix(const char *dir) {
     s.helpPath[0] = s.prefix.text();
 }
 
-HlpBuffer hlp_prefix() { return state().prefix; }
+HlpBuffer hlp_prefix() { return HlpBuffer(state().prefix.text()); }
 
 std::optional<std::string> hlp_get_anchor(const char *name) {
     if (!name || name[0] == '.' || name[0] == '/') return std::nullopt;

@@ -63,7 +63,8 @@ class HlpBuffer {
 // when it has none; null or empty clears it. The prefix is kept in a buffer of its own: one
 // taken with hlp_prefix before keeps its text.
 void hlp_set_prefix(const char *dir);
-// The prefix directory's buffer (empty when none is set).
+// A copy of the prefix directory (empty when none is set) in a buffer of the caller's own: what
+// the caller appends to it changes neither the prefix nor what this reports later.
 HlpBuffer hlp_prefix();
 // The anchor of a page name: what follows its first '#', for the names whose anchor
 // hlp_strip_file_url drops (not those starting with '.' or '/'); nothing without one.

@@ -102,13 +102,22 @@ TEST(HelpPathTest, PrefixDirectoryIsSearchedFirst) {
     EXPECT_EQ(hlp_find_file("a.html"), dir.file("mine/a.html"));
     EXPECT_EQ(hlp_find_file("b.gif"), dir.file("mine/b.gif.gz"));
 
+    // What is taken is a copy: appending to it changes neither what the getter reports nor
+    // the search path.
+    HlpBuffer taken = hlp_prefix();
+    EXPECT_EQ(taken.holders(), 1);  // shares no buffer with the client
+    taken.append("extra/");
+    EXPECT_EQ(taken.text(), dir.file("mine/extra/"));
+    EXPECT_EQ(hlp_prefix().text(), dir.file("mine/"));
+    EXPECT_EQ(hlp_help_path().at(0), dir.file("mine/"));
+    EXPECT_EQ(hlp_find_file("a.html"), dir.file("mine/a.html"));
+
     // A buffer taken keeps its text when the prefix is set again; clearing it searches the
     // help path alone.
     const HlpBuffer held = hlp_prefix();
-    EXPECT_EQ(held.holders(), 2);  // the client's and this one
     hlp_set_prefix(nullptr);
     EXPECT_EQ(held.text(), dir.file("mine/"));
-    EXPECT_EQ(held.holders(), 1);
+    EXPECT_EQ(hlp_prefix().text(), "");
     EXPECT_EQ(hlp_help_path().at(0), "");
     EXPECT_EQ(hlp_find_file("a.html"), dir.file("pages/a.html"));
 
