@@ -80,27 +80,32 @@ void showHelpText(Widget w, XtPointer text, XtPointer) {
     XtSetArg(args[n], XmNautoUnmanage, False), ++n;
     Widget dialog = XmCreateFormDialog(w, const_cast<char *>("formDialog"), args, n);
     XtVaSetValues(XtParent(dialog), XmNtitle, "HelpText", nullptr);
-    // A read-only text in a scrolled window 250 x 100 pixels large: the longer texts scroll.
-    Arg textArgs[3];
+    // A read-only text in a scrolled window 250 x 100 pixels large, its lines wrapped at word
+    // boundaries to the window's width: the longer texts scroll down, never sideways.
+    Arg textArgs[5];
     n = 0;
     XtSetArg(textArgs[n], XmNeditMode, XmMULTI_LINE_EDIT), ++n;
     XtSetArg(textArgs[n], XmNeditable, False), ++n;
     XtSetArg(textArgs[n], XmNcursorPositionVisible, False), ++n;
+    XtSetArg(textArgs[n], XmNwordWrap, True), ++n;
+    XtSetArg(textArgs[n], XmNscrollHorizontal, False), ++n;
     Widget textWidget =
         XmCreateScrolledText(dialog, const_cast<char *>("textWidget"), textArgs, n);
     XmTextSetString(textWidget, const_cast<char *>(text ? static_cast<const char *>(text) : ""));
     XtManageChild(textWidget);
-    Widget window = XtParent(textWidget);
-    XtVaSetValues(window, XmNwidth, 250, XmNheight, 100, XmNtopAttachment, XmATTACH_FORM,
-                  XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
-    Widget separator = XtVaCreateManagedWidget(
-        "separator", xmSeparatorWidgetClass, dialog, XmNtopAttachment, XmATTACH_WIDGET,
-        XmNtopWidget, window, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
-        XmATTACH_FORM, nullptr);
+    Widget separator = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, dialog,
+                                               nullptr);
     Widget dismiss = XmeCreatePushButton(dialog, "dismiss", "Dismiss");
-    XtVaSetValues(dismiss, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, separator,
-                  XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 40,
+    // From the bottom up: the button and the separator keep their heights, and the text takes
+    // whatever room the window gains when it is enlarged.
+    XtVaSetValues(dismiss, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 40,
                   XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    XtVaSetValues(separator, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, dismiss,
+                  XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    XtVaSetValues(XtParent(textWidget), XmNwidth, 250, XmNheight, 100, XmNtopAttachment,
+                  XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                  XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget,
+                  separator, nullptr);
     XtAddCallback(dismiss, XmNactivateCallback, helpDismissed, dialog);
     XtManageChild(dialog);
 }

@@ -12,6 +12,7 @@
 #include "toolkit_harness.h"
 #include "util/strhier.h"
 
+#include <X11/IntrinsicP.h>
 #include <Xm/List.h>
 #include <Xm/ScrolledW.h>
 #include <Xm/Text.h>
@@ -301,6 +302,80 @@ TEST_F(OrveSourceFormTest, HelpTextScrolls) {
     EXPECT_GT(XmTextGetTopCharacter(text), 0);
     XtDestroyWidget(XtParent(help));
     h_.drain();
+}
+
+// Every character of a help text lies inside the text's width (its margin left out), and each
+// character of a word is on the line of the one before it: the lines are wrapped at word
+// boundaries. The text is scrolled down (never sideways) to bring each character into view.
+// The characters out of place are listed.
+void ExpectWrappedAtWords(Widget text) {
+    const std::string shown = FieldText(text);
+    Dimension width = 0, margin = 0;
+    XtVaGetValues(text, XmNwidth, &width, XmNmarginWidth, &margin, nullptr);
+    const auto inWord = [&](size_t p) { return shown[p] != ' ' && shown[p] != '\n'; };
+    std::string outside, split;
+    for (size_t p = 0; p < shown.size(); ++p) {
+        if (!inWord(p)) continue;
+        const auto at = static_cast<XmTextPosition>(p);
+        Position x = 0, y = 0;
+        if (!XmTextPosToXY(text, at, &x, &y)) XmTextSetTopCharacter(text, p > 0 ? at - 1 : 0);
+        ASSERT_TRUE(XmTextPosToXY(text, at, &x, &y)) << p;
+        if (x < 0 || x >= static_cast<Position>(width - margin)) outside += shown[p];
+        Position before = 0, beforeY = 0;
+        if (p > 0 && inWord(p - 1)) {
+            ASSERT_TRUE(XmTextPosToXY(text, at - 1, &before, &beforeY)) << p;
+            if (beforeY != y) split += shown.substr(p - 1, 2) + " ";
+        }
+    }
+    XmTextSetTopCharacter(text, 0);
+    EXPECT_EQ(outside, "");
+    EXPECT_EQ(split, "");
+}
+
+// The help texts are wrapped at word boundaries to the window's width (their lines run to 52
+// characters, about 360 pixels; the text is 250 wide). Enlarged by 200 x 160 pixels, the
+// window gives all the room to the text: its scrolled window grows by as much, the Dismiss
+// button keeps its size, and the virtual level's whole text (11 lines) is shown at once.
+TEST_F(OrveSourceFormTest, HelpTextWrapsAtWordsAndTakesTheRoomOfAnEnlargedWindow) {
+    const char *buttons[] = {"projButton", "satButton", "expButton", "instButton", "vinstButton",
+                             "reset", "apply"};
+    for (const char *button : buttons) {
+        SCOPED_TRACE(button);
+        XtCallCallbacks(XtNameToWidget(form_->baseWidget(), button), XmNhelpCallback, nullptr);
+        Widget help = h_.findDialog("formDialog", "HelpText");
+        ASSERT_NE(help, nullptr);
+        h_.drain();
+        Widget text = XtNameToWidget(help, "*textWidget");
+        ASSERT_NE(text, nullptr);
+        Widget bar = nullptr;
+        XtVaGetValues(XtParent(text), XmNhorizontalScrollBar, &bar, nullptr);
+        EXPECT_TRUE(bar == nullptr || !XtIsManaged(bar));
+        ExpectWrappedAtWords(text);
+        if (std::strcmp(button, "vinstButton") != 0) {
+            XtDestroyWidget(XtParent(help));
+            h_.drain();
+            continue;
+        }
+
+        Widget window = XtParent(text), dismiss = XtNameToWidget(help, "dismiss");
+        const Dimension windowWidth = window->core.width, windowHeight = window->core.height;
+        const Dimension buttonWidth = dismiss->core.width, buttonHeight = dismiss->core.height;
+        Position x = 0, y = 0;
+        EXPECT_FALSE(XmTextPosToXY(text, XmTextGetLastPosition(text) - 1, &x, &y));
+        Widget shell = XtParent(help);
+        XtVaSetValues(shell, XmNwidth, shell->core.width + 200, XmNheight,
+                      shell->core.height + 160, nullptr);
+        h_.drain();
+        EXPECT_EQ(window->core.width, windowWidth + 200);
+        EXPECT_EQ(window->core.height, windowHeight + 160);
+        EXPECT_EQ(dismiss->core.width, buttonWidth);
+        EXPECT_EQ(dismiss->core.height, buttonHeight);
+        EXPECT_EQ(XmTextGetTopCharacter(text), 0);
+        EXPECT_TRUE(XmTextPosToXY(text, XmTextGetLastPosition(text) - 1, &x, &y));
+        ExpectWrappedAtWords(text);
+        XtDestroyWidget(shell);
+        h_.drain();
+    }
 }
 
 TEST(OrveSourceDlg, CreateAndDestroyTakeTheShell) {
