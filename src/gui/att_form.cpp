@@ -179,9 +179,13 @@ void Att_form::create(Widget parent) {
             XmAPPLICATION_DEFINED, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, *c.labelW,
             XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 1 + 25 * i,
             XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, 24 + 25 * i, nullptr);
+        // The list keeps the width it is made with and scrolls sideways through longer lines:
+        // a list that grew to its longest line would widen its column, and with it the dialog
+        // (each column gets a quarter of it), past the screen for names of 39 characters.
         *c.listW = XtVaCreateManagedWidget(c.list, xmListWidgetClass, *c.scrolledW,
                                            XmNselectionPolicy, XmBROWSE_SELECT,
-                                           XmNvisibleItemCount, 6, nullptr);
+                                           XmNvisibleItemCount, 6, XmNlistSizePolicy,
+                                           XmCONSTANT, nullptr);
     }
     // Cut-offs and override below the lists.
     low_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "low_label", "Lower Cutoff");

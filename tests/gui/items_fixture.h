@@ -43,8 +43,8 @@ class ItemsOwner : public DsrcOwner {
     int running = 0;
 };
 
-inline PidfWriter ItemsPidf() {
-    ChoicePidfOptions o;
+// o: the choice PIDF's options (its group of Alpha is always 0, "ions").
+inline PidfWriter ItemsPidf(ChoicePidfOptions o = {}) {
     o.alpha_group = 0;
     PidfWriter w = ChoicePidf(o);
     w.AddSensor({.vidf_num = 44, .name = "Eps", .component = "Ex", .group = 2, .units = {5},

@@ -67,7 +67,13 @@ TEST_F(LayoutTest, MainWindowAndDataSource) {
     Widget projButton = XtNameToWidget(source->baseWidget(), "projButton");
     ASSERT_NE(projButton, nullptr);
     XtCallCallbacks(projButton, XmNhelpCallback, nullptr);
-    ExpectLaidOut(ShellOf(h_.findDialog("formDialog", "HelpText")), "help_text");
+    Widget help = ShellOf(h_.findDialog("formDialog", "HelpText"));
+    ExpectLaidOut(help, "help_text");
+    // Enlarged as a user would, the text takes the room.
+    ASSERT_NE(help, nullptr);
+    XtVaSetValues(help, XmNwidth, help->core.width + 200, XmNheight, help->core.height + 100,
+                  nullptr);
+    ExpectLaidOut(help, "help_text_enlarged");
 }
 
 TEST_F(LayoutTest, TimeDialog) {
@@ -115,6 +121,54 @@ TEST_F(LayoutTest, DataItemsAndAttributes) {
     h_.press(w_->window->getItemsButton());
     ASSERT_TRUE(XtIsManaged(items->inputVariableField()));
     ExpectLaidOut(ShellOf(items), "data_items_scf");
+}
+
+// Names as long as the PIDF holds them (39 characters) keep the attributes dialog on the screen.
+// A unit line "<name> (1/(cm^2 s sr))" has 55 characters, some 385 pixels at 7 a character; each
+// of the four list columns gets 23 % of the dialog's width, so a column that asked for the whole
+// line would make the dialog 385 / 0.23 = 1674 pixels wide (a group name of 39 characters,
+// 1187). The lists scroll sideways instead: the unit lists show a horizontal scroll bar, and the
+// dialog is no wider than with short names.
+TEST_F(LayoutTest, AttributesWithLongUnitNames) {
+    ASSERT_NE(ChooseCataloguedSource(), nullptr);
+    h_.press(w_->window->getItemsButton());
+    Dsrc_form *items = w_->window->getItemsDialog();
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(InsertLast(items), nullptr);
+    XmListSelectPos(items->getListWidget(), 1, True);
+    h_.press(items->attributesButton());
+    const int usual = OuterSize(ShellOf(items->holderAt(1)->dialog())).width;
+    h_.press(items->holderAt(1)->dialog()->cancelButton());
+    h_.press(items->deleteButton());
+    h_.press(items->okButton());
+
+    // The same source with the long names, read afresh: unit 3 and a fourth group.
+    ChoicePidfOptions o;
+    o.energy = "Energy per charge of ions at the anodes";
+    o.energy_label = "1/(cm^2 s sr)";
+    const std::string group = "Ions and electrons of the outer sensors";
+    ASSERT_EQ(o.energy.size(), 39u);
+    ASSERT_EQ(group.size(), 39u);
+    ItemsPidf(o).AddGroup(group).Write(HomeCopy());
+    PidfResetForTesting();
+    ASSERT_NE(InsertLast(items), nullptr);
+    XmListSelectPos(items->getListWidget(), 1, True);
+    h_.press(items->attributesButton());
+    Att_form *attributes = items->holderAt(1)->dialog();
+    const std::string line = o.energy + " (" + o.energy_label + ")";
+    ASSERT_EQ(ListLines(attributes->groupList()).back(), group);
+    ASSERT_EQ(ListLines(attributes->dataUnitList()),
+              (std::vector<std::string>{line, "counts (c/s)"}));
+    ASSERT_EQ(ListLines(attributes->scanUnitList()).at(0), line);
+    ExpectLaidOut(ShellOf(attributes), "data_attributes_long_units");
+    EXPECT_LE(OuterSize(ShellOf(attributes)).width, usual);
+    for (Widget list :
+         {attributes->groupList(), attributes->dataUnitList(), attributes->scanUnitList()}) {
+        Widget bar = nullptr;
+        XtVaGetValues(XtParent(list), XmNhorizontalScrollBar, &bar, nullptr);
+        ASSERT_NE(bar, nullptr) << XtName(list);
+        EXPECT_TRUE(XtIsManaged(bar)) << XtName(list);
+    }
 }
 
 // The label dialog fits the 1024x768 screen whole: its Ok and Cancel keep the height they ask
