@@ -84,7 +84,7 @@ VidfModel Description(const SampleOptions &options) {
     flux.var = 1;
     flux.format = {2, 2};
     flux.offset = {0, 0};
-    flux.values = {std::bit_cast<int32_t>(0.0f), std::bit_cast<int32_t>(2.5f)};
+    flux.values = {std::bit_cast<int32_t>(0.0f), std::bit_cast<int32_t>(2.5f * options.fluxScale)};
     if (options.anode0FluxSquare != 0.0f) {
         flux.format = {3, 2};
         flux.values.push_back(std::bit_cast<int32_t>(options.anode0FluxSquare));
@@ -288,34 +288,40 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         const int first = kFirstFileMsec + file * kFileMsec;
         const int steps =
             file == 1 && options.secondFileSteps > 0 ? options.secondFileSteps : kSteps;
-        std::vector<uint16_t> stepValues;
-        for (int j = 0; j < steps; ++j)
-            stepValues.push_back(static_cast<uint16_t>(j));
+        // The first file's records from stepsChangeAtRecord on hold the second file's steps.
+        const bool changes =
+            file == 0 && options.secondFileSteps > 0 && options.stepsChangeAtRecord >= 0;
         // Headers: the mode is 0 in the first file and 1 in the second, where every third record
-        // is noisy.
+        // is noisy; header[changed][noisy].
         OrveHeaderFile headers;
-        uint32_t header[2];
-        for (int noisy = 0; noisy < 2; ++noisy) {
-            OrveHeader h;
-            h.Year(kYear).Day(kDay).Times(kRecordMs, 0, 0, 0).Steps(stepValues).Sensors({0, 1});
-            h.Quality({static_cast<uint8_t>(noisy), static_cast<uint8_t>(noisy)});
-            h.Modes({static_cast<uint8_t>(file)});
-            header[noisy] = headers.Add(h);
+        uint32_t header[2][2] = {};
+        for (int changed = 0; changed < (changes ? 2 : 1); ++changed) {
+            std::vector<uint16_t> stepValues;
+            for (int j = 0; j < (changed ? options.secondFileSteps : steps); ++j)
+                stepValues.push_back(static_cast<uint16_t>(j));
+            for (int noisy = 0; noisy < 2; ++noisy) {
+                OrveHeader h;
+                h.Year(kYear).Day(kDay).Times(kRecordMs, 0, 0, 0).Steps(stepValues).Sensors({0, 1});
+                h.Quality({static_cast<uint8_t>(noisy), static_cast<uint8_t>(noisy)});
+                h.Modes({static_cast<uint8_t>(file)});
+                header[changed][noisy] = headers.Add(h);
+            }
         }
         OrveDataFile records(layout);
         for (int i = 0; i < options.recordsPerFile; ++i) {
             const int r = file * options.recordsPerFile + i;
+            const int changed = changes && i >= options.stepsChangeAtRecord ? 1 : 0;
             OrveDataRecord rec;
             const bool badTime = file == 0 && i == options.badTimeRecord;
             rec.Time(badTime ? 0xFFFFFFFFu
                              : static_cast<uint32_t>(first + i * options.recordSpacingMs))
                 .SpinPeriod(6000)
-                .Offsets({header[file == 1 && i % 3 == 1 ? 1 : 0]});
+                .Offsets({header[changed][file == 1 && i % 3 == 1 ? 1 : 0]});
             if (layout.nano)
                 rec.Nano(options.nanoseconds);
             testing::OrveSensorSet set;
             for (int s = 0; s < kSensors; ++s)
-                for (int j = 0; j < steps; ++j)
+                for (int j = 0; j < (changed ? options.secondFileSteps : steps); ++j)
                     set.samples.push_back(SampleCounts(r, s, j));
             rec.AddSet(set);
             records.Add(rec);

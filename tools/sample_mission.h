@@ -52,6 +52,12 @@ struct SampleOptions {
     // becomes 3 for anode 0 and stays 2 for anode 1, at the same offset); 0: both anodes have
     // the same linear flux.
     float anode0FluxSquare = 0.0f;
+    // The flux polynomial's linear term is 2.5 times this for both anodes (-1e6 gives fluxes of
+    // millions, negative).
+    float fluxScale = 1.0f;
+    // From this record of the first file on, the records hold secondFileSteps energy steps, as
+    // the second file's do (-1: the samples per record change only between the files).
+    int stepsChangeAtRecord = -1;
 };
 
 // What was written, for the caller's document and checks.

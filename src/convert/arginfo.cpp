@@ -32,6 +32,9 @@ int32_t ReadInteger(std::string_view text) {
     return static_cast<int32_t>(ReadWideInteger(text));
 }
 
+// The largest year or day of year a time may give.
+constexpr int64_t kMaxYearOrDay = 32767;
+
 bool FitsInt32(int64_t value) {
     return value >= INT32_MIN && value <= INT32_MAX;
 }
@@ -127,8 +130,13 @@ bool ArgTimeFromText(const char *text, ArgTime *time) {
     const int64_t secondOfDay = h * 3600 + m * 60 + sec;
     if (!FitsInt32(secondOfDay))
         return false;
-    time->year = static_cast<uint16_t>(ReadInteger(*year));
-    time->day = static_cast<uint16_t>(ReadInteger(*day));
+    // The year and the day go to the data library as signed 16-bit numbers: one outside 0 to
+    // 32767 would turn into another year or day. A day above 366 is kept as given.
+    const int64_t y = ReadWideInteger(*year), d = ReadWideInteger(*day);
+    if (y < 0 || y > kMaxYearOrDay || d < 0 || d > kMaxYearOrDay)
+        return false;
+    time->year = static_cast<uint16_t>(y);
+    time->day = static_cast<uint16_t>(d);
     time->second = static_cast<uint32_t>(secondOfDay);
     time->nanoseconds = fraction ? FractionMilliseconds(*fraction) * 1000000u : 0;
     return true;

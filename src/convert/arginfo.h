@@ -43,7 +43,8 @@ void ArgInfoShift(int *argc, char **argv, int index);
 // there (each read as atoi reads it); the first three digits of the fraction are the
 // milliseconds (".7" is 700 ms, ".12345" 123 ms), further digits are ignored. The hour, minute
 // and seconds are not range-checked (an hour of 34 is 10:00 of the next day), but each of them
-// and the second of day (hour x 3600 + minute x 60 + seconds) must fit a signed 32-bit number.
+// and the second of day (hour x 3600 + minute x 60 + seconds) must fit a signed 32-bit number;
+// the year and the day must lie in 0 to 32767 (a day above 366 is kept as given).
 // False when a part is missing or a number does not fit (time is then unchanged).
 bool ArgTimeFromText(const char *text, ArgTime *time);
 

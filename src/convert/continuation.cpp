@@ -15,6 +15,7 @@
 #include "config/config.h"
 #include "convert/orve_source.h"
 #include "convert/pallasitedata.h"
+#include "convert/product_names.h"
 #include "convert/run.h"
 #include "convert/run_codes.h"
 #include "convert/startup.h"
@@ -50,12 +51,20 @@ std::string WriteAnswerFile(Pallasitedata *doc, const ContinuationStart &start) 
     OrveTime *t = doc->timeRecord();
     const int32_t year = t->startYear, day = t->startDay, seconds = t->slots[kTimeStart].value;
     const int32_t residual = static_cast<int32_t>(OrveTimeStartResidual(t));
+    const int32_t stop_year = t->stopYear, stop_day = t->stopDay;
+    const SdvData stop_slot = t->slots[kTimeStop];
     const auto all = doc->allSensors();
 
     OrveTimeSetStart(t, start.year, start.day, start.seconds);
     t->startYear = start.year;
     t->startDay = start.day;
     OrveTimeSetStartResidual(t, kResidualNanoseconds, static_cast<int32_t>(start.nanoseconds));
+    // The stop as the run takes it: a second of day past the day (an "-ETime" hour of 24 or
+    // more) moves into the following days, as a document's reader requires; the residual stays.
+    uint16_t sy = static_cast<uint16_t>(stop_year), sd = static_cast<uint16_t>(stop_day);
+    int32_t ss = stop_slot.value;
+    adjust_time(&sy, &sd, &ss, 1);
+    OrveTimeSetStop(t, sy, sd, ss);
     doc->setAllSensors(0);
     doc->write(stream);
     const bool ok = std::ferror(stream) == 0;
@@ -65,11 +74,23 @@ std::string WriteAnswerFile(Pallasitedata *doc, const ContinuationStart &start) 
     t->startYear = year;
     t->startDay = day;
     OrveTimeSetStartResidual(t, kResidualNanoseconds, residual);
+    t->stopYear = stop_year;
+    t->stopDay = stop_day;
+    t->slots[kTimeStop] = stop_slot;
     if (!ok || !closed) {
         ::unlink(path.c_str());
         return "";
     }
     return path;
+}
+
+// The beginning of the minute after t, normalised into the next day and year.
+ContinuationStart NextWholeMinute(const ContinuationStart &t) {
+    ContinuationStart s = t;
+    s.seconds = (s.seconds / 60 + 1) * 60;
+    s.nanoseconds = 0;
+    adjust_time(&s.year, &s.day, &s.seconds, 1);
+    return s;
 }
 
 }  // namespace
@@ -129,28 +150,33 @@ int SpawnAndWait(const std::vector<std::string> &argv, const std::string &input)
 
 ContinuationStart ContinuationStartTime(int start_year, int start_day, int32_t start_seconds,
                                         const ContinuationStart &record_begin) {
-    ContinuationStart s = record_begin;
     const int32_t h0 = start_seconds / 3600, m0 = (start_seconds % 3600) / 60;
-    const int32_t h = s.seconds / 3600, m = (s.seconds % 3600) / 60;
-    if (s.year == start_year && s.day == start_day && h == h0 && m == m0) {
-        s.seconds = h * 3600 + (m + 1) * 60;
-        s.nanoseconds = 0;
-        adjust_time(&s.year, &s.day, &s.seconds, 1);
-    }
-    return s;
+    const int32_t h = record_begin.seconds / 3600, m = (record_begin.seconds % 3600) / 60;
+    if (record_begin.year == start_year && record_begin.day == start_day && h == h0 && m == m0)
+        return NextWholeMinute(record_begin);
+    return record_begin;
 }
 
 int16_t StartContinuation(Pallasitedata *doc, const IDF_DATA *latest) {
     if (latest == nullptr)
         return plx_code::kRunOver;
-    const OrveTime *t = doc->timeRecord();
     ContinuationStart begin;
     begin.year = latest->byear;
     begin.day = latest->bday;
     begin.seconds = static_cast<int32_t>(latest->bsec);
     begin.nanoseconds = latest->bnsec;
-    const ContinuationStart start =
-        ContinuationStartTime(t->startYear, t->startDay, t->slots[kTimeStart].value, begin);
+    // The start the open product is named from: the document's, normalised (an hour of 24 or
+    // more is a time of a later day).
+    int16_t by, bd, ey, ed;
+    int32_t bs, bns, es, ens;
+    get_time(doc, &by, &bd, &bs, &bns, &ey, &ed, &es, &ens);
+    ContinuationStart start = ContinuationStartTime(by, bd, bs, begin);
+    // The continuation's product must never be the open one, which this run writes after the
+    // continuation has ended: a start that would give the same name goes on to the next minute.
+    std::string open = doc->dataFileName();
+    open = open.substr(0, open.find(".CSV"));
+    while (ContinuationProductName(doc, start) == open)
+        start = NextWholeMinute(start);
 
     EX_INFO *ex = ex_info_table.current;
     const tab_data &first = ex->tab_data_array[0];
@@ -164,8 +190,9 @@ int16_t StartContinuation(Pallasitedata *doc, const IDF_DATA *latest) {
         RaiseRunError(doc, plx_code::kAnswerFile, 1);
     const std::string program = ProgramOverride().empty() ? programPath : ProgramOverride();
     const int status = SpawnAndWait({program, "-FName", path});
-    if (status < 0)
-        ::unlink(path.c_str());  // the child never ran to remove it
+    // The child removes the answer file once it has read it whole; one that never started, or
+    // failed before or while reading it, leaves it behind.
+    ::unlink(path.c_str());
     if (status != 0)
         Failed() = true;
     return plx_code::kRunOver;

@@ -13,12 +13,15 @@
 class Pallasitedata;
 
 // Starts the continuation from the begin of `latest` (the record whose sample count changed);
-// always answers 999. Nothing is started when the new start lies after the stop time.
+// always answers 999. Nothing is started when the new start lies after the stop time. The
+// answer file holds the new start and the document's stop, normalised; a start whose product
+// would be named as the open one goes on to the next minute. The answer file is removed once the
+// child has ended, should the child have left it.
 int16_t StartContinuation(Pallasitedata *doc, const IDF_DATA *latest);
 
 // The new start of a continuation: the changed record's begin, moved to the next whole minute
-// when its date, hour and minute equal the document's start (so the chained product's name
-// differs), normalised into the next day and year.
+// when its date, hour and minute equal the given start (the document's, normalised, from which
+// the open product is named), normalised into the next day and year.
 struct ContinuationStart {
     uint16_t year = 0, day = 0;
     int32_t seconds = 0;

@@ -1,5 +1,6 @@
 #include "convert/csv_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -84,12 +85,15 @@ void CsvWriter::AppendValue(float value) {
     if (!ValueInRange(value))
         return;
     char buf[kValueRoom];
-    row_.append(buf, FormatValue(format_, value, buf));
+    const size_t n = FormatValue(format_, value, buf);
+    widest_value_ = std::max(widest_value_, static_cast<int>(n));
+    row_.append(buf, n);
 }
 
 void CsvWriter::Flush() {
     if (ok_ && std::fwrite(row_.data(), 1, row_.size(), stream_) != row_.size())
         ok_ = false;
+    longest_row_ = std::max(longest_row_, static_cast<long>(row_.size()));
     ++rows_;
 }
 

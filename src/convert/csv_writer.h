@@ -54,6 +54,10 @@ class CsvWriter {
     bool ok() const { return ok_; }
     // Rows handed to the stream.
     long rows() const { return rows_; }
+    // The widest value written so far (its field padding included; the quality column does not
+    // count) and the longest row with its CR LF: the label's byte counts must cover both.
+    int widest_value() const { return widest_value_; }
+    long longest_row() const { return longest_row_; }
 
   private:
     void AppendValue(float value);
@@ -65,6 +69,8 @@ class CsvWriter {
     int samples_;
     bool ok_ = true;
     long rows_ = 0;
+    int widest_value_ = 0;
+    long longest_row_ = 0;
     std::string sample_span_, mode_span_;  // "begin,end," of each
     std::string row_;                      // the row being built; its room is kept
 };
@@ -89,3 +95,5 @@ void close_PDS_data(Pallasitedata *doc, Time_Block *sample_span, int32_t chunks,
                     uint8_t count_flag, uint8_t kinds);
 // Forgets the run's data-file writer (its stream is closed by whoever owns it).
 void ResetCsvOutput();
+// The run's data-file writer while its file is open; null otherwise.
+const CsvWriter *CsvOutput();

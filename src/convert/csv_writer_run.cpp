@@ -95,6 +95,8 @@ void CheckOutput(Pallasitedata *doc) {
 
 void ResetCsvOutput() { Output().reset(); }
 
+const CsvWriter *CsvOutput() { return Output() ? &*Output() : nullptr; }
+
 void ORVE_params(Pallasitedata *doc) {
     const uint32_t key = doc->source()->dataKey;
     EX_INFO *ex = Select(doc, doc->versionNumber());

@@ -1,5 +1,6 @@
 #include "convert/label_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "convert/csv_writer.h"
@@ -128,10 +129,13 @@ void TimeField(std::string *out, int number, const char *name, const char *first
 }
 
 void SpreadsheetObject(std::string *out, const LabelContent &c) {
-    const long w = c.format.ItemBytes();
+    // The rule bounds every value but the fixed-point ones of a large magnitude (as many integer
+    // digits as the magnitude has): the counts also cover what the data file holds.
+    const long w = std::max(c.format.ItemBytes(), c.widest_value);
     const long n = c.samples;
     const long values_bytes = n * w + (n - 1);
-    const long row_bytes = values_bytes + 168 + (c.quality ? w + 1 : 0);
+    const long row_bytes =
+        std::max(values_bytes + 168 + (c.quality ? w + 1 : 0), c.longest_row);
     const uint8_t k = c.kinds;
 
     *out += "OBJECT                       = SPREADSHEET\r\n";

@@ -37,6 +37,11 @@ struct LabelContent {
     std::string note, description;
     DataFormat format;
     int samples = 0;              // values per row (ITEMS)
+    // What the data file holds (0 when unknown): its widest value, padding included, and its
+    // longest row with the CR LF. ITEM_BYTES is the larger of the format's rule and the widest
+    // value, ROW_BYTES the larger of the rule's row and the longest row.
+    int widest_value = 0;
+    long longest_row = 0;
     bool quality = false;         // the quality column is on
     uint8_t kinds = 0;            // kinds mask: 0x01 start az, 0x02 stop az, 0x04 pitch angle,
                                   // 0x08 calibration, 0x10 mode data, 0x20 scan

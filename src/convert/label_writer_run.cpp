@@ -111,6 +111,10 @@ void PLX_create_PDS_label_file(Pallasitedata *doc, Time_Block *sample_span, int3
     if (!ParseDataFormat(pds->dataFormat(), &c.format))
         RaiseRunError(doc, plx_code::kBadDataFormat, 1);
     c.samples = first.start_samples;
+    if (const CsvWriter *csv = CsvOutput()) {
+        c.widest_value = csv->widest_value();
+        c.longest_row = csv->longest_row();
+    }
     c.kinds = kinds;
     if (c.quality) {
         int16_t by, bd, ey, ed;

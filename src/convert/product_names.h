@@ -47,5 +47,9 @@ class Pallasitedata;
 int32_t create_format_file(Pallasitedata *doc, uint8_t prefix_flag);
 // The raw product name of the run (before cleaning).
 void format_fname(Pallasitedata *doc, std::string *out, uint8_t prefix_flag);
+// The cleaned product name that a run of the current data set starting at `start` (year, day,
+// second of day, normalised) gets, as the run names its products (with the prefix).
+struct ContinuationStart;
+std::string ContinuationProductName(Pallasitedata *doc, const ContinuationStart &start);
 // 1 = overwrite, 0 = keep. Batch mode never asks.
 int32_t overwrite_file(Pallasitedata *doc, const char *file);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "convert/continuation.h"
 #include "convert/csv_writer.h"
 #include "convert/orve_source.h"
 #include "convert/pallasitedata.h"
@@ -10,17 +11,35 @@
 #include "convert/run.h"
 #include "convert/tab_data.h"
 
+namespace {
+
+// The raw name of a product of the current data set starting at (year, day, seconds).
+std::string RawRunName(Pallasitedata *doc, int16_t year, int16_t day, int32_t seconds,
+                       uint8_t prefix_flag) {
+    const EX_INFO *ex = ex_info_table.current;
+    const std::string short_name =
+        ex && ex->tab_data_count > 0 ? ex->tab_data_array[0].short_name : std::string();
+    return RawProductName(prefix_flag ? doc->pdsData()->fileNamePrefix() : "", year, day,
+                          seconds, short_name, doc->pdsData()->fileVersion(),
+                          ex ? ex->smp_id : 0);
+}
+
+}  // namespace
+
 void format_fname(Pallasitedata *doc, std::string *out, uint8_t prefix_flag) {
     // The start the run uses: a second of day at or past 86400 (as "-BTime" may give) is moved
     // into the following days, so that the name shows the date and time of START_TIME.
     int16_t by, bd, ey, ed;
     int32_t bs, bns, es, ens;
     get_time(doc, &by, &bd, &bs, &bns, &ey, &ed, &es, &ens);
-    const EX_INFO *ex = ex_info_table.current;
-    const std::string short_name =
-        ex && ex->tab_data_count > 0 ? ex->tab_data_array[0].short_name : std::string();
-    *out = RawProductName(prefix_flag ? doc->pdsData()->fileNamePrefix() : "", by, bd, bs,
-                          short_name, doc->pdsData()->fileVersion(), ex ? ex->smp_id : 0);
+    *out = RawRunName(doc, by, bd, bs, prefix_flag);
+}
+
+std::string ContinuationProductName(Pallasitedata *doc, const ContinuationStart &start) {
+    std::string name = RawRunName(doc, static_cast<int16_t>(start.year),
+                                  static_cast<int16_t>(start.day), start.seconds, 1);
+    CleanProductName(&name);
+    return name;
 }
 
 int32_t overwrite_file(Pallasitedata *doc, const char *file) {

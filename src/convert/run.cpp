@@ -78,7 +78,12 @@ void RaiseRunError(Pallasitedata *doc, int16_t code, uint8_t free_buffers) {
 
 void get_time(Pallasitedata *doc, int16_t *byear, int16_t *bday, int32_t *bsec, int32_t *bnsec,
               int16_t *eyear, int16_t *eday, int32_t *esec, int32_t *ensec) {
-    const OrveTime *t = doc->timeRecord();
+    TimeRecordPeriod(doc->timeRecord(), byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+}
+
+void TimeRecordPeriod(const OrveTime *t, int16_t *byear, int16_t *bday, int32_t *bsec,
+                      int32_t *bnsec, int16_t *eyear, int16_t *eday, int32_t *esec,
+                      int32_t *ensec) {
     uint16_t by = static_cast<uint16_t>(t->startYear), bd = static_cast<uint16_t>(t->startDay);
     uint16_t ey = static_cast<uint16_t>(t->stopYear), ed = static_cast<uint16_t>(t->stopDay);
     int32_t bs = t->slots[kTimeStart].value, es = t->slots[kTimeStop].value;

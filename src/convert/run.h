@@ -33,6 +33,11 @@ void free_exp();
 // The run's period; both ends normalised unless the begin second is negative (real time).
 void get_time(Pallasitedata *doc, int16_t *byear, int16_t *bday, int32_t *bsec, int32_t *bnsec,
               int16_t *eyear, int16_t *eday, int32_t *esec, int32_t *ensec);
+// The same for a time record.
+struct OrveTime;
+void TimeRecordPeriod(const OrveTime *t, int16_t *byear, int16_t *bday, int32_t *bsec,
+                      int32_t *bnsec, int16_t *eyear, int16_t *eday, int32_t *esec,
+                      int32_t *ensec);
 // Source kind of a PIDF sensor: *flag 1 for SCF data ("S" or "s"), else 0. 1 or the PIDF code.
 int scf_flag(uint32_t data_key, uint8_t *flag, int16_t sensor);
 // *flag := 1 when the source has a data-quality value. 1 or the PIDF code.

@@ -95,11 +95,15 @@ void ApplyTimeOverrides(const ArgInfo &args, OrveTime *time) {
 }
 
 int chk_new_times(OrveTime *time) {
-    const auto start = std::make_tuple(time->startYear, time->startDay,
-                                       time->slots[kTimeStart].value, OrveTimeStartResidual(time));
-    const auto stop = std::make_tuple(time->stopYear, time->stopDay, time->slots[kTimeStop].value,
-                                      OrveTimeStopResidual(time));
-    return start >= stop ? 1 : 0;
+    // The times as the run takes them: an hour of 24 or more is a time of a later day.
+    int16_t by, bd, ey, ed;
+    int32_t bs, bns, es, ens;
+    TimeRecordPeriod(time, &by, &bd, &bs, &bns, &ey, &ed, &es, &ens);
+    // The residuals in 64 bits, as they stand.
+    return std::make_tuple(by, bd, bs, OrveTimeStartResidual(time)) >=
+                   std::make_tuple(ey, ed, es, OrveTimeStopResidual(time))
+               ? 1
+               : 0;
 }
 
 void SetProgramPath(const char *path) {

@@ -50,6 +50,19 @@ TEST(ArgTimeTest, TimeSyntax) {
         {"2026/045:10:-2147483649:00", false, {}},
         // ... nor is a second of day below -2^31: -596524 x 3600 = -2147486400.
         {"2026/045:-596524:00:00", false, {}},
+        // The year and the day must lie in 0 to 32767 (signed 16 bits), not wrap at 2^16:
+        // 4294969322 = 2^32 + 2026, 67562 = 2^16 + 2026 and 65581 = 2^16 + 45 would all read as
+        // 2026 day 45.
+        {"4294969322/045:10:00:00", false, {}},
+        {"67562/045:10:00:00", false, {}},
+        {"2026/65581:10:00:00", false, {}},
+        {"32768/045:10:00:00", false, {}},
+        {"2026/32768:10:00:00", false, {}},
+        {"-1/045:10:00:00", false, {}},
+        {"2026/-1:10:00:00", false, {}},
+        {"32767/32767:00:00:00", true, {32767, 32767, 0, 0}},
+        // A day above 366 is kept as given.
+        {"2026/400:10:00:00", true, {2026, 400, 36000, 0}},
         // Delimiters in a row count as one, as for successive strtok calls; a part that
         // starts with another delimiter reads as 0.
         {"2005/100::10:20:30", true, {2005, 100, 37230, 0}},

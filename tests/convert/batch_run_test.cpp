@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -16,6 +17,7 @@
 #include "child_output.h"
 #include "conversion_fixture.h"
 #include "convert/pallasitedata.h"
+#include "odl_reader.h"
 #include "sample_mission.h"
 #include "test_env.h"
 
@@ -44,6 +46,26 @@ long LabelNumber(const std::string &label, const std::string &key) {
     const std::regex line("(^|\n)[ ]*" + key + "[ ]*= ([0-9]+)");
     return std::regex_search(label, m, line) ? std::stol(m[2]) : -1;
 }
+
+// The label's lines equal the expected ones but for PRODUCT_CREATION_TIME, which may be any time.
+void ExpectSameLabel(const std::string &label_text, const std::string &expected_text) {
+    const std::vector<std::string> label = Lines(label_text);
+    const std::vector<std::string> expected = Lines(expected_text);
+    ASSERT_EQ(label.size(), expected.size());
+    const std::regex created("PRODUCT_CREATION_TIME        = [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}");
+    for (size_t i = 0; i < label.size(); ++i) {
+        if (expected[i].starts_with("PRODUCT_CREATION_TIME"))
+            EXPECT_TRUE(std::regex_match(label[i], created)) << label[i];
+        else
+            EXPECT_EQ(label[i], expected[i]) << "label line " << i + 1;
+    }
+}
+
+// A product as a run wrote it: its CSV and label texts and its row count.
+struct ProductText {
+    std::string csv, label;
+    size_t rows;
+};
 
 class BatchRunTest : public ::testing::Test {
   protected:
@@ -92,6 +114,32 @@ class BatchRunTest : public ::testing::Test {
         EXPECT_EQ(LabelNumber(label, "FILE_RECORDS"), static_cast<long>(rows.size()));
         EXPECT_EQ(LabelNumber(label, "ROWS"), static_cast<long>(rows.size()));
         return rows;
+    }
+
+    // The products a run announces, checked (CheckProduct), by name: the CSV and label texts.
+    // The files are removed, so that the next run of the same mission starts afresh.
+    std::map<std::string, ProductText> TakeProducts(const ProgramOutput &run) {
+        std::map<std::string, ProductText> taken;
+        for (const std::string &product : Products(run)) {
+            const size_t rows = CheckProduct(product).size();
+            const std::string name = std::filesystem::path(product).filename().string();
+            EXPECT_EQ(taken.count(name), 0u) << name << " announced twice";
+            taken[name] = {ReadFile(product + ".CSV"), ReadFile(product + ".LBL"), rows};
+            std::filesystem::remove(product + ".CSV");
+            std::filesystem::remove(product + ".LBL");
+        }
+        return taken;
+    }
+
+    // The answer files left in TEMP.
+    std::vector<std::string> AnswerFiles() const {
+        std::vector<std::string> files;
+        for (const auto &entry : std::filesystem::directory_iterator(home_.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("PLX_") && name.ends_with(".ans"))
+                files.push_back(name);
+        }
+        return files;
     }
 
     static constexpr size_t kBaseEnv = 6;  // the variables set for every run
@@ -178,16 +226,7 @@ TEST_F(BatchRunTest, SmallSampleMatchesItsGoldenProduct) {
     CheckProduct(product);
     const std::string golden = std::string(PALLASITE_GOLDEN_DIR) + "/sample_product";
     EXPECT_EQ(ReadFile(product + ".CSV"), ReadFile(golden + ".CSV"));
-    const std::vector<std::string> label = Lines(ReadFile(product + ".LBL"));
-    const std::vector<std::string> expected = Lines(ReadFile(golden + ".LBL"));
-    ASSERT_EQ(label.size(), expected.size());
-    const std::regex created("PRODUCT_CREATION_TIME        = [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}");
-    for (size_t i = 0; i < label.size(); ++i) {
-        if (expected[i].starts_with("PRODUCT_CREATION_TIME"))
-            EXPECT_TRUE(std::regex_match(label[i], created)) << label[i];
-        else
-            EXPECT_EQ(label[i], expected[i]) << "label line " << i + 1;
-    }
+    ExpectSameLabel(ReadFile(product + ".LBL"), ReadFile(golden + ".LBL"));
 }
 
 // Anode 0's flux is 2.5c + 0.5c^2 of its counts c, anode 1's 2.5c: each anode's rows hold its
@@ -383,25 +422,174 @@ TEST_F(BatchRunTest, ChangeOfSamplesContinuesInASecondProduct) {
     EXPECT_EQ(LabelNumber(ReadFile(products[1] + ".LBL"), "ITEMS"), 4) << run.out;
 }
 
-// The continuation run fails (the program is started under the name of a stand-in that exits
-// with 3): the first product stays complete, and the run tells that the rest of the period is
-// missing after announcing the product and ends with a status of its own, 5.
+// The continuation run fails: the program is started under the name of a stand-in that exits
+// with 3 without reading the answer file, or that damages it and runs the program on it, which
+// refuses it (255). The first product stays complete, the run tells that the rest of the period
+// is missing after announcing the product and ends with a status of its own, 5, and the answer
+// file the child left is removed.
 TEST_F(BatchRunTest, FailedContinuationEndsTheRunWithStatusFive) {
-    Write({.secondFileSteps = 4});
-    const std::string child = dir_.file("child"), log = dir_.file("child.log");
-    WriteFile(child, "#!/bin/sh\necho \"$@\" > '" + log + "'\nexit 3\n");
-    std::filesystem::permissions(child, std::filesystem::perms::owner_all);
-    const ProgramOutput run = Run({}, child);
-    EXPECT_EQ(run.exitStatus, 5) << run.out << run.err;
-    EXPECT_EQ(ReadFile(log).substr(0, 7), "-FName ");
-    const std::vector<std::string> products = Products(run);
-    ASSERT_EQ(products.size(), 1u) << run.out;
-    CheckProduct(products[0]);
-    EXPECT_EQ(LabelNumber(ReadFile(products[0] + ".LBL"), "ITEMS"), 8);
-    const size_t notice = run.out.find(
-        "the run that was to convert the rest of the period could not be started or failed.\n");
-    ASSERT_NE(notice, std::string::npos) << run.out;
-    EXPECT_GT(notice, run.out.find("has been generated."));
+    struct Case {
+        const char *what;
+        std::string script;  // after the line that logs the arguments
+    };
+    const Case cases[] = {
+        {"never reads it", "exit 3\n"},
+        {"fails while reading it",
+         "printf 'DAMAGED\\n' > \"$2\"\nexec '" + std::string(PALLASITE_PROGRAM) + "' \"$@\"\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Write({.secondFileSteps = 4});
+        const std::string child = dir_.file("child"), log = dir_.file("child.log");
+        WriteFile(child, "#!/bin/sh\necho \"$@\" > '" + log + "'\n" + c.script);
+        std::filesystem::permissions(child, std::filesystem::perms::owner_all);
+        const ProgramOutput run = Run({}, child);
+        EXPECT_EQ(run.exitStatus, 5) << run.out << run.err;
+        EXPECT_EQ(ReadFile(log).substr(0, 7), "-FName ");
+        const std::vector<std::string> products = Products(run);
+        ASSERT_EQ(products.size(), 1u) << run.out;
+        CheckProduct(products[0]);
+        EXPECT_EQ(LabelNumber(ReadFile(products[0] + ".LBL"), "ITEMS"), 8);
+        const size_t notice = run.out.find(
+            "the run that was to convert the rest of the period could not be started or "
+            "failed.\n");
+        ASSERT_NE(notice, std::string::npos) << run.out;
+        EXPECT_GT(notice, run.out.find("has been generated."));
+        EXPECT_EQ(AnswerFiles(), std::vector<std::string>{});
+    }
+}
+
+// Fixed-point values have as many integer digits as their magnitude, so the label counts what
+// was written. The flux is 2.5 c x scale of counts c up to 192 (record 0, anode 1, step 4:
+// 60 x 3 + 12):
+//   scale -1e6, down to -480000000: "%10.4f" writes 1 + 9 + 1 + 4 = 15 bytes, "%10.3f" 14,
+//     "%.0f" 10, "%13.6e" 13, I6 10;
+//   scale -4e35, down to about -1.92e38 (39 integer digits): G10.4 1 + 39 + 1 + 4 = 45, F10.3
+//     44, F.0 40, E13.6 13, I6 -2147483648 (11).
+// ITEM_BYTES w is the larger of that and the rule (G10.4 4 + 8 = 12, F10.3 3 + 12 = 15, F.0
+// 12, E13.6 14, I6 12); VALUES BYTES 8 w + 7 and ROW_BYTES 8 w + 7 + 168 + w + 1 (the quality
+// column) = 9 w + 176. Every value, values field and row fits; the E13.6 label is the golden one.
+TEST_F(BatchRunTest, LabelByteCountsHoldLargeFixedPointValues) {
+    struct Case {
+        float scale;
+        const char *format;
+        unsigned long item_bytes;
+    };
+    const Case cases[] = {
+        {-1e6f, "G10.4", 15},  {-1e6f, "F10.3", 15},  {-1e6f, "F.0", 12},  {-1e6f, "E13.6", 14},
+        {-1e6f, "I6", 12},     {-4e35f, "G10.4", 45}, {-4e35f, "F10.3", 44}, {-4e35f, "F.0", 40},
+        {-4e35f, "E13.6", 14}, {-4e35f, "I6", 12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " x " + std::to_string(c.scale));
+        Write({.recordsPerFile = 3, .fluxScale = c.scale});
+        std::string text = ReadFile(mission_.document);
+        const std::string format = "DATA_FORMAT E13.6";
+        text.replace(text.find(format), format.size(), std::string("DATA_FORMAT ") + c.format);
+        WriteFile(mission_.document, text);
+        const ProgramOutput run = Run();
+        ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+        ASSERT_EQ(Products(run).size(), 1u) << run.out;
+        const std::string product = Products(run)[0];
+        const std::vector<std::string> rows = CheckProduct(product);
+        ASSERT_EQ(rows.size(), 6u * 4);
+        OdlLabel label;
+        std::string error;
+        ASSERT_TRUE(ParseOdl(ReadFile(product + ".LBL"), &label, &error)) << error;
+        const unsigned long item_bytes =
+            std::stoul(label.Find("SPREADSHEET/FIELD", "ITEM_BYTES").at(0));
+        const unsigned long values_bytes =
+            std::stoul(label.Find("SPREADSHEET/FIELD", "BYTES").at(6));
+        const unsigned long row_bytes = std::stoul(label.Find("SPREADSHEET", "ROW_BYTES").at(0));
+        EXPECT_EQ(item_bytes, c.item_bytes);
+        EXPECT_EQ(values_bytes, 8 * c.item_bytes + 7);
+        EXPECT_EQ(row_bytes, 9 * c.item_bytes + 176);
+        size_t widest = 0;
+        for (const std::string &row : rows) {
+            std::vector<std::string> fields;
+            std::istringstream in(row);
+            for (std::string f; std::getline(in, f, ',');)
+                fields.push_back(f);
+            ASSERT_GE(fields.size(), 14u) << row;
+            std::string values;
+            for (size_t i = 6; i < 14; ++i) {
+                EXPECT_LE(fields[i].size(), item_bytes) << fields[i];
+                widest = std::max(widest, fields[i].size());
+                values += (i > 6 ? "," : "") + fields[i];
+            }
+            EXPECT_LE(values.size(), values_bytes) << values;
+            EXPECT_LE(row.size() + 2, row_bytes) << row;
+        }
+        // Where the rule is too small, the widest value is what it grew to.
+        if (c.item_bytes > 15) {
+            EXPECT_EQ(widest, c.item_bytes);
+        }
+        if (std::string(c.format) == "E13.6")
+            ExpectSameLabel(ReadFile(product + ".LBL"),
+                            ReadFile(std::string(PALLASITE_GOLDEN_DIR) + "/sample_product.LBL"));
+    }
+}
+
+// Two runs give the same products, byte for byte but for the labels' creation times.
+void ExpectSameProducts(const std::map<std::string, ProductText> &got,
+                        const std::map<std::string, ProductText> &want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (const auto &[name, product] : want) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(got.count(name), 1u);
+        EXPECT_EQ(got.at(name).csv, product.csv);
+        ExpectSameLabel(got.at(name).label, product.label);
+    }
+}
+
+// The samples per record change in the start's own minute (record 1 at 10:00:30 holds four
+// steps where record 0 holds eight): the rest of the period goes to a product of its own from
+// the next whole minute. A start given as hour 34 of the day before is the same instant as
+// 10:00 of day 45 and gives the same two products: 20260451000FLUXS01 (record 0: 4 rows) and
+// 20260451001FLUXS01 (record 2 at 10:01:00 and the second file's three records: 4 x 4 = 16).
+TEST_F(BatchRunTest, AContinuationFromAStartPastMidnightGetsAProductOfItsOwn) {
+    Write({.recordsPerFile = 3, .secondFileSteps = 4, .stepsChangeAtRecord = 1});
+    std::map<std::string, ProductText> first;
+    for (const char *start : {"2026/045:10:00:00", "2026/044:34:00:00"}) {
+        SCOPED_TRACE(start);
+        const ProgramOutput run = Run({"-BTime", start});
+        ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+        const std::map<std::string, ProductText> products = TakeProducts(run);
+        ASSERT_EQ(products.size(), 2u) << run.out;
+        ASSERT_EQ(products.count("20260451000FLUXS01"), 1u) << run.out;
+        ASSERT_EQ(products.count("20260451001FLUXS01"), 1u) << run.out;
+        EXPECT_EQ(products.at("20260451000FLUXS01").rows, 4u);
+        EXPECT_EQ(products.at("20260451001FLUXS01").rows, 16u);
+        if (first.empty())
+            first = products;
+        else
+            ExpectSameProducts(products, first);
+    }
+}
+
+// The samples per record change between the files (11:00:00). A stop given past the day (35:00
+// of day 45 is 11:00 of day 46) reaches the continuation as a stop its document reader takes,
+// and gives the products a stop of 24:00 gives: 20260451000FLUXS01 (the first file's three
+// records: 12 rows) and 20260451100FLUXS01 (the second's: 12 rows).
+TEST_F(BatchRunTest, AStopPastTheDayReachesTheContinuation) {
+    Write({.recordsPerFile = 3, .secondFileSteps = 4});
+    std::map<std::string, ProductText> first;
+    for (const char *stop : {"2026/045:24:00:00", "2026/045:35:00:00"}) {
+        SCOPED_TRACE(stop);
+        const ProgramOutput run = Run({"-ETime", stop});
+        ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::map<std::string, ProductText> products = TakeProducts(run);
+        ASSERT_EQ(products.size(), 2u) << run.out;
+        ASSERT_EQ(products.count("20260451000FLUXS01"), 1u) << run.out;
+        ASSERT_EQ(products.count("20260451100FLUXS01"), 1u) << run.out;
+        EXPECT_EQ(products.at("20260451000FLUXS01").rows, 12u);
+        EXPECT_EQ(products.at("20260451100FLUXS01").rows, 12u);
+        if (first.empty())
+            first = products;
+        else
+            ExpectSameProducts(products, first);
+    }
 }
 
 }  // namespace

@@ -137,6 +137,32 @@ TEST(CsvWriter, IntegerFormatAndTypeNames) {
             << name;
 }
 
+// The writer keeps the widest value it wrote (padding included) and the longest row with its
+// CR LF, for the label's byte counts; the quality column is no value and does not count.
+TEST(CsvWriter, KeepsTheWidestValueAndTheLongestRow) {
+    CsvCapture cap("F10.3", true, 2);
+    EXPECT_EQ(cap.csv().widest_value(), 0);
+    EXPECT_EQ(cap.csv().longest_row(), 0);
+    // "     1.500" (10) and "-132000006144.000" (1 + 12 + 1 + 3 = 17; -1.32e11 as a float); the
+    // quality 2000000000 (10 digits) does not count. The row: the span 44, "\"SENSOR\",1,\"S\",
+    // \"u\"," 19, the values 10 + 1 + 17, ",2000000000" 11 and CR LF 2: 104.
+    const float values[] = {1.5f, -1.32e11f};
+    cap.csv().DataRow(1, "S", "u", values, 2, 2e9f);
+    EXPECT_EQ(cap.csv().widest_value(), 17);
+    EXPECT_EQ(cap.csv().longest_row(), 104);
+    // A MODE DATA row's value counts: 1e20 as a float is 100000002004087734272, 21 digits and
+    // ".000": 25. Its row (44 + 21 + 25 + 2 commas + CR LF = 94) is shorter than the first.
+    cap.csv().ModeRow("M", "", 1e20f);
+    EXPECT_EQ(cap.csv().widest_value(), 25);
+    EXPECT_EQ(cap.csv().longest_row(), 104);
+    // Empty fields write no value.
+    const float fills[] = {kFill, kFill};
+    cap.csv().DataRow(2, "S", "u", fills, 2, 0.0f);
+    EXPECT_EQ(cap.csv().widest_value(), 25);
+    const std::string text = cap.text();
+    EXPECT_EQ(text.find("\r\n") + 2, 104u) << text;
+}
+
 TEST(CsvWriter, AFullDiskIsReported) {
     FILE *full = std::fopen("/dev/full", "w");
     if (!full)

@@ -109,6 +109,47 @@ TEST(LabelWriter, SpreadsheetByteCounts) {
     }
 }
 
+// The counts describe what the data file holds: ITEM_BYTES is raised to the widest value
+// written, VALUES BYTES follows from it, and ROW_BYTES is raised to the longest row written.
+// Values and rows that fit the rule leave the label as the rule gives it.
+TEST(LabelWriter, CountsCoverTheWidestValueAndTheLongestRow) {
+    struct Case {
+        const char *format;
+        int widest;
+        long longest;
+        const char *item_bytes, *bytes, *row_bytes;
+    } cases[] = {
+        // G10.4: 4 + 8 = 12; 8 x 12 + 7 = 103; 103 + 168 + 12 + 1 = 284.
+        {"G10.4", 0, 0, "12", "103", "284"},
+        {"G10.4", 12, 284, "12", "103", "284"},
+        // "-4400000.0000" is 13 wide: 8 x 13 + 7 = 111; 111 + 168 + 14 = 293.
+        {"G10.4", 13, 0, "13", "111", "293"},
+        // A value of 1e38's magnitude in F10.3: 1 + 39 + 1 + 3 = 44; 8 x 44 + 7 = 359;
+        // 359 + 168 + 45 = 572.
+        {"F10.3", 44, 0, "44", "359", "572"},
+        // A row longer than the rule's (a year of five digits): ROW_BYTES alone grows.
+        {"E13.6", 13, 310, "14", "119", "310"},
+        {"E13.6", 13, 0, "14", "119", "302"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.widest) + " " +
+                     std::to_string(c.longest));
+        LabelContent content = Content();
+        ASSERT_TRUE(ParseDataFormat(c.format, &content.format));
+        content.samples = 8;
+        content.quality = true;
+        content.widest_value = c.widest;
+        content.longest_row = c.longest;
+        const std::string label = BuildLabel(content);
+        EXPECT_EQ(Value(label, "ITEM_BYTES"), c.item_bytes);
+        EXPECT_EQ(Value(label, "ROW_BYTES"),
+                  std::string(c.row_bytes) + "   /* longest row, <CR><LF> too.*/");
+        EXPECT_NE(label.find("    BYTES                    = " + std::string(c.bytes) +
+                             "     /* including delimiters */\r\n"),
+                  std::string::npos);
+    }
+}
+
 TEST(LabelWriter, KindsMaskListsTheKindsInOrder) {
     LabelContent c = Content();
     c.kinds = 0;

@@ -101,6 +101,13 @@ TEST_F(StartupTest, CommandLineTable) {
         {{"-FName", "doc", "-BTime", "2026/045:10:00:2147483647"},
          1,
          "\n Invalid time: 2026/045:10:00:2147483647   Aborting...\n"},
+        // A year or a day outside 0 to 32767 is no time: 67562 = 2^16 + 2026 does not wrap.
+        {{"-FName", "doc", "-BTime", "67562/045:10:00:00"},
+         1,
+         "\n Invalid time: 67562/045:10:00:00   Aborting...\n"},
+        {{"-FName", "doc", "-ETime", "2026/65581:10:00:00"},
+         1,
+         "\n Invalid time: 2026/65581:10:00:00   Aborting...\n"},
         // Without "-FName" the program opens its window (here without a display).
         {{}, 1, "", kNoDisplay},
         {{"-FName"}, 1, "\n No value for -FName.  Argument ignored.\n", kNoDisplay},
@@ -187,6 +194,14 @@ TEST_F(StartupTest, TimeOverridesAreCheckedAgainstTheDocument) {
         {{"-FName", "doc", "-ETime", "2007/045:05:00:00"}, 255, kStartAfterStop},
         {{"-FName", "doc", "-ETime", "2007/045:05:00:00.001"}, 255, reached},
         {{"-FName", "doc", "-BTime", "2006/001:00:00:00", "-ETime", "2006/001:00:00:00.5"},
+         255,
+         reached},
+        // An hour of 24 or more is a time of a later day, as the run takes it: 045 36:00 is
+        // 046 12:00, after 046 10:35; 045 35:00 is 046 11:00, after 046 01:00.
+        {{"-FName", "doc", "-BTime", "2007/045:36:00:00", "-ETime", "2007/046:10:35:00"},
+         255,
+         kStartAfterStop},
+        {{"-FName", "doc", "-BTime", "2007/046:01:00:00", "-ETime", "2007/045:35:00:00"},
          255,
          reached},
     };
@@ -320,6 +335,13 @@ TEST(ChkNewTimesTest, ComparesYearDaySecondResidualInTurn) {
         {2007, 45, 99, 0, 999999, 2007, 45, 100, 0, 0, 0},   // then the second
         {2007, 45, 100, 1, 1, 2007, 45, 100, 0, 999, 1},     // residuals in nanoseconds
         {2007, 45, 100, 2, 1, 2007, 45, 100, 1, 1001, 0},
+        // Normalised as the run takes them: day 44 at 36:00 (129600) is day 45 12:00, after
+        // day 45 10:35 (38100); day 44 at 35:00 (126000) is day 45 11:00, after 10:00 (36000).
+        {2026, 44, 129600, 0, 0, 2026, 45, 38100, 0, 0, 1},
+        {2026, 45, 36000, 0, 0, 2026, 44, 126000, 0, 0, 0},
+        // 86400 is 00:00 of the next day: equal to it.
+        {2026, 45, 86400, 0, 0, 2026, 46, 0, 0, 0, 1},
+        {2026, 365, 86400, 0, 0, 2027, 1, 1, 0, 0, 0},
     };
     for (const TimeOrder &c : cases) {
         std::unique_ptr<OrveTime, void (*)(OrveTime *)> time(OrveTimeCreate(), &OrveTimeFree);
