@@ -248,18 +248,13 @@ ORVE_STATUS ForConstants(const EX_INFO &ex, const VidfReader &vidf, Wanted wante
     return 1;
 }
 
-// The companion kinds of a data set, one flag each.
-struct CompanionKinds {
-    bool pitch = false, spin = false, potential = false, euler = false;
-};
-
 // Companion sources of the current record (the main data set): set up those wanted and not yet
 // set up (after a successful open), released before a new VIDF is read, set up again after it
-// (only the `kinds` released, when still wanted), and their values for one read sample.
+// (every kind wanted and missing), and their values for one read sample.
 ORVE_STATUS SetUpCompanions(const OrvePeriod &p);
 void FreeCompanions(EX_INFO *ex);
-ORVE_STATUS RenewCompanions(const EX_INFO &ex, const CompanionKinds &kinds, int16_t byear,
-                            int16_t bday, int32_t bsec, int32_t bnsec);
+ORVE_STATUS RenewCompanions(const EX_INFO &ex, int16_t byear, int16_t bday, int32_t bsec,
+                            int32_t bnsec);
 // Positions a companion source of a real-time main data set the way the main data set was, over
 // its range: 1, 0 while the source holds no complete record yet, or a failure of file_pos.
 ORVE_STATUS PositionRealTimeSource(const EX_INFO &main, uint32_t key, uint16_t version,

@@ -543,4 +543,48 @@ TEST_F(CompanionTest, ANewDescriptionSetsThePotentialEulerAndSpinSourcesUpAgain)
     }
 }
 
+TEST_F(CompanionTest, ANewDescriptionThatAddsCompanionsSetsThemUp) {
+    // Until 01:00:05 the description has neither a pitch-angle nor a potential block; from then
+    // on it takes pitch angles from MAG and a constant potential of 7.5. The samples from 01:00:06
+    // on get both. Sample 3, [01:00:06, 01:00:07], is covered half by MAG record 10
+    // [01:00:05.9, 01:00:06.5] and half by record 11 [01:00:06.5, 01:00:07.1]: the field
+    // ((20 + 21) / 2, 50, (90 + 89) / 2) = (20.5, 50, 89.5), |B| = sqrt(10930.5) = 104.5490; with
+    // sensor 0's normal (0, 0, 1) the pitch angle is acos(-89.5 / 104.5490) = 148.8768 degrees.
+    constexpr int kSwitchMs = 3605000;
+    VidfModel later = orve_test::MainModel();
+    later.potential = PotentialBlock(0);
+    Make(Plain());
+    set_->AddVidf({2000, 1, 0}, {2001, 10, kSwitchMs}, Plain());
+    set_->AddVidf({2001, 10, kSwitchMs}, {2030, 365, 86399999}, later);
+    AddMain(6);
+    AddMag(0, 30);
+    ASSERT_EQ(Open(), 1);
+    EXPECT_EQ(Main()->pa_info, nullptr);
+    EXPECT_EQ(Main()->pot_info, nullptr);
+    ASSERT_EQ(Pos(), 1);
+    const double normal[3] = {0, 0, 1};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("record " + std::to_string(i));
+        const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i;
+        const bool added = sb > kSwitchMs;
+        ASSERT_EQ(Read(0, 0), 1);
+        ASSERT_EQ(d_->num_pot, added ? 2 : 0);
+        ASSERT_EQ(d_->num_pitch, added ? 2 : 0);
+        if (added) {
+            EXPECT_EQ(d_->potential[0], kConstant);
+            EXPECT_EQ(d_->potential[1], kConstant);
+            const std::array<double, 3> b =
+                orve_test::MeanField(sb, sb + orve_test::kMainSampleMs, 0, 29);
+            EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, b.data()), 1e-3);
+        }
+        if (i == 3) {
+            EXPECT_NEAR(d_->pitch_angles[0], 148.8768, 1e-3);
+        }
+        ASSERT_EQ(Read(1, 1), i == 5 ? ORVE_NEXT_FILE : 1);
+    }
+    EXPECT_EQ(Main()->pa_info->status, 1);
+    EXPECT_EQ(Main()->pa_ready, 1);
+    EXPECT_EQ(Main()->pot_info->status, 1);
+}
+
 }  // namespace
