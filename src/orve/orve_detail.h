@@ -15,8 +15,12 @@
 
 namespace orve_detail {
 
-// Milliseconds of one day: a record's time is a millisecond of its header's day.
+// Milliseconds of one day, and of a day that ends in a leap second: a record's time is a
+// millisecond of its header's day or of that day's leap second (86,400,000 to 86,400,999 ms,
+// which the record timing carries into the next day). No table of leap seconds is kept, so any
+// day may hold one.
 inline constexpr int64_t kMsPerDay = 86400000;
+inline constexpr int64_t kMsPerLeapDay = kMsPerDay + 1000;
 
 inline uint16_t Be16(const std::vector<uint8_t> &b, size_t at) {
     if (at > b.size() || b.size() - at < 2)

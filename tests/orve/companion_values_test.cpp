@@ -227,6 +227,108 @@ TEST_F(CompanionTest, StepsAcrossMidnightAverageOnTheirOwnDay) {
     }
 }
 
+// ---- records in a leap second ----
+
+// Files of 2016 day 366, a day that ends in a leap second (23:59:60): record j begins
+// 86,399,000 + 500 j ms into that day, with time 1 `t1` ms and value(j, k) for each of the sensors
+// and steps. A record of the leap day lies under a header of that day; one beginning at 86,401,000
+// ms or later (2017-001T00:00:01.000 on) under a header of 2017 day 1, its time counted from that
+// day's start. Ended by a NEXT_FILE record.
+orve_test::CompanionFiles LeapDayFiles(int count, int t1, const std::vector<uint16_t> &steps,
+                                       int sensors, const std::function<uint32_t(int, int)> &value) {
+    constexpr int kLeapDayMs = 86401000;
+    orve_test::CompanionFiles f;
+    std::vector<uint16_t> numbers;
+    for (int k = 0; k < sensors; ++k)
+        numbers.push_back(static_cast<uint16_t>(k));
+    uint32_t at[2];
+    const uint16_t years[2] = {2016, 2017}, days[2] = {366, 1};
+    for (int next = 0; next < 2; ++next) {
+        pallasite::testing::OrveHeader h;
+        h.Year(years[next]).Day(days[next]).Times(t1, 0, 0, 0).Steps(steps).Sensors(numbers);
+        at[next] = f.headers.Add(h);
+    }
+    for (int j = 0; j < count; ++j) {
+        const int t = 86399000 + 500 * j;
+        const int next = t >= kLeapDayMs ? 1 : 0;
+        pallasite::testing::OrveSensorSet set;
+        for (int k = 0; k < sensors; ++k)
+            for (size_t s = 0; s < steps.size(); ++s)
+                set.samples.push_back(value(j, k));
+        OrveDataRecord r;
+        r.Time(static_cast<uint32_t>(t - next * kLeapDayMs)).Offsets({at[next]}).AddSet(set);
+        f.data.Add(r);
+    }
+    f.data.Add(OrveDataRecord::NextFile());
+    return f;
+}
+
+// Records stamped in the leap second (86,400,000 to 86,400,999 ms of their day) are read, in the
+// main data set and in its potential source, and dated in the next day. MAG's records are 0.5 s
+// long from 23:59:59.000, record j holding the potential 10 (j + 1): [59.0, 59.5] 10,
+// [59.5, 60.0] 20, then 86,400,000 and 86,400,500 ms, that is 2017-001 [00.0, 00.5] 30 and
+// [00.5, 01.0] 40, and two records after the leap second, [01.0, 01.5] 50 and [01.5, 02.0] 60.
+TEST_F(CompanionTest, RecordsInALeapSecondAreRead) {
+    struct Instant {
+        uint16_t year, day;
+        uint32_t ms;
+    };
+    struct Sample {
+        Instant begin, end;
+        float potential;
+    };
+    struct Case {
+        const char *what;
+        int records, t1;  // the main data set's records, from 23:59:59.000 every 500 ms
+        std::vector<Sample> samples;
+    };
+    const Case cases[] = {
+        // Each main sample is one MAG record: its potential.
+        {"main records in the leap second",
+         4,
+         500,
+         {{{2016, 366, 86399000}, {2016, 366, 86399500}, 10},
+          {{2016, 366, 86399500}, {2017, 1, 0}, 20},
+          {{2017, 1, 0}, {2017, 1, 500}, 30},
+          {{2017, 1, 500}, {2017, 1, 1000}, 40}}},
+        // One 2 s sample, 23:59:59.000 to 86,401,000 ms = 2017-001 00:00:01.000: the four MAG
+        // records cover a quarter each, (10 + 20 + 30 + 40) / 4 = 25.
+        {"a main sample over the leap second",
+         1,
+         2000,
+         {{{2016, 366, 86399000}, {2017, 1, 1000}, 25}}},
+    };
+    const auto potential = [](int j, int k) { return k == 0 ? 10u * (j + 1) : 0u; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        Make(WithPotential());
+        orve_test::CompanionFiles m = LeapDayFiles(c.records, c.t1, {3, 5}, 2, potential);
+        set_->AddFile({2016, 366, 86399000}, {2017, 1, 1000}, m.headers, m.data);
+        orve_test::CompanionFiles mag = LeapDayFiles(6, 500, {0}, 3, potential);
+        mag_->AddFile({2016, 366, 86399000}, {2017, 1, 2000}, mag.headers, mag.data);
+        ASSERT_EQ(file_open(set_->key(), "", 0, 2016, 366, 86399, 0, 2017, 1, 10, 0, 0), 1);
+        ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2016, 366, 86399, 0, 2017, 1, 10, 0), 1);
+        for (size_t i = 0; i < c.samples.size(); ++i) {
+            SCOPED_TRACE("sample " + std::to_string(i));
+            const Sample &e = c.samples[i];
+            ASSERT_EQ(read_drec(set_->key(), "", 0, d_, 0, 0, 0), 1);
+            EXPECT_EQ(d_->byear, e.begin.year);
+            EXPECT_EQ(d_->bday, e.begin.day);
+            EXPECT_EQ(d_->bmilli, e.begin.ms);
+            EXPECT_EQ(d_->eyear, e.end.year);
+            EXPECT_EQ(d_->eday, e.end.day);
+            EXPECT_EQ(d_->emilli, e.end.ms);
+            ASSERT_EQ(d_->num_pot, 2);
+            EXPECT_NEAR(d_->potential[0], e.potential, 1e-4);
+            EXPECT_NEAR(d_->potential[1], e.potential, 1e-4);
+            const bool last = i + 1 == c.samples.size();
+            ASSERT_EQ(read_drec(set_->key(), "", 0, d_, 1, 1, 0), last ? ORVE_NEXT_FILE : 1);
+        }
+        EXPECT_EQ(Main()->pot_info->status, 1);
+    }
+}
+
 // ---- the potential-polynomial override ----
 
 class OverrideTest : public orve_test::OrveVidfTest {

@@ -322,9 +322,10 @@ TEST_F(DataAccessTest, LossOfSignalAndSensorsNotInTheRecord) {
     EXPECT_EQ(Read(set.key(), 0, 0), ORVE_LOS);
 }
 
-// A data record's time is a millisecond of its header's day (0 to 86,399,999): a record with
-// any other time is damaged, refused by the positioning probe and by the read that reaches it;
-// the indicator records carry no time and may hold any.
+// A data record's time is a millisecond of its header's day (0 to 86,399,999) or of the day's
+// leap second (86,400,000 to 86,400,999): a record with any other time is damaged, refused by the
+// positioning probe and by the read that reaches it; the indicator records carry no time and may
+// hold any.
 TEST_F(DataAccessTest, RefusesADataRecordWhoseTimeIsNotAMillisecondOfDay) {
     struct Case {
         const char *name;
@@ -335,13 +336,15 @@ TEST_F(DataAccessTest, RefusesADataRecordWhoseTimeIsNotAMillisecondOfDay) {
     };
     const Case cases[] = {
         {"first record 0xFFFFFFFF", 0, 0xFFFFFFFFu, ORVE_BAD_RECORD_TIME, 0},
-        {"first record one day", 0, 86400000u, ORVE_BAD_RECORD_TIME, 0},
+        {"first record one day and one second", 0, 86401000u, ORVE_BAD_RECORD_TIME, 0},
         // Sensors 0 and 1 of record 0 and sensor 0 of record 1 are read; sensor 1 of record 1
         // advances onto the third record and is refused.
-        {"third record one day", 2, 86400000u, 1, 3},
+        {"third record one day and one second", 2, 86401000u, 1, 3},
         // 23:59:59.999 is a time of the day: five samples, and the sixth advances onto the LOS
         // record.
         {"third record the last millisecond", 2, 86399999u, 1, 5},
+        // 23:59:60.999 is the last millisecond of a leap second: read like the one before.
+        {"third record the leap second's last millisecond", 2, 86400999u, 1, 5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +371,7 @@ TEST_F(DataAccessTest, RefusesADataRecordWhoseTimeIsNotAMillisecondOfDay) {
                 if ((r = Read(set.key(), s, s == 1)) == 1)
                     ++reads;
         EXPECT_EQ(reads, c.good_reads);
-        EXPECT_EQ(r, c.time < 86400000u ? ORVE_LOS : ORVE_BAD_RECORD_TIME);
+        EXPECT_EQ(r, c.time < 86401000u ? ORVE_LOS : ORVE_BAD_RECORD_TIME);
     }
 }
 
