@@ -227,6 +227,60 @@ TEST_F(CompanionTest, StepsAcrossMidnightAverageOnTheirOwnDay) {
     }
 }
 
+// A step whose end lies before its begin is refused the same way at noon and across midnight.
+// da_method 1 with steps {3, 5} in a sweep of four, sen_mode 0, S = 500 ms: step s begins at the
+// record time + (its step value) x S, so step 0 is [t + 1500, t + 2500]; the last step ends at the
+// sample's end, t + swp_len x S = t + 2000, before its begin t + 2500. At noon (t = 11:59:59.500)
+// all of it lies on day 10; from t = 23:59:59.500 the sample ends at 00:00:01.500 of day 11 and
+// step 1 is [00:00:02.000, 00:00:01.500] of day 11, inverted just the same. Step 0 is averaged
+// from MAG's 400 ms records (from t - 500) before step 1 is refused.
+TEST_F(CompanionTest, AnInvertedStepIsRefusedAcrossMidnightAsAtNoon) {
+    VidfModel pitch = orve_test::MainModel();
+    VidfModel euler = Plain();
+    VidfCompanion pmi = MagBlock();
+    pmi.num_angles = 3;
+    pmi.sensors = {0, 1, 2};
+    pmi.rot_axis = {3, 1, 3};
+    euler.pmi = pmi;
+    struct Kind {
+        const char *what;
+        VidfModel model;
+        ORVE_STATUS status;
+    };
+    const Kind kinds[] = {
+        {"pitch angle", pitch, -292},
+        {"potential", WithPotential(), -454},
+        {"Euler angles", euler, -483},
+    };
+    struct Time {
+        const char *what;
+        int record_ms;
+    };
+    const Time times[] = {{"noon", 43199500}, {"midnight", 86399500}};
+    const auto value = [](int j, int) { return static_cast<uint32_t>(10 + j); };
+    for (const Kind &k : kinds) {
+        for (const Time &t : times) {
+            SCOPED_TRACE(std::string(k.what) + " at " + t.what);
+            Fresh();
+            VidfModel main = k.model;
+            main.sen_mode = 0;
+            main.da_method = 1;
+            Make(main);
+            orve_test::CompanionFiles m =
+                orve_test::AcrossMidnight(t.record_ms, 2000, 1, 500, {3, 5}, 2, value);
+            set_->AddFile({2001, 10, t.record_ms}, {2001, 11, 1500}, m.headers, m.data);
+            orve_test::CompanionFiles mag =
+                orve_test::AcrossMidnight(t.record_ms - 500, 400, 12, 400, {0}, 3, value);
+            mag_->AddFile({2001, 10, t.record_ms - 500}, {2001, 11, 3800}, mag.headers, mag.data);
+            const int32_t sec = t.record_ms / 1000;
+            ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, sec, 0, 2001, 11, 10, 0, 0), 1);
+            ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, sec, 0, 2001, 11, 10, 0), 1);
+            ASSERT_EQ(SetOrveEulerComputationsForTesting(set_->key(), "", 0, 1), 1);
+            EXPECT_EQ(read_drec(set_->key(), "", 0, d_, 0, 1, 0), k.status);
+        }
+    }
+}
+
 // ---- records in a leap second ----
 
 // Files of 2016 day 366, a day that ends in a leap second (23:59:60): record j begins
