@@ -46,6 +46,18 @@ VidfModel WithPotential(int format = 1) {
     return m;
 }
 
+// The main data set taking three Euler angles from MAG's sensors {2, 0, 1}, about the axes
+// 3, 1, 3.
+VidfModel WithEuler() {
+    VidfModel m = Plain();
+    VidfCompanion pmi = MagBlock();
+    pmi.num_angles = 3;
+    pmi.sensors = {2, 0, 1};
+    pmi.rot_axis = {3, 1, 3};
+    m.pmi = pmi;
+    return m;
+}
+
 // Potential of MAG record j (sensor 0); records 0 and 3-5 hold the fill value.
 uint32_t PotentialRaw(int j, int k) {
     if (k != 0)
@@ -235,22 +247,15 @@ TEST_F(CompanionTest, StepsAcrossMidnightAverageOnTheirOwnDay) {
 // step 1 is [00:00:02.000, 00:00:01.500] of day 11, inverted just the same. Step 0 is averaged
 // from MAG's 400 ms records (from t - 500) before step 1 is refused.
 TEST_F(CompanionTest, AnInvertedStepIsRefusedAcrossMidnightAsAtNoon) {
-    VidfModel pitch = orve_test::MainModel();
-    VidfModel euler = Plain();
-    VidfCompanion pmi = MagBlock();
-    pmi.num_angles = 3;
-    pmi.sensors = {0, 1, 2};
-    pmi.rot_axis = {3, 1, 3};
-    euler.pmi = pmi;
     struct Kind {
         const char *what;
         VidfModel model;
         ORVE_STATUS status;
     };
     const Kind kinds[] = {
-        {"pitch angle", pitch, -292},
+        {"pitch angle", orve_test::MainModel(), -292},
         {"potential", WithPotential(), -454},
-        {"Euler angles", euler, -483},
+        {"Euler angles", WithEuler(), -483},
     };
     struct Time {
         const char *what;
@@ -567,13 +572,7 @@ TEST_F(CompanionTest, EulerSourceSensorsAndAxesAreReadByTheAngleCount) {
 }
 
 TEST_F(CompanionTest, EulerAnglesAverageTheSourceWhileOn) {
-    VidfModel main = Plain();
-    VidfCompanion pmi = MagBlock();
-    pmi.num_angles = 3;
-    pmi.sensors = {2, 0, 1};
-    pmi.rot_axis = {3, 1, 3};
-    main.pmi = pmi;
-    Make(main);
+    Make(WithEuler());
     AddMain(4);
     AddMag(0, 20);
     ASSERT_EQ(Open(), 1);
