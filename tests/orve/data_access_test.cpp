@@ -375,6 +375,45 @@ TEST_F(DataAccessTest, RefusesADataRecordWhoseTimeIsNotAMillisecondOfDay) {
     }
 }
 
+// Positioning finds a record timed in a leap second like any other. 2016 day 366 ends in a leap
+// second; its records are 1 s samples at 23:59:58, 23:59:59 and 86,400,000 ms (23:59:60), the last
+// dated 2017-001T00:00:00.000 to 00:00:01.000. A begin inside a sample selects it: 23:59:59.500
+// the second record, 2017-001T00:00:00.500 the leap second's.
+TEST_F(DataAccessTest, PositionsOnARecordOfTheLeapSecond) {
+    struct Case {
+        int16_t year, day;
+        int32_t sec;  // begin: second of day, and 500 ms
+        int tag;      // the record selected
+        uint16_t byear, bday;
+        uint32_t bmilli;  // its begin
+    };
+    const Case cases[] = {
+        {2016, 366, 86399, 1, 2016, 366, 86399000},
+        {2017, 1, 0, 2, 2017, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.year << "-" << c.day << " " << c.sec << ".5 s");
+        orve_test::OrveDiskTest::TearDown();
+        orve_test::OrveDiskTest::SetUp();
+        OrveDataSet set(Model(), kLayout);
+        Files f;
+        const uint32_t h = f.headers.Add(Header(2016, 366));
+        for (int i = 0; i < 3; ++i)
+            f.data.Add(Record(h, static_cast<uint32_t>(86398000 + 1000 * i), i));
+        f.data.Add(OrveDataRecord::NextFile());
+        set.AddFile({2016, 366, 86398000}, {2017, 1, 1000}, f.headers, f.data);
+        ASSERT_EQ(file_open(set.key(), "", 0, c.year, c.day, c.sec, 500000000, 2017, 1, 10, 0, 0),
+                  1);
+        ASSERT_EQ(file_pos(set.key(), "", 0, d_, c.year, c.day, c.sec, 500000000, 2017, 1, 10, 0),
+                  1);
+        ASSERT_EQ(Read(set.key(), 0, 0), 1);
+        EXPECT_EQ(d_->sen_data[0], Value(c.tag, 0, 0));
+        EXPECT_EQ(d_->byear, c.byear);
+        EXPECT_EQ(d_->bday, c.bday);
+        EXPECT_EQ(d_->bmilli, c.bmilli);
+    }
+}
+
 // The second record's header is refused (five steps where the description allows four): every
 // later read refuses it again, never returning a sample under the first header's layout with a
 // quality byte of the refused one.
