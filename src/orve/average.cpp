@@ -83,19 +83,14 @@ struct Interval {
     OrveInstant sb, se;
 };
 
-// Step s's interval from the sweep times of the current record, which count from d's begin day
-// and may pass midnight (ToAbs normalises them). An end before the begin on one record day is
-// refused with `bad`; otherwise it lies on the next day.
+// Step s's interval from the sweep times of the current record, which all count from d's begin
+// day and may pass midnight (ToAbs normalises them). An end before the begin is therefore an
+// inverted step whatever days the sample spans, refused with `bad`.
 ORVE_STATUS StepInterval(const EX_INFO &ex, const IDF_DATA &d, uint32_t s, ORVE_STATUS bad,
                          Interval *out) {
     out->sb = {d.byear, d.bday, ex.swp_bms[s], ex.swp_bns[s]};
     out->se = {d.byear, d.bday, ex.swp_ems[s], ex.swp_ens[s]};
-    if (Compare(ToAbs(out->se), ToAbs(out->sb)) < 0) {
-        if (d.bday == d.eday && d.byear == d.eyear)
-            return bad;
-        out->se.milli += kDayMs;
-    }
-    return 1;
+    return Compare(ToAbs(out->se), ToAbs(out->sb)) < 0 ? bad : 1;
 }
 
 // Component 0's need/done decisions on the record held (every companion kind takes them): a

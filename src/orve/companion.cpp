@@ -933,20 +933,16 @@ void FreeCompanions(EX_INFO *ex) {
     free_euler_info(ex);
 }
 
-ORVE_STATUS RenewCompanions(const EX_INFO &ex, const CompanionKinds &kinds, int16_t byear,
-                            int16_t bday, int32_t bsec, int32_t bnsec) {
+ORVE_STATUS RenewCompanions(const EX_INFO &ex, int16_t byear, int16_t bday, int32_t bsec,
+                            int32_t bnsec) {
     ORVE_STATUS r = 1;
-    if (kinds.pitch && ex.pa_wanted && !ex.pa_info &&
-        (r = new_idf_pa(byear, bday, bsec, bnsec)) != 1)
+    if (ex.pa_wanted && !ex.pa_info && (r = new_idf_pa(byear, bday, bsec, bnsec)) != 1)
         return r;
-    if (kinds.spin && ex.spin_wanted && !ex.spin_info &&
-        (r = new_idf_spin_src(byear, bday, bsec, bnsec)) != 1)
+    if (ex.spin_wanted && !ex.spin_info && (r = new_idf_spin_src(byear, bday, bsec, bnsec)) != 1)
         return r;
-    if (kinds.potential && ex.pot_wanted && !ex.pot_info &&
-        (r = new_idf_pot(byear, bday, bsec, bnsec)) != 1)
+    if (ex.pot_wanted && !ex.pot_info && (r = new_idf_pot(byear, bday, bsec, bnsec)) != 1)
         return r;
-    if (kinds.euler && ex.euler_wanted && !ex.euler_info &&
-        (r = new_idf_euler(byear, bday, bsec, bnsec)) != 1)
+    if (ex.euler_wanted && !ex.euler_info && (r = new_idf_euler(byear, bday, bsec, bnsec)) != 1)
         return r;
     return 1;
 }

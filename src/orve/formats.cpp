@@ -274,8 +274,9 @@ ORVE_STATUS network(uint8_t header, uint8_t data) {
         bool indicator = k > 0 && header_offset_indicator(p.hdr_off[0]) != 1;
         if (!indicator && std::llabs(static_cast<long long>(p.set_count)) > ex->max_nss)
             return ORVE_BAD_SET_COUNT;
-        // The time of a data record is a millisecond of its header's day; indicators carry none.
-        if (!indicator && p.time_ms >= orve_detail::kMsPerDay)
+        // The time of a data record is a millisecond of its header's day or of its leap second;
+        // indicators carry none.
+        if (!indicator && p.time_ms >= orve_detail::kMsPerLeapDay)
             return ORVE_BAD_RECORD_TIME;
     }
     return 1;

@@ -56,7 +56,8 @@ inline constexpr ORVE_STATUS ORVE_BAD_CAL_USE = -439;
 inline constexpr ORVE_STATUS ORVE_BAD_TBL_CAL_SET = -386;
 // The VIDF refresh for data past the loaded VIDF's validity found no VIDF for their time.
 inline constexpr ORVE_STATUS ORVE_NO_IDF_UPDATE = -490;
-// A data record (not an indicator) whose time is not a millisecond of day.
+// A data record (not an indicator) whose time is not a millisecond of day nor of the day's leap
+// second (86,401,000 ms or more).
 inline constexpr ORVE_STATUS ORVE_BAD_RECORD_TIME = -491;
 // Largest number of table values one combination or one status byte loads.
 inline constexpr uint64_t kOrveMaxTableValues = uint64_t{1} << 24;

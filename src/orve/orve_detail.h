@@ -15,8 +15,12 @@
 
 namespace orve_detail {
 
-// Milliseconds of one day: a record's time is a millisecond of its header's day.
+// Milliseconds of one day, and of a day that ends in a leap second: a record's time is a
+// millisecond of its header's day or of that day's leap second (86,400,000 to 86,400,999 ms,
+// which the record timing carries into the next day). No table of leap seconds is kept, so any
+// day may hold one.
 inline constexpr int64_t kMsPerDay = 86400000;
+inline constexpr int64_t kMsPerLeapDay = kMsPerDay + 1000;
 
 inline uint16_t Be16(const std::vector<uint8_t> &b, size_t at) {
     if (at > b.size() || b.size() - at < 2)
@@ -248,18 +252,13 @@ ORVE_STATUS ForConstants(const EX_INFO &ex, const VidfReader &vidf, Wanted wante
     return 1;
 }
 
-// The companion kinds of a data set, one flag each.
-struct CompanionKinds {
-    bool pitch = false, spin = false, potential = false, euler = false;
-};
-
 // Companion sources of the current record (the main data set): set up those wanted and not yet
 // set up (after a successful open), released before a new VIDF is read, set up again after it
-// (only the `kinds` released, when still wanted), and their values for one read sample.
+// (every kind wanted and missing), and their values for one read sample.
 ORVE_STATUS SetUpCompanions(const OrvePeriod &p);
 void FreeCompanions(EX_INFO *ex);
-ORVE_STATUS RenewCompanions(const EX_INFO &ex, const CompanionKinds &kinds, int16_t byear,
-                            int16_t bday, int32_t bsec, int32_t bnsec);
+ORVE_STATUS RenewCompanions(const EX_INFO &ex, int16_t byear, int16_t bday, int32_t bsec,
+                            int32_t bnsec);
 // Positions a companion source of a real-time main data set the way the main data set was, over
 // its range: 1, 0 while the source holds no complete record yet, or a failure of file_pos.
 ORVE_STATUS PositionRealTimeSource(const EX_INFO &main, uint32_t key, uint16_t version,

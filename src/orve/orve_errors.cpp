@@ -537,10 +537,11 @@ constexpr Description kDescriptions[] = {
     {-441,
      "IR_READ_IDF_ONCE: THE DATA RECORD SIZE IS TOO SMALL FOR THE HEADER OFFSETS OF THE SENSOR "
      "SETS."},
-    // A data record whose time lies outside the day it is dated in.
+    // A data record whose time lies outside the day it is dated in and its leap second (met by
+    // positioning and by reading alike).
     {-491,
-     "IR_NEW_DATA_RECORD: BAD DATA RECORD READ FROM FILE - THE RECORD TIME IS NOT A MILLISECOND "
-     "OF THE DAY."},
+     "BAD DATA RECORD READ FROM FILE - THE RECORD TIME IS NOT A MILLISECOND OF THE DAY OR OF ITS "
+     "LEAP SECOND."},
     // Data past the loaded VIDF's validity that no VIDF describes.
     {-490, "IR_READ_IDF_UPDATE: NO VIDF FILE IS DEFINED FOR THE TIME OF THE DATA BEING READ."},
     // Descriptions refused because their values cannot size the records or tables.
@@ -552,7 +553,8 @@ constexpr Description kDescriptions[] = {
     // Conversions refused because the record's counts or the calibration set asked for do not fit
     // the data set.
     {-494,
-     "CONVERT_TO_UNITS: MORE VALUES TO CONVERT THAN THE SWEEP LENGTH OF THE DATA SET ALLOWS."},
+     "CONVERT_TO_UNITS: MORE VALUES TO CONVERT THAN THE VALUE LIMIT OF THE DATA SET (ITS SWEEP "
+     "LENGTH, OR ITS PACKING FOR SMP_ID 2) ALLOWS."},
     {-495, "CONVERT_TO_UNITS: THE CALIBRATION SET REQUESTED IS NOT DEFINED FOR THE DATA SET."},
 };
 

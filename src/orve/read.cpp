@@ -596,14 +596,10 @@ ORVE_STATUS new_idf(uint16_t year, uint16_t day, uint32_t sec, uint32_t nsec) {
     const uint8_t located = ex_info_table.located;
     free_sen_tbls(ex);
     free_mode_tbls(ex);
-    // Only the companions released here are set up again for the new description: a kind the
-    // data set did not have stays away, and a companion source (role 3-6), which never has
-    // companions, gets none whatever its description asks.
+    // A main data set (role 0-2) sets up again every companion its new description wants, also
+    // a kind the old one did not have; a companion source (role 3-6) never has companions of its
+    // own, whatever its description asks.
     const bool source = ex->role >= 3 && ex->role <= 6;
-    const orve_detail::CompanionKinds released{.pitch = !source && ex->pa_info != nullptr,
-                                               .spin = !source && ex->spin_info != nullptr,
-                                               .potential = !source && ex->pot_info != nullptr,
-                                               .euler = !source && ex->euler_info != nullptr};
     orve_detail::FreeCompanions(ex);
     const int16_t by = static_cast<int16_t>(year), bd = static_cast<int16_t>(day);
     const int32_t bs = static_cast<int32_t>(sec), bn = static_cast<int32_t>(nsec);
@@ -613,8 +609,8 @@ ORVE_STATUS new_idf(uint16_t year, uint16_t day, uint32_t sec, uint32_t nsec) {
         r = ir_sensor_combo(by, bd, bs, bn, ex->eyear, ex->eday, ex->etime_sec, ex->etime_nsec);
     if (r == 1)
         r = get_mode_info(by, bd, bs, bn, ex->eyear, ex->eday, ex->etime_sec, ex->etime_nsec);
-    if (r == 1)
-        r = orve_detail::RenewCompanions(*ex, released, by, bd, bs, bn);
+    if (r == 1 && !source)
+        r = orve_detail::RenewCompanions(*ex, by, bd, bs, bn);
     if (r == 1)
         r = ir_check_critical_status(by, bd, bs, bn, ex->eyear, ex->eday, ex->etime_sec,
                                      ex->etime_nsec);

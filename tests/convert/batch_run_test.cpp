@@ -303,8 +303,8 @@ TEST_F(BatchRunTest, RunFailuresPrintTheirMessageAndEndWithMinusOne) {
          {.badTimeRecord = 0},
          nullptr,
          {},
-         "SAMPLE.PLX  IR_NEW_DATA_RECORD: BAD DATA RECORD READ FROM FILE - THE RECORD TIME IS NOT "
-         "A MILLISECOND OF THE DAY.\n\n"},
+         "SAMPLE.PLX  BAD DATA RECORD READ FROM FILE - THE RECORD TIME IS NOT A MILLISECOND OF "
+         "THE DAY OR OF ITS LEAP SECOND.\n\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

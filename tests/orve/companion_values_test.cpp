@@ -46,6 +46,18 @@ VidfModel WithPotential(int format = 1) {
     return m;
 }
 
+// The main data set taking three Euler angles from MAG's sensors {2, 0, 1}, about the axes
+// 3, 1, 3.
+VidfModel WithEuler() {
+    VidfModel m = Plain();
+    VidfCompanion pmi = MagBlock();
+    pmi.num_angles = 3;
+    pmi.sensors = {2, 0, 1};
+    pmi.rot_axis = {3, 1, 3};
+    m.pmi = pmi;
+    return m;
+}
+
 // Potential of MAG record j (sensor 0); records 0 and 3-5 hold the fill value.
 uint32_t PotentialRaw(int j, int k) {
     if (k != 0)
@@ -222,6 +234,155 @@ TEST_F(CompanionTest, StepsAcrossMidnightAverageOnTheirOwnDay) {
             for (int step = 0; step < 2; ++step)
                 EXPECT_NEAR(d_->potential[step], c.potential[s][step], 1e-4)
                     << "sensor " << s << " step " << step;
+        }
+        EXPECT_EQ(Main()->pot_info->status, 1);
+    }
+}
+
+// A step whose end lies before its begin is refused the same way at noon and across midnight.
+// da_method 1 with steps {3, 5} in a sweep of four, sen_mode 0, S = 500 ms: step s begins at the
+// record time + (its step value) x S, so step 0 is [t + 1500, t + 2500]; the last step ends at the
+// sample's end, t + swp_len x S = t + 2000, before its begin t + 2500. At noon (t = 11:59:59.500)
+// all of it lies on day 10; from t = 23:59:59.500 the sample ends at 00:00:01.500 of day 11 and
+// step 1 is [00:00:02.000, 00:00:01.500] of day 11, inverted just the same. Step 0 is averaged
+// from MAG's 400 ms records (from t - 500) before step 1 is refused.
+TEST_F(CompanionTest, AnInvertedStepIsRefusedAcrossMidnightAsAtNoon) {
+    struct Kind {
+        const char *what;
+        VidfModel model;
+        ORVE_STATUS status;
+    };
+    const Kind kinds[] = {
+        {"pitch angle", orve_test::MainModel(), -292},
+        {"potential", WithPotential(), -454},
+        {"Euler angles", WithEuler(), -483},
+    };
+    struct Time {
+        const char *what;
+        int record_ms;
+    };
+    const Time times[] = {{"noon", 43199500}, {"midnight", 86399500}};
+    const auto value = [](int j, int) { return static_cast<uint32_t>(10 + j); };
+    for (const Kind &k : kinds) {
+        for (const Time &t : times) {
+            SCOPED_TRACE(std::string(k.what) + " at " + t.what);
+            Fresh();
+            VidfModel main = k.model;
+            main.sen_mode = 0;
+            main.da_method = 1;
+            Make(main);
+            orve_test::CompanionFiles m =
+                orve_test::AcrossMidnight(t.record_ms, 2000, 1, 500, {3, 5}, 2, value);
+            set_->AddFile({2001, 10, t.record_ms}, {2001, 11, 1500}, m.headers, m.data);
+            orve_test::CompanionFiles mag =
+                orve_test::AcrossMidnight(t.record_ms - 500, 400, 12, 400, {0}, 3, value);
+            mag_->AddFile({2001, 10, t.record_ms - 500}, {2001, 11, 3800}, mag.headers, mag.data);
+            const int32_t sec = t.record_ms / 1000;
+            ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, sec, 0, 2001, 11, 10, 0, 0), 1);
+            ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, sec, 0, 2001, 11, 10, 0), 1);
+            ASSERT_EQ(SetOrveEulerComputationsForTesting(set_->key(), "", 0, 1), 1);
+            EXPECT_EQ(read_drec(set_->key(), "", 0, d_, 0, 1, 0), k.status);
+        }
+    }
+}
+
+// ---- records in a leap second ----
+
+// Files of 2016 day 366, a day that ends in a leap second (23:59:60): record j begins
+// 86,399,000 + 500 j ms into that day, with time 1 `t1` ms and value(j, k) for each of the sensors
+// and steps. A record of the leap day lies under a header of that day; one beginning at 86,401,000
+// ms or later (2017-001T00:00:01.000 on) under a header of 2017 day 1, its time counted from that
+// day's start. Ended by a NEXT_FILE record.
+orve_test::CompanionFiles LeapDayFiles(int count, int t1, const std::vector<uint16_t> &steps,
+                                       int sensors, const std::function<uint32_t(int, int)> &value) {
+    constexpr int kLeapDayMs = 86401000;
+    orve_test::CompanionFiles f;
+    std::vector<uint16_t> numbers;
+    for (int k = 0; k < sensors; ++k)
+        numbers.push_back(static_cast<uint16_t>(k));
+    uint32_t at[2];
+    const uint16_t years[2] = {2016, 2017}, days[2] = {366, 1};
+    for (int next = 0; next < 2; ++next) {
+        pallasite::testing::OrveHeader h;
+        h.Year(years[next]).Day(days[next]).Times(t1, 0, 0, 0).Steps(steps).Sensors(numbers);
+        at[next] = f.headers.Add(h);
+    }
+    for (int j = 0; j < count; ++j) {
+        const int t = 86399000 + 500 * j;
+        const int next = t >= kLeapDayMs ? 1 : 0;
+        pallasite::testing::OrveSensorSet set;
+        for (int k = 0; k < sensors; ++k)
+            for (size_t s = 0; s < steps.size(); ++s)
+                set.samples.push_back(value(j, k));
+        OrveDataRecord r;
+        r.Time(static_cast<uint32_t>(t - next * kLeapDayMs)).Offsets({at[next]}).AddSet(set);
+        f.data.Add(r);
+    }
+    f.data.Add(OrveDataRecord::NextFile());
+    return f;
+}
+
+// Records stamped in the leap second (86,400,000 to 86,400,999 ms of their day) are read, in the
+// main data set and in its potential source, and dated in the next day. MAG's records are 0.5 s
+// long from 23:59:59.000, record j holding the potential 10 (j + 1): [59.0, 59.5] 10,
+// [59.5, 60.0] 20, then 86,400,000 and 86,400,500 ms, that is 2017-001 [00.0, 00.5] 30 and
+// [00.5, 01.0] 40, and two records after the leap second, [01.0, 01.5] 50 and [01.5, 02.0] 60.
+TEST_F(CompanionTest, RecordsInALeapSecondAreRead) {
+    struct Instant {
+        uint16_t year, day;
+        uint32_t ms;
+    };
+    struct Sample {
+        Instant begin, end;
+        float potential;
+    };
+    struct Case {
+        const char *what;
+        int records, t1;  // the main data set's records, from 23:59:59.000 every 500 ms
+        std::vector<Sample> samples;
+    };
+    const Case cases[] = {
+        // Each main sample is one MAG record: its potential.
+        {"main records in the leap second",
+         4,
+         500,
+         {{{2016, 366, 86399000}, {2016, 366, 86399500}, 10},
+          {{2016, 366, 86399500}, {2017, 1, 0}, 20},
+          {{2017, 1, 0}, {2017, 1, 500}, 30},
+          {{2017, 1, 500}, {2017, 1, 1000}, 40}}},
+        // One 2 s sample, 23:59:59.000 to 86,401,000 ms = 2017-001 00:00:01.000: the four MAG
+        // records cover a quarter each, (10 + 20 + 30 + 40) / 4 = 25.
+        {"a main sample over the leap second",
+         1,
+         2000,
+         {{{2016, 366, 86399000}, {2017, 1, 1000}, 25}}},
+    };
+    const auto potential = [](int j, int k) { return k == 0 ? 10u * (j + 1) : 0u; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        Make(WithPotential());
+        orve_test::CompanionFiles m = LeapDayFiles(c.records, c.t1, {3, 5}, 2, potential);
+        set_->AddFile({2016, 366, 86399000}, {2017, 1, 1000}, m.headers, m.data);
+        orve_test::CompanionFiles mag = LeapDayFiles(6, 500, {0}, 3, potential);
+        mag_->AddFile({2016, 366, 86399000}, {2017, 1, 2000}, mag.headers, mag.data);
+        ASSERT_EQ(file_open(set_->key(), "", 0, 2016, 366, 86399, 0, 2017, 1, 10, 0, 0), 1);
+        ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2016, 366, 86399, 0, 2017, 1, 10, 0), 1);
+        for (size_t i = 0; i < c.samples.size(); ++i) {
+            SCOPED_TRACE("sample " + std::to_string(i));
+            const Sample &e = c.samples[i];
+            ASSERT_EQ(read_drec(set_->key(), "", 0, d_, 0, 0, 0), 1);
+            EXPECT_EQ(d_->byear, e.begin.year);
+            EXPECT_EQ(d_->bday, e.begin.day);
+            EXPECT_EQ(d_->bmilli, e.begin.ms);
+            EXPECT_EQ(d_->eyear, e.end.year);
+            EXPECT_EQ(d_->eday, e.end.day);
+            EXPECT_EQ(d_->emilli, e.end.ms);
+            ASSERT_EQ(d_->num_pot, 2);
+            EXPECT_NEAR(d_->potential[0], e.potential, 1e-4);
+            EXPECT_NEAR(d_->potential[1], e.potential, 1e-4);
+            const bool last = i + 1 == c.samples.size();
+            ASSERT_EQ(read_drec(set_->key(), "", 0, d_, 1, 1, 0), last ? ORVE_NEXT_FILE : 1);
         }
         EXPECT_EQ(Main()->pot_info->status, 1);
     }
@@ -411,13 +572,7 @@ TEST_F(CompanionTest, EulerSourceSensorsAndAxesAreReadByTheAngleCount) {
 }
 
 TEST_F(CompanionTest, EulerAnglesAverageTheSourceWhileOn) {
-    VidfModel main = Plain();
-    VidfCompanion pmi = MagBlock();
-    pmi.num_angles = 3;
-    pmi.sensors = {2, 0, 1};
-    pmi.rot_axis = {3, 1, 3};
-    main.pmi = pmi;
-    Make(main);
+    Make(WithEuler());
     AddMain(4);
     AddMag(0, 20);
     ASSERT_EQ(Open(), 1);
@@ -541,6 +696,50 @@ TEST_F(CompanionTest, ANewDescriptionSetsThePotentialEulerAndSpinSourcesUpAgain)
         ASSERT_EQ(ir_locate_ex(mag_->key(), "", old_versions[k], 0), 1) << "companion " << k;
         EXPECT_EQ(ex_info_table.current->los, 1) << "companion " << k;
     }
+}
+
+TEST_F(CompanionTest, ANewDescriptionThatAddsCompanionsSetsThemUp) {
+    // Until 01:00:05 the description has neither a pitch-angle nor a potential block; from then
+    // on it takes pitch angles from MAG and a constant potential of 7.5. The samples from 01:00:06
+    // on get both. Sample 3, [01:00:06, 01:00:07], is covered half by MAG record 10
+    // [01:00:05.9, 01:00:06.5] and half by record 11 [01:00:06.5, 01:00:07.1]: the field
+    // ((20 + 21) / 2, 50, (90 + 89) / 2) = (20.5, 50, 89.5), |B| = sqrt(10930.5) = 104.5490; with
+    // sensor 0's normal (0, 0, 1) the pitch angle is acos(-89.5 / 104.5490) = 148.8768 degrees.
+    constexpr int kSwitchMs = 3605000;
+    VidfModel later = orve_test::MainModel();
+    later.potential = PotentialBlock(0);
+    Make(Plain());
+    set_->AddVidf({2000, 1, 0}, {2001, 10, kSwitchMs}, Plain());
+    set_->AddVidf({2001, 10, kSwitchMs}, {2030, 365, 86399999}, later);
+    AddMain(6);
+    AddMag(0, 30);
+    ASSERT_EQ(Open(), 1);
+    EXPECT_EQ(Main()->pa_info, nullptr);
+    EXPECT_EQ(Main()->pot_info, nullptr);
+    ASSERT_EQ(Pos(), 1);
+    const double normal[3] = {0, 0, 1};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("record " + std::to_string(i));
+        const int sb = orve_test::kMainFirstMs + orve_test::kMainStepMs * i;
+        const bool added = sb > kSwitchMs;
+        ASSERT_EQ(Read(0, 0), 1);
+        ASSERT_EQ(d_->num_pot, added ? 2 : 0);
+        ASSERT_EQ(d_->num_pitch, added ? 2 : 0);
+        if (added) {
+            EXPECT_EQ(d_->potential[0], kConstant);
+            EXPECT_EQ(d_->potential[1], kConstant);
+            const std::array<double, 3> b =
+                orve_test::MeanField(sb, sb + orve_test::kMainSampleMs, 0, 29);
+            EXPECT_NEAR(d_->pitch_angles[0], orve_test::PitchAngle(normal, b.data()), 1e-3);
+        }
+        if (i == 3) {
+            EXPECT_NEAR(d_->pitch_angles[0], 148.8768, 1e-3);
+        }
+        ASSERT_EQ(Read(1, 1), i == 5 ? ORVE_NEXT_FILE : 1);
+    }
+    EXPECT_EQ(Main()->pa_info->status, 1);
+    EXPECT_EQ(Main()->pa_ready, 1);
+    EXPECT_EQ(Main()->pot_info->status, 1);
 }
 
 }  // namespace

@@ -322,9 +322,10 @@ TEST_F(DataAccessTest, LossOfSignalAndSensorsNotInTheRecord) {
     EXPECT_EQ(Read(set.key(), 0, 0), ORVE_LOS);
 }
 
-// A data record's time is a millisecond of its header's day (0 to 86,399,999): a record with
-// any other time is damaged, refused by the positioning probe and by the read that reaches it;
-// the indicator records carry no time and may hold any.
+// A data record's time is a millisecond of its header's day (0 to 86,399,999) or of the day's
+// leap second (86,400,000 to 86,400,999): a record with any other time is damaged, refused by the
+// positioning probe and by the read that reaches it; the indicator records carry no time and may
+// hold any.
 TEST_F(DataAccessTest, RefusesADataRecordWhoseTimeIsNotAMillisecondOfDay) {
     struct Case {
         const char *name;
@@ -335,13 +336,15 @@ TEST_F(DataAccessTest, RefusesADataRecordWhoseTimeIsNotAMillisecondOfDay) {
     };
     const Case cases[] = {
         {"first record 0xFFFFFFFF", 0, 0xFFFFFFFFu, ORVE_BAD_RECORD_TIME, 0},
-        {"first record one day", 0, 86400000u, ORVE_BAD_RECORD_TIME, 0},
+        {"first record one day and one second", 0, 86401000u, ORVE_BAD_RECORD_TIME, 0},
         // Sensors 0 and 1 of record 0 and sensor 0 of record 1 are read; sensor 1 of record 1
         // advances onto the third record and is refused.
-        {"third record one day", 2, 86400000u, 1, 3},
+        {"third record one day and one second", 2, 86401000u, 1, 3},
         // 23:59:59.999 is a time of the day: five samples, and the sixth advances onto the LOS
         // record.
         {"third record the last millisecond", 2, 86399999u, 1, 5},
+        // 23:59:60.999 is the last millisecond of a leap second: read like the one before.
+        {"third record the leap second's last millisecond", 2, 86400999u, 1, 5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +371,46 @@ TEST_F(DataAccessTest, RefusesADataRecordWhoseTimeIsNotAMillisecondOfDay) {
                 if ((r = Read(set.key(), s, s == 1)) == 1)
                     ++reads;
         EXPECT_EQ(reads, c.good_reads);
-        EXPECT_EQ(r, c.time < 86400000u ? ORVE_LOS : ORVE_BAD_RECORD_TIME);
+        EXPECT_EQ(r, c.time < 86401000u ? ORVE_LOS : ORVE_BAD_RECORD_TIME);
+    }
+}
+
+// Positioning finds a record timed in a leap second like any other. 2016 day 366 ends in a leap
+// second; its records are 1 s samples at 23:59:58, 23:59:59 and 86,400,000 ms (23:59:60), the last
+// dated 2017-001T00:00:00.000 to 00:00:01.000. A begin inside a sample selects it: 23:59:59.500
+// the second record, 2017-001T00:00:00.500 the leap second's.
+TEST_F(DataAccessTest, PositionsOnARecordOfTheLeapSecond) {
+    struct Case {
+        int16_t year, day;
+        int32_t sec;  // begin: second of day, and 500 ms
+        int tag;      // the record selected
+        uint16_t byear, bday;
+        uint32_t bmilli;  // its begin
+    };
+    const Case cases[] = {
+        {2016, 366, 86399, 1, 2016, 366, 86399000},
+        {2017, 1, 0, 2, 2017, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.year << "-" << c.day << " " << c.sec << ".5 s");
+        orve_test::OrveDiskTest::TearDown();
+        orve_test::OrveDiskTest::SetUp();
+        OrveDataSet set(Model(), kLayout);
+        Files f;
+        const uint32_t h = f.headers.Add(Header(2016, 366));
+        for (int i = 0; i < 3; ++i)
+            f.data.Add(Record(h, static_cast<uint32_t>(86398000 + 1000 * i), i));
+        f.data.Add(OrveDataRecord::NextFile());
+        set.AddFile({2016, 366, 86398000}, {2017, 1, 1000}, f.headers, f.data);
+        ASSERT_EQ(file_open(set.key(), "", 0, c.year, c.day, c.sec, 500000000, 2017, 1, 10, 0, 0),
+                  1);
+        ASSERT_EQ(file_pos(set.key(), "", 0, d_, c.year, c.day, c.sec, 500000000, 2017, 1, 10, 0),
+                  1);
+        ASSERT_EQ(Read(set.key(), 0, 0), 1);
+        EXPECT_EQ(d_->sen_data[0], Value(c.tag, 0, 0));
+        EXPECT_EQ(d_->byear, c.byear);
+        EXPECT_EQ(d_->bday, c.bday);
+        EXPECT_EQ(d_->bmilli, c.bmilli);
     }
 }
 

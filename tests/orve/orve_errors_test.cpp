@@ -35,7 +35,7 @@ std::string Unknown(int status) {
 // That is the library's 484 texts, plus -450 and -441, added for records it refuses, -440,
 // -439 and -386, added for descriptions it refuses, -383, -494 and -495 for conversions it
 // refuses, -490 for data past the last VIDF, -491 for a record whose time is not a millisecond
-// of day, and -492 for a PMI block without angles.
+// of its day or of its leap second, and -492 for a PMI block without angles.
 std::set<int> StatusesWithText() {
     std::set<int> statuses;
     for (int status = -489; status <= -1; ++status)
@@ -78,7 +78,8 @@ TEST(OrveStatusText, ExactlyTheListedStatusesHaveTextsOfTheirOwn) {
 }
 
 TEST(OrveStatusText, EveryTextHasItsForm) {
-    const std::set<int> headless = {-362, -340, -18};
+    // -491 is met by positioning and by reading alike, so its text names no operation.
+    const std::set<int> headless = {-491, -362, -340, -18};
     const std::set<int> spaced_colon = {-472, -449, -345, -322, -321, -277, -199,
                                         -197, -196, -181, -179, -119, -41,  -40};
     const std::set<int> partly_lower_case = {-226, -41, -40};
@@ -125,13 +126,14 @@ TEST(OrveStatusText, TextsSpelledOut) {
         {-439, "IR_READ_IDF_ONCE: THE USE VALUE OF A CALIBRATION SET CANNOT BE NEGATIVE."},
         {-383, "CONVERT_TO_UNITS: THE SENSOR IS NOT DEFINED OR ITS TABLES WERE NOT REQUESTED."},
         {-494,
-         "CONVERT_TO_UNITS: MORE VALUES TO CONVERT THAN THE SWEEP LENGTH OF THE DATA SET ALLOWS."},
+         "CONVERT_TO_UNITS: MORE VALUES TO CONVERT THAN THE VALUE LIMIT OF THE DATA SET (ITS SWEEP "
+         "LENGTH, OR ITS PACKING FOR SMP_ID 2) ALLOWS."},
         {-495, "CONVERT_TO_UNITS: THE CALIBRATION SET REQUESTED IS NOT DEFINED FOR THE DATA SET."},
         {-492, "IR_GET_EULER_INFO: THE PMI BLOCK DEFINES NO EULER ANGLES."},
         {-490, "IR_READ_IDF_UPDATE: NO VIDF FILE IS DEFINED FOR THE TIME OF THE DATA BEING READ."},
         {-491,
-         "IR_NEW_DATA_RECORD: BAD DATA RECORD READ FROM FILE - THE RECORD TIME IS NOT A "
-         "MILLISECOND OF THE DAY."},
+         "BAD DATA RECORD READ FROM FILE - THE RECORD TIME IS NOT A MILLISECOND OF THE DAY OR OF "
+         "ITS LEAP SECOND."},
         {-386,
          "IR_GET_TBL_INFO: THE TABLE IS A FUNCTION OF A CALIBRATION SET THAT IS NOT DEFINED."},
         {-73, "IR_READ_IDF_UPDATE: VALUE BEING REQUESTED WAS NOT FOUND IN THE VIDF FILE."},
