@@ -231,7 +231,7 @@ TEST_P(MirrorLibraryTest, StringsOperatorsAndIndexOptionsKeepTheirMeaning) {
 // own. Now the string is the CHECK's value and the table is the only thing made.
 TEST_P(MirrorLibraryTest, HostileCheckMakesNoSecondStatement) {
     const std::string hostile = "x')) ; DROP TABLE hd_entries ; --";
-    remote_->Exec("CREATE TABLE " + remoteTable_ + " (a VARCHAR(60), CONSTRAINT c CHECK (a <> " +
+    remote_->Exec("CREATE TABLE " + remoteTable_ + " (a VARCHAR(60), CONSTRAINT c CHECK (a < " +
                   remote_->Quote(hostile) + ")) ENGINE=InnoDB;");
     const std::vector<std::string> entries = Column("SELECT COUNT(*) FROM hd_entries;");
     ASSERT_NE(entries, std::vector<std::string>{"(failed)"});
@@ -239,9 +239,11 @@ TEST_P(MirrorLibraryTest, HostileCheckMakesNoSecondStatement) {
     ASSERT_TRUE(mirror.Connected()) << mirror.ErrorText();
     mirror.LocalAddTable(remoteTable_.c_str(), "hostile_t");
     EXPECT_EQ(Column("SELECT COUNT(*) FROM hd_entries;"), entries);
+    // a < the string: the string itself and y break it, a does not.
     EXPECT_FALSE(Runs("INSERT INTO hostile_t VALUES (" + dbQuote(hostile.c_str()) + ");"));
-    EXPECT_TRUE(Runs("INSERT INTO hostile_t VALUES ('y');")) << dbErrorMsg();
-    EXPECT_EQ(Column("SELECT a FROM hostile_t;"), std::vector<std::string>{"y"});
+    EXPECT_FALSE(Runs("INSERT INTO hostile_t VALUES ('y');"));
+    EXPECT_TRUE(Runs("INSERT INTO hostile_t VALUES ('a');")) << dbErrorMsg();
+    EXPECT_EQ(Column("SELECT a FROM hostile_t;"), std::vector<std::string>{"a"});
 }
 
 // On SQLite the table and its indexes are made together: an index that cannot be made (its
