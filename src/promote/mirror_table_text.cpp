@@ -110,14 +110,14 @@ size_t GroupEnd(const std::string &text, size_t at) {
 }
 
 // The operators of two or three characters, kept whole; MySQL's null-safe equality <=> is
-// SQLite's IS.
+// SQLite's IS. (|| and && are left apart: MySQL's logical OR and AND, SQLite's || joins texts,
+// so SQLite refuses them rather than read another meaning.)
 struct Operator {
     const char *mysql;
     const char *sqlite;
 };
 constexpr Operator kOperators[] = {{"<=>", "IS"}, {"<=", "<="}, {">=", ">="}, {"<>", "<>"},
-                                   {"!=", "!="},  {"||", "||"}, {"<<", "<<"}, {">>", ">>"},
-                                   {"==", "=="}};
+                                   {"!=", "!="},  {"<<", "<<"}, {">>", ">>"}};
 
 std::vector<Token> Tokens(const std::string &text) {
     std::vector<Token> tokens;

@@ -201,7 +201,7 @@ TEST_P(MirrorLibraryTest, StringsOperatorsAndIndexOptionsKeepTheirMeaning) {
                   " (n INT NOT NULL, a VARCHAR(20) DEFAULT 'back\\\\slash', b VARCHAR(20) "
                   "CHECK (b <> 'it\\'s'), c INT AS (a = 'it\\'s') VIRTUAL, PRIMARY KEY (n) "
                   "USING BTREE, KEY by_a (a) USING HASH, CONSTRAINT range_check CHECK (n >= 0 "
-                  "AND n <= 100 AND n <> 50 AND n != 60)) ENGINE=InnoDB;");
+                  "AND n <= 100 AND n <> 50 AND n != 60 AND (b <=> 'zz') = 0)) ENGINE=InnoDB;");
     MirrorDatabase mirror("127.0.0.1", "orve");
     ASSERT_TRUE(mirror.Connected()) << mirror.ErrorText();
     mirror.LocalAddTable(remoteTable_.c_str(), "strings_t");
@@ -214,6 +214,8 @@ TEST_P(MirrorLibraryTest, StringsOperatorsAndIndexOptionsKeepTheirMeaning) {
     // b <> 'it''s': the value it's breaks the CHECK, its does not.
     EXPECT_FALSE(Runs("INSERT INTO strings_t (n, b) VALUES (2, 'it''s');"));
     EXPECT_TRUE(Runs("INSERT INTO strings_t (n, b) VALUES (3, 'its');")) << dbErrorMsg();
+    // (b <=> 'zz') = 0 (null-safe: a NULL b keeps it): zz breaks it.
+    EXPECT_FALSE(Runs("INSERT INTO strings_t (n, b) VALUES (5, 'zz');"));
     // c = (a = 'it''s'): 1 for the row whose a is it's, 0 for the default.
     ASSERT_TRUE(Runs("INSERT INTO strings_t (n, a) VALUES (4, 'it''s');")) << dbErrorMsg();
     EXPECT_EQ(Column("SELECT c FROM strings_t WHERE n IN (1, 4) ORDER BY n;"),
