@@ -1079,10 +1079,8 @@ int DbfStoreTimes(int handle, long begin[3], long end[3]) {
     if (!file)
         return 0;
     g_code = DBF_FIELD_VALUE;
-    std::snprintf(g_detail, sizeof g_detail,
-                  "end %ld/%03ld %ld before begin %ld/%03ld %ld of record %ld in '%s'", end[0],
-                  end[1], end[2], begin[0], begin[1], begin[2], file->current,
-                  file->path.c_str());
+    std::snprintf(g_detail, sizeof g_detail, "end before begin of record %ld in '%s'",
+                  file->current, file->path.c_str());
     return 0;
 }
 

@@ -403,8 +403,8 @@ TEST_F(DbfTest, StoreEndOutsideADayOrBeforeItsBeginIsRefused) {
         {{2007, 0, 0}, "'E_DAY' 0 of record 5"},
         {{2007, 367, 0}, "'E_DAY' 367 of record 6"},
         {{2007, 10, 86400000}, "'E_MSEC' 86400000 of record 7"},
-        {{2007, 10, 999}, "end 2007/010 999 before begin 2007/010 1000 of record 8"},
-        {{2006, 365, 5000}, "end 2006/365 5000 before begin 2007/010 1000 of record 9"},
+        {{2007, 10, 999}, "end before begin of record 8"},
+        {{2006, 365, 5000}, "end before begin of record 9"},
     };
     DbaseWriter rows;
     for (const Case &c : cases)

@@ -422,8 +422,7 @@ TEST(OwnStoreFileTest, StoreThatCannotBeTrustedIsRefused) {
          "ERROR - dbORVEGetFile - dbf: field value error, 'E_MSEC' 86400000 of record 3 in "},
         {"an end before the begin", day10Ending({2007, 9, 0}), {}, six, seven, DB_FIELD_FAILED,
          "untouched",
-         "ERROR - dbORVEGetFile - dbf: field value error, end 2007/009 0 before begin 2007/010 0 "
-         "of record 3 in "},
+         "ERROR - dbORVEGetFile - dbf: field value error, end before begin of record 3 in "},
         // AB's record before ABC's day-10 file is looked at for its name only.
         {"a damaged neighbour before", HdRows(), corrupt([](auto &c) { c.badNumberRow = 2; }), six,
          seven, 1, "/data/P/M/E/I/ABC20070100000H", nullptr},

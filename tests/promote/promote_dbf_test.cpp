@@ -294,7 +294,7 @@ TEST_F(PromoteDbfTest, ListsRefuseWhatTheyCannotTrust) {
          kListError, field + "'E_DAY' 0 of record 3" + dbf},
         {"an end before its begin", withEnds({2001, 4, 0}, {2001, 5, 16 * kHour}), {},
          {2001, 5, 0}, {}, kListError,
-         field + "end 2001/004 0 before begin 2001/005 0 of record 3" + dbf},
+         field + "end before begin of record 3" + dbf},
         // ABCD's damaged begin, after r2, ended the list with status 2 though it was whole.
         {"a damaged neighbour after", StandardRows(), corrupt([](auto &c) { c.badNumberRow = 1; }),
          {2001, 5, 0}, all, kListOk, ""},
