@@ -1,6 +1,7 @@
 // The own store's dBase tables and index files: the input is a 4-byte little-endian length n,
 // then n bytes of a .DBF file, then the bytes of its .NDX file; both are opened, searched,
-// walked both ways and read field by field, then written through the write side and read again.
+// walked both ways and read field by field, then written through the write side and read again:
+// the write keeps the index whole (it opens again, one entry per record) or appends nothing.
 #include <fcntl.h>
 
 #include <cstddef>
@@ -61,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             NdxGoTo(table, index, 1);
             DbfIndexKey(table, index, "ABC", 2007, 10, 0, 2007, 11, 0, 1);
             DbfCheckStoreIndex(table, index);
-            long begin[3] = {};
+            long begin[3] = {}, end[3] = {};
             DbfStoreBegin(table, begin);
+            DbfStoreTimes(table, begin, end);
             CloseNdx(table, index);
         }
         CloseDbf(table);
@@ -70,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The write side on the same files: a record appended and record 1 changed, with the index
     // taking both; the files are read again afterwards.
     if (OpenDbf(&table, dbf.c_str(), O_RDWR)) {
-        OpenNdx(table, ndx.c_str(), &index);
+        const bool indexed = OpenNdx(table, ndx.c_str(), &index) == 1;
+        const long before = DbfRecordCount(table);
         DbfNewRecord(table);
         FieldPut(table, "V_INST", "ABC");
         FieldPutLong(table, "B_YR", 2007);
@@ -79,9 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FieldPutLong(table, "B_MSEC", 5);
             GoTo(table, DbfRecordCount(table));
         }
-        CloseDbf(table);
+        const bool written = CloseDbf(table) == 1;
         if (OpenDbf(&table, dbf.c_str(), O_RDONLY)) {
-            if (OpenNdx(table, ndx.c_str(), &index))
+            if (!indexed && DbfRecordCount(table) != before)
+                __builtin_trap();  // appended with no index to take the record
+            const bool whole = OpenNdx(table, ndx.c_str(), &index) == 1;
+            if (indexed && written && !whole)
+                __builtin_trap();  // the index written lacks a record, or names one twice
+            if (whole)
                 dbFind(table, index, "ABC     2007", 1);
             CloseDbf(table);
         }

@@ -54,6 +54,7 @@ struct File {
     int number = 0;
     std::string path;
     int fd = -1;
+    bool writable = false;  // opened for writing (the write side refuses a read-only handle)
     unsigned char header[32] = {};
     std::string date;
     long recordCount = 0;
@@ -358,12 +359,30 @@ void IndexRecord(File &file, long n) {
     }
 }
 
+// Whether a record may be appended: an index of the file must be loaded to take it, else the
+// index file would lack its entry (and the store's look-ups would not see the record). 0 with
+// 526 naming the file when none is.
+int CanAppend(File &file) {
+    if (!file.indexes.empty())
+        return 1;
+    g_code = DBF_INDEX_COUNT;
+    std::snprintf(g_detail, sizeof g_detail, "'%s' (no index loaded)", file.path.c_str());
+    return 0;
+}
+
+// Whether the handle may change its record buffer: 0 with 507 for a file opened read-only.
+int CanWrite(const File &file) {
+    return file.writable ? 1 : SetPathError(DBF_WRITE, file.path);
+}
+
 // Writes the record buffer as record n: in place for a record of the file, appended as record
 // count + 1 (blank deletion flag, the end-of-file mark after it) for any n above the count.
 int WriteRecord(File &file, long n) {
     if (n < 1)
         return SetPathError(DBF_RECORD_LOW, file.path);
     const bool append = n > file.recordCount;
+    if (append && !CanAppend(file))
+        return 0;
     if (append) {
         n = file.recordCount + 1;
         file.record[0] = ' ';
@@ -467,6 +486,7 @@ int OpenDbf(int *handle, const char *path, int flags) {
     file->fd = ::open(file->path.c_str(), flags);
     if (file->fd < 0)
         return SetPathError(DBF_OPEN, file->path);
+    file->writable = (flags & O_ACCMODE) != O_RDONLY;
     struct stat st;
     if (::fstat(file->fd, &st) != 0)
         return SetPathError(DBF_READ, file->path);
@@ -630,7 +650,7 @@ int FieldGetLong(int handle, const char *name, long &value) {
 
 int DbfNewRecord(int handle) {
     File *file = GetFile(handle);
-    if (!file || !FlushRecord(*file))
+    if (!file || !CanWrite(*file) || !CanAppend(*file) || !FlushRecord(*file))
         return 0;
     std::fill(file->record.begin(), file->record.begin() + file->recordLength, ' ');
     file->current = 0;
@@ -645,7 +665,17 @@ int FieldPut(int handle, const char *name, const char *value) {
     if (!named)
         return 0;
     const DbfField &field = *named;
-    const std::string text = value ? value : "";
+    if (!CanWrite(*file))
+        return 0;
+    std::string text = value ? value : "";
+    if (field.type == 'N') {
+        // A number is stored without its blanks, right-justified: "12 " in N 3 is " 12", the
+        // form that the index keys and the store's search keys have.
+        const size_t first = text.find_first_not_of(' ');
+        text = first == std::string::npos
+                   ? std::string()
+                   : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    }
     if (text.size() > field.length || text.find('\0') != std::string::npos)
         return SetFieldError(DBF_FIELD_VALUE, field.name.c_str(), file->path);
     std::string stored(field.length, ' ');
@@ -654,8 +684,7 @@ int FieldPut(int handle, const char *name, const char *value) {
             // Right-justified; blank, or a number of the field's kind.
             double d = 0;
             long l = 0;
-            if (text.find_first_not_of(' ') != std::string::npos &&
-                !ParseNumber(text, field.decimals > 0, d, l))
+            if (!text.empty() && !ParseNumber(text, field.decimals > 0, d, l))
                 return SetFieldError(DBF_FIELD_VALUE, field.name.c_str(), file->path);
             stored.replace(field.length - text.size(), text.size(), text);
             break;
@@ -682,7 +711,7 @@ int FieldPutLong(int handle, const char *name, long value) {
 
 int PutDbfRecord(int handle, long n) {
     File *file = GetFile(handle);
-    if (!file || !WriteRecord(*file, n))
+    if (!file || !CanWrite(*file) || !WriteRecord(*file, n))
         return 0;
     ClearError();
     return 1;
@@ -749,6 +778,17 @@ int OpenNdx(int handle, const char *path, int *indexNumber) {
             return SetPathError(DBF_RECORD_HIGH, index->path);
         if (n > 1 && CompareKeys(index->Key(n - 1), index->Key(n), index->keyLength) > 0)
             return SetPathError(DBF_NOT_SORTED, index->path);
+    }
+    // One entry per record: as many entries as records, none named twice. A record without an
+    // entry would be invisible to every search.
+    if (static_cast<long>(index->storedCount) != file->recordCount)
+        return SetPathError(DBF_INDEX_COUNT, index->path);
+    std::vector<bool> named(static_cast<size_t>(file->recordCount) + 1, false);
+    for (long n = 1; n <= static_cast<long>(index->storedCount); ++n) {
+        const auto record = static_cast<size_t>(index->Record(n));
+        if (named[record])
+            return SetPathError(DBF_INDEX_COUNT, index->path);
+        named[record] = true;
     }
     if (indexNumber)
         *indexNumber = index->number;
@@ -904,6 +944,8 @@ const char *dbf_msg() {
             return "dbf: index entries out of order";
         case DBF_STORE_KEY:
             return "dbf: index key is not V_INST C8, B_YR N4, B_DAY N3, B_MSEC N8";
+        case DBF_INDEX_COUNT:
+            return "dbf: index does not hold one entry per record";
         default:
             return "dbf: unknown error or warning code";
     }
@@ -992,25 +1034,54 @@ std::string DbfStoreKey(const std::string &storeName, long year, long day, long 
     return key;
 }
 
-int DbfStoreBegin(int handle, long begin[3]) {
-    static constexpr const char *kNames[3] = {"B_YR", "B_DAY", "B_MSEC"};
-    // The smallest and largest begin of each field: a begin lies inside a day of a year.
+namespace {
+
+// Reads a time of the current store record (the year, day and millisecond fields named), each
+// checked to lie inside a day of a year: year not negative, day 1-366, millisecond 0-86,399,999.
+int StoreTime(int handle, const char *const names[3], long time[3]) {
     static constexpr long kLow[3] = {0, 1, 0};
     static constexpr long kHigh[3] = {LONG_MAX, 366, 86399999};
     for (int i = 0; i < 3; ++i) {
-        if (!FieldGetLong(handle, kNames[i], begin[i]))
+        if (!FieldGetLong(handle, names[i], time[i]))
             return 0;
-        if (begin[i] < kLow[i] || begin[i] > kHigh[i]) {
+        if (time[i] < kLow[i] || time[i] > kHigh[i]) {
             File *file = GetFile(handle);
             if (!file)
                 return 0;
             g_code = DBF_FIELD_VALUE;
-            std::snprintf(g_detail, sizeof g_detail, "'%s' %ld of record %ld in '%s'", kNames[i],
-                          begin[i], file->current, file->path.c_str());
+            std::snprintf(g_detail, sizeof g_detail, "'%s' %ld of record %ld in '%s'", names[i],
+                          time[i], file->current, file->path.c_str());
             return 0;
         }
     }
     return 1;
+}
+
+int Compare(const long a[3], long year, long day, long msec) {
+    return cmpTime(static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]),
+                   static_cast<int>(year), static_cast<int>(day), static_cast<int>(msec));
+}
+
+}  // namespace
+
+int DbfStoreBegin(int handle, long begin[3]) {
+    static constexpr const char *kNames[3] = {"B_YR", "B_DAY", "B_MSEC"};
+    return StoreTime(handle, kNames, begin);
+}
+
+int DbfStoreTimes(int handle, long begin[3], long end[3]) {
+    static constexpr const char *kNames[3] = {"E_YR", "E_DAY", "E_MSEC"};
+    if (!DbfStoreBegin(handle, begin) || !StoreTime(handle, kNames, end))
+        return 0;
+    if (Compare(end, begin[0], begin[1], begin[2]) >= 0)
+        return 1;
+    File *file = GetFile(handle);
+    if (!file)
+        return 0;
+    g_code = DBF_FIELD_VALUE;
+    std::snprintf(g_detail, sizeof g_detail, "end before begin of record %ld in '%s'",
+                  file->current, file->path.c_str());
+    return 0;
 }
 
 namespace {
@@ -1029,13 +1100,7 @@ bool ReadStoreRecord(int handle, StoreRecord &r, bool withTimes) {
         r.name.clear();
     if (!withTimes)
         return true;
-    return DbfStoreBegin(handle, r.begin) && FieldGetLong(handle, "E_YR", r.end[0]) &&
-           FieldGetLong(handle, "E_DAY", r.end[1]) && FieldGetLong(handle, "E_MSEC", r.end[2]);
-}
-
-int Compare(const long a[3], long year, long day, long msec) {
-    return cmpTime(static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]),
-                   static_cast<int>(year), static_cast<int>(day), static_cast<int>(msec));
+    return DbfStoreTimes(handle, r.begin, r.end) == 1;
 }
 
 }  // namespace
@@ -1078,27 +1143,37 @@ int DbfIndexKey(int handle, int index, const std::string &storeName, long beginY
                Compare(rec.begin, endYear, endDay, endMsec) <= 0;
     };
     if (overlaps(r)) {
-        // The record before may hold the start of the period too: take it then.
+        // The record before may hold the start of the period too: take it then. Its times are
+        // read only when it is the name's own: another source's record is none of this search's.
         const long position = NdxPosition(handle, index);
         if (position > 1) {
             if (!Skip(handle, index, -1))
                 return failed();
             StoreRecord before;
-            if (!ReadStoreRecord(handle, before, true))
+            if (!ReadStoreRecord(handle, before, false))
                 return -1;
-            if (before.name == name && overlaps(before))
-                return 1;
+            if (before.name == name) {
+                if (!ReadStoreRecord(handle, before, true))
+                    return -1;
+                if (overlaps(before))
+                    return 1;
+            }
             if (!NdxGoTo(handle, index, position))
                 return -1;
         }
         return 1;
     }
-    // The start lies in a gap or before the first record: the next record must cover the period.
+    // The start lies in a gap or before the first record: the next record must be the name's and
+    // cover the period.
     if (!Skip(handle, index, 1))
         return failed();
+    if (!ReadStoreRecord(handle, r, false))
+        return -1;
+    if (r.name != name)
+        return 0;
     if (!ReadStoreRecord(handle, r, true))
         return -1;
-    return r.name == name && overlaps(r) ? 1 : 0;
+    return overlaps(r) ? 1 : 0;
 }
 
 void DbfResetForTesting() {

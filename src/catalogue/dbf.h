@@ -37,6 +37,10 @@ constexpr int DBF_BAD_SET = 540;
 constexpr int DBF_BAD_SET_VALUE = 541;
 constexpr int DBF_NOT_SORTED = 524;  // index entries out of the order that the search assumes
 constexpr int DBF_STORE_KEY = 525;   // an index whose key is not the store's (DbfCheckStoreIndex)
+// An index that does not hold exactly one entry per record of its file (a stored count other than
+// the record count, or a record named twice), or an append that would leave the file's index
+// without the new record (no index loaded).
+constexpr int DBF_INDEX_COUNT = 526;
 
 // Results of dbFind.
 constexpr int DBF_FIND_BAD = 0;     // bad handle or index
@@ -56,9 +60,9 @@ struct DbfField {
 };
 
 // ---- files ----
-// Opens the file (open(2) flags; read-only use), checks its header and reads record 1 when it has
-// records: 1 with *handle set, or 0 (508 open, 506 read, 501 not dBase III or inconsistent, 520
-// field type).
+// Opens the file (open(2) flags: O_RDONLY, or O_RDWR for the write side), checks its header and
+// reads record 1 when it has records: 1 with *handle set, or 0 (508 open, 506 read, 501 not
+// dBase III or inconsistent, 520 field type).
 int OpenDbf(int *handle, const char *path, int flags);
 // Writes what changed (the record buffer, the loaded indexes that changed, the header after an
 // append), closes the file and releases the handle, also when a write failed (then 0 and 507,
@@ -87,27 +91,35 @@ int FieldGetText(int handle, const char *name, std::string &text);
 int FieldGetLong(int handle, const char *name, long &value);
 
 // ---- writing (the record buffer, written at its place or appended) ----
+// The write side needs a handle opened for writing: on a read-only handle each of these refuses
+// with 507 and leaves the record buffer as it was, so that the handle stays readable. A record is
+// appended only while an index of the file is loaded, which takes it: an append with none would
+// leave the index file without an entry for it (526).
+//
 // Starts a new record: a changed record buffer is written first, then the buffer is all blanks
 // and belongs to no record yet (appended by PutDbfRecord, or when the next record is read or the
-// file closed).
+// file closed). 507 read-only, 526 no index loaded.
 int DbfNewRecord(int handle);
 // Puts a field's value into the record buffer as dBase stores it: 'C' (and 'L', 'M')
-// left-justified and blank-padded, 'N' right-justified (blank, or a number of the field's kind),
-// 'D' 8 digits or blank. 523 no such field, 522 a value that does not fit or is no value of the
-// type. The changed buffer is written before another record is read and at CloseDbf/CloseNdx.
+// left-justified and blank-padded, 'N' without its blanks, right-justified (blank, or a number of
+// the field's kind), 'D' 8 digits or blank. 523 no such field, 522 a value that does not fit or is
+// no value of the type, 507 read-only. The changed buffer is written before another record is
+// read and at CloseDbf/CloseNdx.
 int FieldPut(int handle, const char *name, const char *value);
 int FieldPutLong(int handle, const char *name, long value);
 // Writes the record buffer as record n at its place; an n above the record count appends it as
 // record count + 1 (blank deletion flag). Every loaded index takes the record under its key
 // (written back at CloseNdx or CloseDbf); an appended record makes CloseDbf rewrite the header's
-// version, date and record count. 503 n below 1, 507 write error.
+// version, date and record count. 503 n below 1, 507 read-only or write error, 526 an append with
+// no index loaded.
 int PutDbfRecord(int handle, long n);
 
 // ---- indexes ----
 // Loads the index file whole into the file's list: 1 with *index set, or 0 (system error number
 // on open, 506 short header or entries, 501 counts or key fields that contradict the header or
 // the file, 521 a key field the dBase file lacks, 502/503 an entry naming no record, 524 entries
-// out of the order that dbFind assumes (unsigned bytes; equal keys allowed).
+// out of the order that dbFind assumes (unsigned bytes; equal keys allowed), 526 not exactly one
+// entry per record: a stored count other than the record count, or a record named twice).
 int OpenNdx(int handle, const char *path, int *index);
 // Writes a changed index back whole (the file made with mode 0666 when missing; the system error
 // number when that fails) and releases it.
@@ -147,6 +159,10 @@ int DbfCheckStoreIndex(int handle, int index);
 // year (B_YR not negative, B_DAY 1-366, B_MSEC 0-86,399,999): 1, or 0 with the code (522 with
 // the field, its value, the record number and the file for a begin out of range).
 int DbfStoreBegin(int handle, long begin[3]);
+// The begin and the end of the current store record: the begin as DbfStoreBegin reads it, the end
+// (E_YR, E_DAY, E_MSEC) checked the same way and not before the begin: 1, or 0 with the code (522
+// naming the field and its value, or the end before the begin, with the record and the file).
+int DbfStoreTimes(int handle, long begin[3], long end[3]);
 // The virtual name as the store keeps it: cut to its 8 characters.
 std::string DbfStoreName(const std::string &virtualName);
 // The 23-character search key "%-8s%04ld%3ld%8ld" of a store name and a begin time.

@@ -31,6 +31,7 @@ char g_emptyText[] = "";
 
 struct MySQLResult {
     MYSQL_RES *result = nullptr;
+    bool streamed = false;    // rows read from the server one by one (dbQuery)
     std::vector<char *> row;  // the row handed out by dbFetchRow
 
     ~MySQLResult() {
@@ -85,11 +86,12 @@ void CloseConnection() {
 }
 
 // Hands out a library result as a registered DbResult (null stays null).
-DbResult Register(MYSQL_RES *result) {
+DbResult Register(MYSQL_RES *result, bool streamed = false) {
     if (!result)
         return nullptr;
     auto record = std::make_unique<MySQLResult>();
     record->result = result;
+    record->streamed = streamed;
     auto handle = reinterpret_cast<DbResult>(record.get());
     State().registry[handle] = std::move(record);
     return handle;
@@ -445,7 +447,7 @@ DbResult MySQL_dbQuery(const char *sql) {
         std::fflush(stdout);
         return nullptr;
     }
-    return Register(mysql_use_result(s.connection));
+    return Register(mysql_use_result(s.connection), true);
 }
 
 namespace {
@@ -508,8 +510,18 @@ DbRow MySQL_dbFetchRow(DbResult result) {
         return nullptr;
     MYSQL_ROW row = mysql_fetch_row(r->result);
     r->row.clear();
-    if (!row)
+    if (!row) {
+        // Rows read one by one end early when the connection is lost in the middle: that is a
+        // failure with the server's text, not the end of the rows. (A stored result has all its
+        // rows; the connection's code there belongs to a later statement.)
+        MYSQL *connection = State().connection;
+        if (r->streamed && connection && mysql_errno(connection) != 0) {
+            const std::string text =
+                std::string("ERROR: MySQL_dbFetchRow - mysql_fetch_row - ") + ServerMessage() + "!";
+            dbSetError(text.c_str());
+        }
         return nullptr;
+    }
     const unsigned columns = mysql_num_fields(r->result);
     for (unsigned i = 0; i < columns; ++i)
         r->row.push_back(row[i] ? row[i] : g_emptyText);

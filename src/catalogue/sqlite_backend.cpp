@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -487,6 +488,47 @@ int ExecReporting(const char *operation, const char *sql) {
 
 int SQLite_dbQueryExec(const char *sql) {
     return ExecReporting("SQLite_dbQueryExec - sqlite3_exec", sql);
+}
+
+int SQLite_dbExecOne(const char *sql) {
+    SQLiteState &s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const char *prepare = "SQLite_dbExecOne - sqlite3_prepare_v2";
+    if (!s.connection) {
+        SQLite_dbReportError(prepare, nullptr);
+        return 0;
+    }
+    sqlite3_stmt *raw = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(s.connection, sql ? sql : "", -1, &raw, &tail) != SQLITE_OK) {
+        SQLite_dbReportError(prepare, nullptr);
+        return 0;
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(raw, sqlite3_finalize);
+    if (!statement) {
+        SQLite_dbReportError(prepare, "no SQL statement");
+        return 0;
+    }
+    // Nothing may follow the statement but blanks and ';': the rest is refused before the
+    // statement runs, so that nothing of the text is done.
+    for (const char *p = tail; p && *p; ++p) {
+        if (*p != ';' && !std::isspace(static_cast<unsigned char>(*p))) {
+            SQLite_dbReportError(prepare, "text after the statement");
+            return 0;
+        }
+    }
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        SQLite_dbReportError("SQLite_dbExecOne - sqlite3_step", nullptr);
+        return 0;
+    }
+    if (sqlite3_finalize(statement.release()) != SQLITE_OK) {
+        SQLite_dbReportError("SQLite_dbExecOne - sqlite3_finalize", nullptr);
+        return 0;
+    }
+    return 1;
 }
 
 int SQLite_dbPack() {

@@ -19,6 +19,9 @@ int SQLite_dbNumRows(DbResult result);
 int SQLite_dbNumFields(DbResult result);
 const char *SQLite_dbFieldName(DbResult result, int column);
 int SQLite_dbQueryExec(const char *sql);
+// Runs exactly one statement (prepare, step to its end, finalize): 1, or 0 with the error text.
+// Text after the statement other than blanks and ';' is refused before anything runs.
+int SQLite_dbExecOne(const char *sql);
 int SQLite_dbPack();
 int SQLite_dbRegisterFunctions();
 void SQLite_dbReportError(const char *operation, const char *message);

@@ -6,6 +6,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/mysql_backend.h"
+#include "catalogue/sqlite_backend.h"
 
 namespace {
 
@@ -252,10 +253,27 @@ void MirrorDatabase::LocalAddTable(const char *remote, const char *local) {
     } catch (const std::invalid_argument &error) {
         Fail(fail + error.what() + "\n");
     }
-    for (const std::string &statement : statements) {
-        if (!dbQueryExec(statement.c_str()))
-            Fail(fail + dbErrorMsg() + "\n");
+    if (!dbIsSQLite()) {
+        for (const std::string &statement : statements) {
+            if (!dbQueryExec(statement.c_str()))
+                Fail(fail + dbErrorMsg() + "\n");
+        }
+        return;
     }
+    // On SQLite each statement made from the server's text runs alone (text after it is
+    // refused), and the table and its indexes are made together or not at all.
+    if (!SQLite_dbExecOne("SAVEPOINT mirror_add_table;"))
+        Fail(fail + dbErrorMsg() + "\n");
+    for (const std::string &statement : statements) {
+        if (!SQLite_dbExecOne(statement.c_str())) {
+            const std::string error = dbErrorMsg();
+            SQLite_dbExecOne("ROLLBACK TO mirror_add_table;");
+            SQLite_dbExecOne("RELEASE mirror_add_table;");
+            Fail(fail + error + "\n");
+        }
+    }
+    if (!SQLite_dbExecOne("RELEASE mirror_add_table;"))
+        Fail(fail + dbErrorMsg() + "\n");
 }
 
 void MirrorDatabase::LocalAddTable(const char *remote, const char *local, bool replace) {

@@ -20,10 +20,11 @@ class MirrorError : public std::runtime_error {
 
 // The statements that make a local table from the text of MySQL's "SHOW CREATE TABLE": for a
 // MySQL catalogue the text with the local name in place of the remote one; for SQLite the text
-// rewritten (back-quoted names quoted as SQLite reads them, the local name in place, MySQL-only
-// column attributes left out, the text cut after its last ')', each KEY clause its own
-// "CREATE INDEX" on the local table). Throws std::invalid_argument for a text that is no
-// CREATE TABLE.
+// rewritten (back-quoted names quoted as SQLite reads them, string literals in SQLite's form,
+// operators kept whole, the local name in place, MySQL-only column attributes and index options
+// left out, the text cut after its last ')', each KEY clause its own "CREATE INDEX" on the local
+// table). Throws std::invalid_argument for a text that is no CREATE TABLE, and for one that the
+// SQLite form cannot hold as single statements (a ';' or '[' outside strings, a NUL character).
 std::vector<std::string> MySQLCreateStatements(const std::string &text, const std::string &local);
 std::vector<std::string> SQLiteCreateStatements(const std::string &text, const std::string &local);
 
@@ -76,8 +77,10 @@ class MirrorDatabase {
     // Creates the local table (local "" or null: the remote name) when it does not exist, from
     // the server's "SHOW CREATE TABLE" of the remote one: as it stands on a MySQL catalogue, and
     // rewritten for SQLite (the column types and keys that SQLite reads, each KEY its own
-    // CREATE INDEX). The second form drops an existing local table first. Failures throw
-    // "MirrorDatabase::LocalAddTable() - " and the reason.
+    // CREATE INDEX), where each statement runs alone (SQLite_dbExecOne: text after it is
+    // refused) and the table and its indexes are made all or none. The second form drops an
+    // existing local table first. Failures throw "MirrorDatabase::LocalAddTable() - " and the
+    // reason.
     void LocalAddTable(const char *remote, const char *local);
     void LocalAddTable(const char *remote, const char *local, bool replace);
 

@@ -10,7 +10,11 @@
 // runs as it stands on a MySQL catalogue, with the local name in place of the remote one. SQLite
 // reads neither the attributes after a type's length (unsigned), nor the MySQL-only ones
 // (AUTO_INCREMENT, CHARACTER SET, COLLATE, COMMENT, ON UPDATE), nor KEY clauses inside CREATE
-// TABLE, nor the table options: the text is taken apart into its clauses and written again.
+// TABLE, nor index options (USING BTREE, KEY_BLOCK_SIZE, ...), nor the table options, nor
+// MySQL's string literals (backslash escapes): the text is taken apart into its clauses and
+// written again, each string literal in SQLite's form (escapes resolved, the quote doubled). A
+// text that could not be written as statements of its own (a ';' outside a string, a NUL
+// character) is refused.
 #include <cctype>
 #include <stdexcept>
 #include <string>
@@ -37,18 +41,44 @@ bool WordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.';
 }
 
+// The character that MySQL reads for a backslash and c in a string literal: \0 NUL, \b, \n, \r, \t,
+// \Z (Control-Z) their control characters; any other character stands for itself. (\% and \_
+// keep their backslash: MySQL reads them so, for LIKE patterns.)
+std::string MySQLEscape(char c) {
+    switch (c) {
+        case '0':
+            return std::string(1, '\0');
+        case 'b':
+            return "\b";
+        case 'n':
+            return "\n";
+        case 'r':
+            return "\r";
+        case 't':
+            return "\t";
+        case 'Z':
+            return "\x1a";
+        case '%':
+        case '_':
+            return std::string("\\") + c;
+        default:
+            return std::string(1, c);
+    }
+}
+
 // Reads a quoted run that starts at text[at] (its quote character) up to its closing quote; a
 // doubled quote, and for strings a backslash, escape the next character. Returns the position
-// after the closing quote; `inner` gets the text between the quotes, escapes resolved for names.
+// after the closing quote; `inner` gets the text between the quotes with the escapes resolved:
+// the value that MySQL reads.
 size_t Quoted(const std::string &text, size_t at, bool isString, std::string *inner) {
     const char quote = text[at];
     for (size_t i = at + 1; i < text.size(); ++i) {
         if (isString && text[i] == '\\' && i + 1 < text.size()) {
-            *inner += text.substr(i, 2);
+            *inner += MySQLEscape(text[i + 1]);
             ++i;
         } else if (text[i] == quote) {
             if (i + 1 < text.size() && text[i + 1] == quote) {
-                *inner += isString ? std::string(2, quote) : std::string(1, quote);
+                *inner += quote;
                 ++i;
             } else {
                 return i + 1;
@@ -79,21 +109,37 @@ size_t GroupEnd(const std::string &text, size_t at) {
     throw std::invalid_argument("unbalanced parentheses");
 }
 
+// The operators of two or three characters, kept whole; MySQL's null-safe equality <=> is
+// SQLite's IS. (|| and && are left apart: MySQL's logical OR and AND, SQLite's || joins texts,
+// so SQLite refuses them rather than read another meaning.)
+struct Operator {
+    const char *mysql;
+    const char *sqlite;
+};
+constexpr Operator kOperators[] = {{"<=>", "IS"}, {"<=", "<="}, {">=", ">="}, {"<>", "<>"},
+                                   {"!=", "!="},  {"<<", "<<"}, {">>", ">>"}};
+
 std::vector<Token> Tokens(const std::string &text) {
     std::vector<Token> tokens;
     for (size_t i = 0; i < text.size();) {
         const char c = text[i];
+        if (c == '\0')
+            throw std::invalid_argument("a NUL character in the table text");
         if (std::isspace(static_cast<unsigned char>(c))) {
             ++i;
         } else if (c == '`' || c == '"') {
             Token t{Token::kIdent, ""};
             i = Quoted(text, i, false, &t.text);
+            if (t.text.find('\0') != std::string::npos)
+                throw std::invalid_argument("a NUL character in a name");
             tokens.push_back(std::move(t));
         } else if (c == '\'') {
-            std::string inner;
-            const size_t end = Quoted(text, i, true, &inner);
-            tokens.push_back({Token::kString, text.substr(i, end - i)});
-            i = end;
+            Token t{Token::kString, ""};
+            i = Quoted(text, i, true, &t.text);
+            // SQLite's statement text ends at a NUL: a string holding one cannot be written.
+            if (t.text.find('\0') != std::string::npos)
+                throw std::invalid_argument("a NUL character in a string");
+            tokens.push_back(std::move(t));
         } else if (c == '(') {
             const size_t end = GroupEnd(text, i);
             tokens.push_back({Token::kGroup, text.substr(i + 1, end - i - 2)});
@@ -105,8 +151,25 @@ std::vector<Token> Tokens(const std::string &text) {
             tokens.push_back({Token::kWord, text.substr(i, end - i)});
             i = end;
         } else {
-            tokens.push_back({Token::kOther, std::string(1, c)});
-            ++i;
+            // One statement for each clause: a ';' would end it and start another, and SQLite
+            // reads a '[' as the start of a name, which MySQL's text never holds.
+            if (c == ';' || c == '[')
+                throw std::invalid_argument(std::string("a '") + c +
+                                            "' outside a string in the table text");
+            const Operator *op = nullptr;
+            for (const Operator &o : kOperators) {
+                if (text.compare(i, std::char_traits<char>::length(o.mysql), o.mysql) == 0) {
+                    op = &o;
+                    break;
+                }
+            }
+            if (op) {
+                tokens.push_back({Token::kOther, op->sqlite});
+                i += std::char_traits<char>::length(op->mysql);
+            } else {
+                tokens.push_back({Token::kOther, std::string(1, c)});
+                ++i;
+            }
         }
     }
     return tokens;
@@ -128,14 +191,19 @@ bool IsWord(const std::vector<Token> &tokens, size_t i, const char *word) {
     return i < tokens.size() && tokens[i].kind == Token::kWord && Upper(tokens[i].text) == word;
 }
 
-std::string SQLiteName(const std::string &name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += '"';
+// A text in quotes as SQLite reads it: the quote doubled, nothing else escaped.
+std::string SQLiteQuoted(const std::string &text, char quote) {
+    std::string out(1, quote);
+    for (char c : text) {
+        if (c == quote)
+            out += quote;
         out += c;
     }
-    return out + "\"";
+    return out + quote;
+}
+
+std::string SQLiteName(const std::string &name) {
+    return SQLiteQuoted(name, '"');
 }
 
 // Tokens written back for SQLite; names quoted as SQLite reads them. `dropGroups` leaves out the
@@ -153,6 +221,9 @@ std::string Write(const std::vector<Token> &tokens, bool dropGroups = false) {
                     continue;
                 piece = "(" + Write(Tokens(t.text)) + ")";
                 break;
+            case Token::kString:
+                piece = SQLiteQuoted(t.text, '\'');
+                break;
             default:
                 piece = t.text;
         }
@@ -163,6 +234,41 @@ std::string Write(const std::vector<Token> &tokens, bool dropGroups = false) {
         out += piece;
     }
     return out;
+}
+
+// A PRIMARY KEY or UNIQUE clause of the table, also when named (CONSTRAINT name ...).
+bool IsKeyConstraint(const std::vector<Token> &tokens) {
+    const size_t i = IsWord(tokens, 0, "CONSTRAINT") ? 2 : 0;
+    return IsWord(tokens, i, "PRIMARY") || IsWord(tokens, i, "UNIQUE");
+}
+
+// A PRIMARY KEY or UNIQUE clause as SQLite reads it: [CONSTRAINT name] PRIMARY KEY or UNIQUE and
+// its columns (without prefix lengths). The index's own name and type (UNIQUE KEY name, USING
+// BTREE or HASH) and the index options after the columns (KEY_BLOCK_SIZE, COMMENT, WITH PARSER,
+// VISIBLE, ...) are MySQL's alone and left out.
+std::string SQLiteKeyConstraint(const std::vector<Token> &tokens) {
+    std::string out;
+    size_t i = 0;
+    if (IsWord(tokens, 0, "CONSTRAINT")) {
+        out = "CONSTRAINT " + Write({tokens[1]}) + " ";
+        i = 2;
+    }
+    if (IsWord(tokens, i, "PRIMARY")) {
+        if (!IsWord(tokens, i + 1, "KEY"))
+            throw std::invalid_argument("PRIMARY without KEY");
+        out += "PRIMARY KEY";
+        i += 2;
+    } else {
+        out += "UNIQUE";
+        ++i;
+        if (IsWord(tokens, i, "KEY") || IsWord(tokens, i, "INDEX"))
+            ++i;
+    }
+    while (i < tokens.size() && tokens[i].kind != Token::kGroup)
+        ++i;  // the index's name, USING and its type
+    if (i >= tokens.size())
+        throw std::invalid_argument("a key without its columns");
+    return out + " (" + Write(Tokens(tokens[i].text), true) + ")";
 }
 
 // A column definition without what SQLite does not read.
@@ -262,19 +368,25 @@ std::vector<std::string> SQLiteCreateStatements(const std::string &text, const s
         const bool key = IsWord(item, i, "KEY") || IsWord(item, i, "INDEX");
         if (!key) {
             // A column, the primary key, a table constraint.
-            columns.push_back(IsWord(item, 0, "PRIMARY") || IsWord(item, 0, "CONSTRAINT") ||
-                                      IsWord(item, 0, "UNIQUE") || IsWord(item, 0, "FOREIGN") ||
-                                      IsWord(item, 0, "CHECK")
-                                  ? Write(item)
-                                  : SQLiteColumn(item));
+            if (IsKeyConstraint(item))
+                columns.push_back(SQLiteKeyConstraint(item));
+            else if (IsWord(item, 0, "CONSTRAINT") || IsWord(item, 0, "FOREIGN") ||
+                     IsWord(item, 0, "CHECK"))
+                columns.push_back(Write(item));
+            else
+                columns.push_back(SQLiteColumn(item));
             continue;
         }
-        // KEY name (columns): an index of its own, named after the local table (SQLite's index
-        // names are the database's, not the table's).
+        // KEY name [USING type] (columns) [options]: an index of its own, named after the local
+        // table (SQLite's index names are the database's, not the table's), without the index
+        // options, which SQLite has no words for.
         ++i;
         std::string name = "key";
-        if (i < item.size() && (item[i].kind == Token::kIdent || item[i].kind == Token::kWord))
+        if (i < item.size() && (item[i].kind == Token::kIdent || item[i].kind == Token::kWord) &&
+            !IsWord(item, i, "USING"))
             name = item[i++].text;
+        if (IsWord(item, i, "USING"))
+            i += 2;
         if (i >= item.size() || item[i].kind != Token::kGroup)
             throw std::invalid_argument("a KEY without its columns");
         indexes.push_back(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " +

@@ -116,6 +116,8 @@ class Promote {
     void CloseDbfIndex(int table, int index);
     int SeekDbfIndex(int table, int index);
     int WalkDbfIndex(int *table, int *index, const char *kind, int type, int filter, int limit);
+    // The record's V_INST as the store keeps it; then with its begin and end (checked).
+    int ReadDbfName(int table, std::string &name);
     int ReadDbfRecord(int table, std::string &name, PromoteTime &begin, PromoteTime &end);
     int GetDbfField(int table, const char *field, long &value);
     // "Error with database!" and the dBase layer's text, as the error text and on standard error.

@@ -149,21 +149,25 @@ void Promote::DatabaseError() {
     std::fprintf(stderr, "%s\n", _errorText.c_str());
 }
 
-int Promote::ReadDbfRecord(int table, std::string &name, PromoteTime &begin, PromoteTime &end) {
-    long b[3] = {}, e[3] = {};
+int Promote::ReadDbfName(int table, std::string &name) {
     if (!FieldGetText(table, "V_INST", name)) {
         DatabaseError();
         return 0;
     }
     name = DbfStoreName(name == " " ? "" : name);
-    // A begin outside a day of a year is refused, naming the record, not compared.
-    if (!DbfStoreBegin(table, b)) {
+    return 1;
+}
+
+int Promote::ReadDbfRecord(int table, std::string &name, PromoteTime &begin, PromoteTime &end) {
+    long b[3] = {}, e[3] = {};
+    if (!ReadDbfName(table, name))
+        return 0;
+    // A begin or an end outside a day of a year, or an end before its begin, is refused, naming
+    // the record, not compared.
+    if (!DbfStoreTimes(table, b, e)) {
         DatabaseError();
         return 0;
     }
-    if (!GetDbfField(table, "E_YR", e[0]) || !GetDbfField(table, "E_DAY", e[1]) ||
-        !GetDbfField(table, "E_MSEC", e[2]))
-        return 0;
     begin.Set(static_cast<std::uint32_t>(b[0]), static_cast<std::uint32_t>(b[1]),
               static_cast<std::uint32_t>(b[2]));
     end.Set(static_cast<std::uint32_t>(e[0]), static_cast<std::uint32_t>(e[1]),
@@ -207,12 +211,20 @@ int Promote::WalkDbfIndex(int *table, int *index, const char *kind, int type, in
     for (;;) {
         std::string name;
         PromoteTime begin, end;
-        // A record that cannot be read is not listed, and the walk cannot go on past it.
+        // The name first: another source's record ends the walk, and its times are none of this
+        // list's. A record of the source that cannot be read is not listed, and the walk cannot
+        // go on past it.
+        if (!ReadDbfName(*table, name)) {
+            _listStatus = kListError;
+            break;
+        }
+        if (name != storeName)
+            break;
         if (!ReadDbfRecord(*table, name, begin, end)) {
             _listStatus = kListError;
             break;
         }
-        if (name != storeName || _startTime.Compare(end) > 0 || _endTime.Compare(begin) < 0)
+        if (_startTime.Compare(end) > 0 || _endTime.Compare(begin) < 0)
             break;
         auto entry = std::make_unique<Entry>();
         entry->SetDataKey(key);

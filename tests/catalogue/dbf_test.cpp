@@ -30,10 +30,10 @@ class DbfTest : public ::testing::Test {
     void TearDown() override { DbfResetForTesting(); }
 
     // Writes the rows and opens table and index; false when either fails.
-    bool Open(const DbaseWriter &rows, const DbaseCorruption &c = {}) {
+    bool Open(const DbaseWriter &rows, const DbaseCorruption &c = {}, int flags = O_RDONLY) {
         rows.Write(stem_, c);
         table_ = index_ = 0;
-        if (!OpenDbf(&table_, (stem_ + ".DBF").c_str(), O_RDONLY))
+        if (!OpenDbf(&table_, (stem_ + ".DBF").c_str(), flags))
             return false;
         return OpenNdx(table_, (stem_ + ".NDX").c_str(), &index_) == 1;
     }
@@ -267,6 +267,16 @@ TEST_F(DbfTest, CorruptFilesFailWithACode) {
          DBF_UNKNOWN_FIELD, ""},
         {"an entry naming a missing record", make([](auto &c) { c.badRecordEntry = 2; }), true,
          DBF_RECORD_HIGH, ""},
+        // One entry per record: 4 records want 4 entries, each naming another record.
+        {"an entry left out (3 entries)", make([](auto &c) { c.droppedEntry = 2; }), true,
+         DBF_INDEX_COUNT, ""},
+        {"counts of 3, the 4 entries there", make([](auto &c) {
+             c.storedCountDelta = -1;
+             c.entryCountDelta = -1;
+         }),
+         true, DBF_INDEX_COUNT, ""},
+        {"a record named twice, one not at all", make([](auto &c) { c.repeatedEntry = 3; }), true,
+         DBF_INDEX_COUNT, ""},
         {"short index", make([](auto &c) { c.cutNdx = 3; }), true, DBF_READ, ""},
         {"entries out of order", make([](auto &c) { c.unsorted = true; }), true, DBF_NOT_SORTED,
          ""},
@@ -284,6 +294,13 @@ TEST_F(DbfTest, CorruptFilesFailWithACode) {
             EXPECT_EQ(CloseDbf(table_), 1);
         }
     }
+    // The count's text names the index.
+    DbaseCorruption dropped;
+    dropped.droppedEntry = 1;
+    EXPECT_FALSE(Open(ThreeFiles(), dropped));
+    EXPECT_STREQ(DbfErrorText(),
+                 ("dbf: index does not hold one entry per record, '" + stem_ + ".NDX'").c_str());
+    EXPECT_EQ(CloseDbf(table_), 1);
     // A missing file.
     EXPECT_EQ(OpenDbf(&table_, dir_.file("none.DBF").c_str(), O_RDONLY), 0);
     EXPECT_STREQ(DbfErrorText(), ("dbf: file open error, '" + dir_.file("none.DBF") + "'").c_str());
@@ -335,8 +352,7 @@ TEST_F(DbfTest, StoreIndexMustHaveTheStoreKey) {
 }
 
 // A store record's begin lies inside a day of a year: B_YR from 0, B_DAY 1-366, B_MSEC 0 to
-// 86,399,999 (24 h x 3,600,000 ms - 1). The end fields are not limited (an end at 24:00 is
-// 86,400,000).
+// 86,399,999 (24 h x 3,600,000 ms - 1). DbfStoreBegin reads the begin alone.
 TEST_F(DbfTest, StoreBeginOutsideADayIsRefusedNamingTheRecord) {
     struct Case {
         CatalogueTime begin;
@@ -352,7 +368,7 @@ TEST_F(DbfTest, StoreBeginOutsideADayIsRefusedNamingTheRecord) {
     };
     DbaseWriter rows;
     for (const Case &c : cases)
-        rows.Add("ABC", c.begin, {2007, 10, 86400000});
+        rows.Add("ABC", c.begin, {2008, 1, 0});
     ASSERT_TRUE(Open(rows)) << DbfErrorText();
     long n = 0;
     for (const Case &c : cases) {
@@ -367,6 +383,48 @@ TEST_F(DbfTest, StoreBeginOutsideADayIsRefusedNamingTheRecord) {
             EXPECT_EQ(begin[0], c.begin.year);
             EXPECT_EQ(begin[1], c.begin.day);
             EXPECT_EQ(begin[2], c.begin.msec);
+        }
+    }
+}
+
+// The end is checked as the begin is (E_YR from 0, E_DAY 1-366, E_MSEC 0 to 86,399,999), and
+// may not lie before the begin (equal is a file of one instant).
+TEST_F(DbfTest, StoreEndOutsideADayOrBeforeItsBeginIsRefused) {
+    const CatalogueTime begin{2007, 10, 1000};
+    struct Case {
+        CatalogueTime end;
+        const char *refused;  // the detail, or null when accepted
+    };
+    const Case cases[] = {
+        {{2007, 10, 1000}, nullptr},
+        {{2007, 366, 86399999}, nullptr},
+        {{2008, 1, 0}, nullptr},
+        {{-1, 10, 0}, "'E_YR' -1 of record 4"},
+        {{2007, 0, 0}, "'E_DAY' 0 of record 5"},
+        {{2007, 367, 0}, "'E_DAY' 367 of record 6"},
+        {{2007, 10, 86400000}, "'E_MSEC' 86400000 of record 7"},
+        {{2007, 10, 999}, "end before begin of record 8"},
+        {{2006, 365, 5000}, "end before begin of record 9"},
+    };
+    DbaseWriter rows;
+    for (const Case &c : cases)
+        rows.Add("ABC", begin, c.end);
+    ASSERT_TRUE(Open(rows)) << DbfErrorText();
+    long n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refused ? c.refused : "accepted");
+        ASSERT_EQ(GoTo(table_, ++n), 1);
+        long b[3] = {-9, -9, -9}, e[3] = {-9, -9, -9};
+        EXPECT_EQ(DbfStoreTimes(table_, b, e), c.refused ? 0 : 1);
+        if (c.refused) {
+            EXPECT_EQ(std::string(DbfErrorText()), std::string("dbf: field value error, ") +
+                                                       c.refused + " in '" + stem_ + ".DBF'");
+        } else {
+            EXPECT_EQ(b[0] * 1000 + b[1], 2007010);
+            EXPECT_EQ(b[2], 1000);
+            EXPECT_EQ(e[0], c.end.year);
+            EXPECT_EQ(e[1], c.end.day);
+            EXPECT_EQ(e[2], c.end.msec);
         }
     }
 }
@@ -491,9 +549,9 @@ TEST_F(DbfTest, WrittenStoreReadsBackThroughBothReaders) {
 }
 
 // Values that the record layout cannot hold are refused and leave the buffer as it was; a file
-// opened read-only cannot take the changed record, which CloseDbf reports.
+// opened read-only takes no change at all, and stays readable.
 TEST_F(DbfTest, WritesThatCannotBeDone) {
-    ASSERT_TRUE(Open(ThreeFiles())) << DbfErrorText();
+    ASSERT_TRUE(Open(ThreeFiles(), {}, O_RDWR)) << DbfErrorText();
     struct Case {
         const char *field;
         const char *value;
@@ -514,10 +572,105 @@ TEST_F(DbfTest, WritesThatCannotBeDone) {
     }
     EXPECT_EQ(PutDbfRecord(table_, 0), 0);
     EXPECT_EQ(DbfErrorCode(), DBF_RECORD_LOW);
-    ASSERT_EQ(FieldPut(table_, "V_INST", "XYZ"), 1);
-    EXPECT_EQ(CloseDbf(table_), 0);
+    ASSERT_EQ(CloseDbf(table_), 1);
+
+    // Read-only: each change is refused (507) before the record buffer is touched, so that the
+    // reads that follow do not try to write it (they failed with "write error" before).
+    ASSERT_TRUE(Open(ThreeFiles())) << DbfErrorText();
+    EXPECT_EQ(FieldPut(table_, "V_INST", "XYZ"), 0);
     EXPECT_EQ(DbfErrorCode(), DBF_WRITE);
+    EXPECT_EQ(FieldPutLong(table_, "B_DAY", 12), 0);
+    EXPECT_EQ(DbfErrorCode(), DBF_WRITE);
+    EXPECT_EQ(DbfNewRecord(table_), 0);
+    EXPECT_EQ(DbfErrorCode(), DBF_WRITE);
+    EXPECT_EQ(PutDbfRecord(table_, 1), 0);
+    EXPECT_EQ(DbfErrorCode(), DBF_WRITE);
+    EXPECT_EQ(Name(), "ABC");
+    EXPECT_EQ(Number("B_DAY"), 11);
+    ASSERT_EQ(GoTo(table_, 2), 1) << DbfErrorText();
+    EXPECT_EQ(Name(), "XY");
+    ASSERT_EQ(dbFind(table_, index_, "ABC     2007 12       0", 0), DBF_FIND_EXACT);
+    EXPECT_EQ(DbfRecordNumber(table_), 4);
+    EXPECT_EQ(CloseNdx(table_, index_), 1);
+    EXPECT_EQ(CloseDbf(table_), 1) << DbfErrorText();
     EXPECT_EQ(Bytes(stem_ + ".DBF"), ThreeFiles().DbfBytes());
+    EXPECT_EQ(Bytes(stem_ + ".NDX"), ThreeFiles().NdxBytes());
+}
+
+// A number is stored as dBase keeps it, right-justified without blanks: the form of the index
+// keys and of the store's search keys. B_DAY is N 3 at bytes 13-15 of a record (the deletion
+// flag, V_INST 8 and B_YR 4 before it); B_MSEC N 8 at bytes 16-23.
+TEST_F(DbfTest, NumbersPutWithBlanksAreStoredRightJustified) {
+    struct Case {
+        const char *field;
+        const char *value;
+        size_t at, length;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"B_DAY", "12 ", 13, 3, " 12"},  {"B_DAY", " 7 ", 13, 3, "  7"},
+        {"B_DAY", "  5", 13, 3, "  5"},  {"B_DAY", "   ", 13, 3, "   "},
+        {"B_DAY", "12", 13, 3, " 12"},   {"B_MSEC", "3600000 ", 16, 8, " 3600000"},
+        {"B_DAY", " 120 ", 13, 3, "120"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "='" + c.value + "'");
+        DbfResetForTesting();
+        ASSERT_TRUE(Open(ThreeFiles(), {}, O_RDWR)) << DbfErrorText();
+        ASSERT_EQ(FieldPut(table_, c.field, c.value), 1) << DbfErrorText();
+        ASSERT_EQ(PutDbfRecord(table_, 1), 1) << DbfErrorText();
+        ASSERT_EQ(CloseDbf(table_), 1) << DbfErrorText();
+        EXPECT_EQ(Bytes(stem_ + ".DBF").substr(257 + c.at, c.length), c.stored);
+    }
+    // "1000 " is 4 digits for N 3: refused, as "1000" is.
+    ASSERT_TRUE(Open(ThreeFiles(), {}, O_RDWR)) << DbfErrorText();
+    EXPECT_EQ(FieldPut(table_, "B_DAY", "1000 "), 0);
+    EXPECT_EQ(DbfErrorCode(), DBF_FIELD_VALUE);
+    // Record 1 moved to day 12 is found by the store's key of day 12 (with "12 " stored as it
+    // came, the key text would be "200712 ", which no search key has).
+    ASSERT_EQ(FieldPut(table_, "B_DAY", "12 "), 1);
+    ASSERT_EQ(PutDbfRecord(table_, 1), 1);
+    EXPECT_EQ(dbFind(table_, index_, DbfStoreKey("ABC", 2007, 12, 0).c_str(), 0), DBF_FIND_EXACT);
+    EXPECT_EQ(DbfRecordNumber(table_), 1);
+    ASSERT_EQ(CloseDbf(table_), 1) << DbfErrorText();
+}
+
+// An append needs a loaded index to take the new record: without one the index file would lack
+// its entry, the record would be invisible to the store's searches, and the index would be
+// refused at its next open. The file and the index stay as they were.
+TEST_F(DbfTest, AppendWithoutALoadedIndexIsRefused) {
+    ThreeFiles().Write(stem_);
+    ASSERT_EQ(OpenDbf(&table_, (stem_ + ".DBF").c_str(), O_RDWR), 1) << DbfErrorText();
+    EXPECT_EQ(DbfNewRecord(table_), 0);
+    EXPECT_STREQ(DbfErrorText(), ("dbf: index does not hold one entry per record, '" + stem_ +
+                                  ".DBF' (no index loaded)")
+                                     .c_str());
+    EXPECT_EQ(Name(), "ABC");  // the buffer is record 1 still
+    ASSERT_EQ(FieldPut(table_, "V_INST", "NEW"), 1);
+    EXPECT_EQ(PutDbfRecord(table_, 5), 0);
+    EXPECT_EQ(DbfErrorCode(), DBF_INDEX_COUNT);
+    EXPECT_EQ(DbfRecordCount(table_), 4);
+    ASSERT_EQ(GoTo(table_, 1), 1);  // the change is record 1's, written in place
+    EXPECT_EQ(Name(), "NEW");
+    ASSERT_EQ(FieldPut(table_, "V_INST", "ABC"), 1);
+    EXPECT_EQ(CloseDbf(table_), 1) << DbfErrorText();
+    EXPECT_EQ(Bytes(stem_ + ".DBF"), ThreeFiles().DbfBytes());
+
+    // With the index loaded the append is taken; after the index is closed a new record is
+    // refused again, and what was written opens whole.
+    ASSERT_EQ(OpenDbf(&table_, (stem_ + ".DBF").c_str(), O_RDWR), 1) << DbfErrorText();
+    ASSERT_EQ(OpenNdx(table_, (stem_ + ".NDX").c_str(), &index_), 1) << DbfErrorText();
+    ASSERT_EQ(DbfNewRecord(table_), 1) << DbfErrorText();
+    ASSERT_EQ(FieldPut(table_, "V_INST", "AAA"), 1);
+    ASSERT_EQ(PutDbfRecord(table_, 5), 1) << DbfErrorText();
+    ASSERT_EQ(CloseNdx(table_, index_), 1) << DbfErrorText();
+    EXPECT_EQ(DbfNewRecord(table_), 0);
+    EXPECT_EQ(DbfErrorCode(), DBF_INDEX_COUNT);
+    ASSERT_EQ(CloseDbf(table_), 1) << DbfErrorText();
+    ASSERT_EQ(OpenDbf(&table_, (stem_ + ".DBF").c_str(), O_RDONLY), 1) << DbfErrorText();
+    ASSERT_EQ(OpenNdx(table_, (stem_ + ".NDX").c_str(), &index_), 1) << DbfErrorText();
+    EXPECT_EQ(DbfRecordCount(table_), 5);
+    EXPECT_EQ(ItoR(table_, index_, 1), 5);  // "AAA" sorts first
 }
 
 TEST(DbfTextTest, MessagesAndTrims) {

@@ -288,6 +288,44 @@ TEST_F(MySQLBackendTest, NoNewConnectionWhileRowsAreRead) {
     EXPECT_EQ(One("SELECT 5;"), "5");
 }
 
+// Rows read one by one whose connection the server ends half-way do not end in silence, as if
+// the result were whole: the fetch that meets the end leaves the server's text, as the SQLite
+// fetch leaves its library's. 10^5 rows of 1000 bytes (100 MB) are far more than the sockets
+// hold, so the server is still sending when it is told to end the connection.
+TEST_F(MySQLBackendTest, RowsCutOffByALostConnectionSaySo) {
+    const unsigned long id = CatalogueConnectionId();
+    const std::string ten =
+        "(SELECT 0 UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 "
+        "UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL "
+        "SELECT 9)";
+    const std::string sql = "SELECT REPEAT('x', 1000) FROM " + ten + " a, " + ten + " b, " + ten +
+                            " c, " + ten + " d, " + ten + " e;";
+    DbResult rows = dbQuery(sql.c_str());
+    ASSERT_NE(rows, nullptr) << dbErrorMsg();
+    ASSERT_NE(dbFetchRow(rows), nullptr) << dbErrorMsg();
+    dbSetError("");
+    KillConnection(id);
+    long count = 1;
+    while (dbFetchRow(rows))
+        ++count;
+    EXPECT_LT(count, 100000);
+    const std::string prefix = "ERROR: MySQL_dbFetchRow - mysql_fetch_row - ";
+    const std::string text = dbErrorMsg();
+    EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
+    EXPECT_GT(text.size(), prefix.size() + 1) << text;  // the server's message, then "!"
+    dbFreeResult(rows);
+
+    // The rows of a stored result are all there: their end leaves the error text alone.
+    DbResult stored = dbQueryStore("SELECT 1 UNION ALL SELECT 2;");
+    ASSERT_NE(stored, nullptr) << dbErrorMsg();
+    dbSetError("untouched");
+    EXPECT_NE(dbFetchRow(stored), nullptr);
+    EXPECT_NE(dbFetchRow(stored), nullptr);
+    EXPECT_EQ(dbFetchRow(stored), nullptr);
+    EXPECT_STREQ(dbErrorMsg(), "untouched");
+    dbFreeResult(stored);
+}
+
 // A connection made by dbConnect is made again with its own host, user, password and database,
 // not as dbOpen's anonymous user.
 TEST(MySQLBackendDefaults, ConnectionOfDbConnectIsMadeAgainWithItsOwnArguments) {

@@ -376,6 +376,78 @@ TEST(OwnStoreFileTest, FileLookUps) {
     }
 }
 
+// What the look-up cannot trust is refused, not read as "no data": an index without exactly one
+// entry per record (-1010), an end outside a day or before its begin (-1011). And only the
+// source's own records are read for their times: a damaged neighbour does not fail ABC.
+// HdRows in index order: AB (record 2), ABC day 10 (4), ABC day 11 (1), ABCD (3).
+TEST(OwnStoreFileTest, StoreThatCannotBeTrustedIsRefused) {
+    struct Case {
+        const char *what;
+        DbaseWriter rows;
+        DbaseCorruption corruption;
+        CatalogueTime begin, end;
+        int code;
+        const char *path;
+        const char *text;  // the start of the error text
+    };
+    auto corrupt = [](auto change) {
+        DbaseCorruption c;
+        change(c);
+        return c;
+    };
+    // ABC's day-10 file with another end; AB before it, ABC's day 11 after it.
+    auto day10Ending = [](CatalogueTime end) {
+        DbaseWriter rows;
+        rows.Add("ABC", {2007, 11, 0}, {2007, 11, 12 * kHour})
+            .Add("AB", {2007, 10, 0}, {2007, 12, 0})
+            .Add("ABC", {2007, 10, 0}, end);
+        return rows;
+    };
+    const CatalogueTime six{2007, 10, 6 * kHour}, seven{2007, 10, 7 * kHour};
+    const Case cases[] = {
+        // Without the entry of ABC's day-10 file the file was invisible: "no data".
+        {"an entry left out", HdRows(), corrupt([](auto &c) { c.droppedEntry = 2; }), six, seven,
+         DB_QUERY_FAILED, "untouched",
+         "ERROR - dbORVEGetFile - dbf: index does not hold one entry per record, '"},
+        {"a record named twice", HdRows(), corrupt([](auto &c) { c.repeatedEntry = 3; }), six,
+         seven, DB_QUERY_FAILED, "untouched",
+         "ERROR - dbORVEGetFile - dbf: index does not hold one entry per record, '"},
+        // An end of year -1 read as a file long past: the search went on to day 11, "no data".
+        {"an end of year -1", day10Ending({-1, 10, 0}), {}, six, seven, DB_FIELD_FAILED,
+         "untouched", "ERROR - dbORVEGetFile - dbf: field value error, 'E_YR' -1 of record 3 in "},
+        {"an end on day 0", day10Ending({2007, 0, 0}), {}, six, seven, DB_FIELD_FAILED,
+         "untouched", "ERROR - dbORVEGetFile - dbf: field value error, 'E_DAY' 0 of record 3 in "},
+        {"an end at 24:00", day10Ending({2007, 10, 86400000}), {}, six, seven, DB_FIELD_FAILED,
+         "untouched",
+         "ERROR - dbORVEGetFile - dbf: field value error, 'E_MSEC' 86400000 of record 3 in "},
+        {"an end before the begin", day10Ending({2007, 9, 0}), {}, six, seven, DB_FIELD_FAILED,
+         "untouched",
+         "ERROR - dbORVEGetFile - dbf: field value error, end before begin of record 3 in "},
+        // AB's record before ABC's day-10 file is looked at for its name only.
+        {"a damaged neighbour before", HdRows(), corrupt([](auto &c) { c.badNumberRow = 2; }), six,
+         seven, 1, "/data/P/M/E/I/ABC20070100000H", nullptr},
+        // After ABC's day-11 file (ending 12:00) comes ABCD's: not ABC's, so no data.
+        {"a damaged neighbour after", HdRows(), corrupt([](auto &c) { c.badNumberRow = 3; }),
+         {2007, 11, 13 * kHour}, {2007, 11, 14 * kHour}, DB_NO_DATA, "untouched", kNoData},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnStoreSource src;
+        src.WriteHd(c.rows, c.corruption);
+        char path[kDbPathSize] = "untouched";
+        EXPECT_EQ(dbORVEGetFile(src.key(), static_cast<int16_t>(c.begin.year),
+                                static_cast<int16_t>(c.begin.day), c.begin.msec,
+                                static_cast<int16_t>(c.end.year), static_cast<int16_t>(c.end.day),
+                                c.end.msec, 1, "", path, nullptr),
+                  c.code)
+            << dbGetErrorMessage();
+        EXPECT_STREQ(path, c.path);
+        if (c.text) {
+            EXPECT_EQ(std::string(dbGetErrorMessage()).rfind(c.text, 0), 0u) << dbGetErrorMessage();
+        }
+    }
+}
+
 TEST(OwnStoreFileTest, NamesAreComparedWhole) {
     // AB's file covers days 10 and 11; ABC's file of day 11 must not stand in for AB, nor AB's
     // for ABC, nor ABCD's for ABC.

@@ -8,6 +8,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_testing.h"
+#include "catalogue/sqlite_backend.h"
 #include "catalogue_fixture.h"
 #include "child_output.h"
 #include "test_env.h"
@@ -230,6 +231,52 @@ TEST_F(SQLiteResultTest, ExecPackAndUnknownResults) {
     EXPECT_EQ(dbFetchRow(result), nullptr);
     EXPECT_EQ(dbNumRows(result), 0);
     dbFreeResult(result);
+}
+
+// One statement and nothing else: text after it other than blanks and ';' is refused before
+// anything runs (sqlite3_exec would run every statement of the text).
+TEST_F(SQLiteResultTest, OneStatementRunsAloneOrNotAtAll) {
+    auto tables = [] {
+        DbResult result = dbQueryStore("SELECT count(*) FROM sqlite_master WHERE type='table';");
+        const std::string count = result && dbNumRows(result) == 1 ? dbFetchRow(result)[0] : "?";
+        dbFreeResult(result);
+        return std::stoi(count);
+    };
+    const int before = tables();
+    struct Case {
+        const char *sql;
+        const char *text;  // the error text, or null when it runs
+    };
+    const Case cases[] = {
+        {"CREATE TABLE a (x); DROP TABLE t;",
+         "ERROR: SQLite_dbExecOne - sqlite3_prepare_v2 - text after the statement!"},
+        {"CREATE TABLE a (x) ; -- a comment",
+         "ERROR: SQLite_dbExecOne - sqlite3_prepare_v2 - text after the statement!"},
+        {"CREATE TABLE a (x ;",
+         "ERROR: SQLite_dbExecOne - sqlite3_prepare_v2 - near \";\": syntax error!"},
+        {" ; ", "ERROR: SQLite_dbExecOne - sqlite3_prepare_v2 - no SQL statement!"},
+        {"INSERT INTO t VALUES (3, 'three', 'x') RETURNING a;", nullptr},
+        {"INSERT INTO t VALUES (4, 'four', 40) RETURNING nowhere;",
+         "ERROR: SQLite_dbExecOne - sqlite3_prepare_v2 - no such column: nowhere!"},
+        {"CREATE TABLE a (x CHECK (x <> ';'));\n ;; \t", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(SQLite_dbExecOne(c.sql), c.text ? 0 : 1);
+        if (c.text) {
+            EXPECT_STREQ(dbErrorMsg(), c.text);
+        }
+    }
+    // Only the two statements that ran did anything: one table made ("a"), t's row 3 added.
+    EXPECT_EQ(tables(), before + 1);
+    DbResult result = dbQueryStore("SELECT group_concat(a) FROM t;");
+    ASSERT_NE(result, nullptr);
+    EXPECT_STREQ(dbFetchRow(result)[0], "1,2,3");
+    dbFreeResult(result);
+    // A statement that fails as it runs leaves the step's text.
+    EXPECT_EQ(SQLite_dbExecOne("INSERT INTO a VALUES (';');"), 0);
+    EXPECT_STREQ(dbErrorMsg(),
+                 "ERROR: SQLite_dbExecOne - sqlite3_step - CHECK constraint failed: x <> ';'!");
 }
 
 TEST_F(SQLiteResultTest, FilePathThatDoesNotFitNamesNoOtherFile) {

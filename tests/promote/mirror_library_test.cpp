@@ -90,6 +90,13 @@ class MirrorRemoteTest : public MirrorFixture {
   protected:
     MirrorRemoteTest() : MirrorFixture(CatalogueBackend::kSQLite) {}
 };
+// A SQLite local catalogue, where the server's table text is rewritten.
+using MirrorOnSQLiteTest = MirrorRemoteTest;
+
+// Whether a local statement runs.
+bool Runs(const std::string &sql) {
+    return dbQueryExec(sql.c_str()) == 1;
+}
 PALLASITE_INSTANTIATE_FOR_CATALOGUES(MirrorLibraryTest);
 
 // A remote table with what MySQL's "SHOW CREATE TABLE" writes beyond plain columns (lengths
@@ -183,6 +190,82 @@ TEST_P(MirrorLibraryTest, RemoteTableBecomesALocalOne) {
             << e.what();
     }
     testing::internal::GetCapturedStdout();
+}
+
+// String literals of the server's text keep their values (MariaDB writes them with backslash
+// escapes: 'it\'s', 'back\\slash'), the operators of a CHECK hold whole, and index options
+// (USING BTREE, USING HASH) do not stop the table: defaults, CHECK constraints, a generated
+// column and the primary key behave locally as on the server.
+TEST_P(MirrorLibraryTest, StringsOperatorsAndIndexOptionsKeepTheirMeaning) {
+    remote_->Exec("CREATE TABLE " + remoteTable_ +
+                  " (n INT NOT NULL, a VARCHAR(20) DEFAULT 'back\\\\slash', b VARCHAR(20) "
+                  "CHECK (b <> 'it\\'s'), c INT AS (a = 'it\\'s') VIRTUAL, PRIMARY KEY (n) "
+                  "USING BTREE, KEY by_a (a) USING HASH, CONSTRAINT range_check CHECK (n >= 0 "
+                  "AND n <= 100 AND n <> 50 AND n != 60 AND (b <=> 'zz') = 0)) ENGINE=InnoDB;");
+    MirrorDatabase mirror("127.0.0.1", "orve");
+    ASSERT_TRUE(mirror.Connected()) << mirror.ErrorText();
+    mirror.LocalAddTable(remoteTable_.c_str(), "strings_t");
+    ASSERT_TRUE(mirror.LocalTableExists("strings_t"));
+
+    // The default is back\slash, one backslash (two before: SQLite reads no escape).
+    ASSERT_TRUE(Runs("INSERT INTO strings_t (n) VALUES (1);")) << dbErrorMsg();
+    EXPECT_EQ(Column("SELECT a FROM strings_t WHERE n = 1;"),
+              std::vector<std::string>{"back\\slash"});
+    // b <> 'it''s': the value it's breaks the CHECK, its does not.
+    EXPECT_FALSE(Runs("INSERT INTO strings_t (n, b) VALUES (2, 'it''s');"));
+    EXPECT_TRUE(Runs("INSERT INTO strings_t (n, b) VALUES (3, 'its');")) << dbErrorMsg();
+    // (b <=> 'zz') = 0 (null-safe: a NULL b keeps it): zz breaks it.
+    EXPECT_FALSE(Runs("INSERT INTO strings_t (n, b) VALUES (5, 'zz');"));
+    // c = (a = 'it''s'): 1 for the row whose a is it's, 0 for the default.
+    ASSERT_TRUE(Runs("INSERT INTO strings_t (n, a) VALUES (4, 'it''s');")) << dbErrorMsg();
+    EXPECT_EQ(Column("SELECT c FROM strings_t WHERE n IN (1, 4) ORDER BY n;"),
+              (std::vector<std::string>{"0", "1"}));
+    // 0 <= n <= 100, n <> 50, n != 60: -1, 101, 50 and 60 break it, 49 does not; n is the key.
+    for (const char *n : {"-1", "101", "50", "60", "1"})
+        EXPECT_FALSE(Runs(std::string("INSERT INTO strings_t (n) VALUES (") + n + ");")) << n;
+    EXPECT_TRUE(Runs("INSERT INTO strings_t (n) VALUES (49);")) << dbErrorMsg();
+    EXPECT_EQ(Column("SELECT n FROM strings_t ORDER BY n;"),
+              (std::vector<std::string>{"1", "3", "4", "49"}));
+}
+
+// A CHECK whose string holds "')) ; DROP TABLE hd_entries ; --": read as SQLite reads strings
+// before (no backslash escape), the string ended early and the rest ran as statements of their
+// own. Now the string is the CHECK's value and the table is the only thing made.
+TEST_P(MirrorLibraryTest, HostileCheckMakesNoSecondStatement) {
+    const std::string hostile = "x')) ; DROP TABLE hd_entries ; --";
+    remote_->Exec("CREATE TABLE " + remoteTable_ + " (a VARCHAR(60), CONSTRAINT c CHECK (a < " +
+                  remote_->Quote(hostile) + ")) ENGINE=InnoDB;");
+    const std::vector<std::string> entries = Column("SELECT COUNT(*) FROM hd_entries;");
+    ASSERT_NE(entries, std::vector<std::string>{"(failed)"});
+    MirrorDatabase mirror("127.0.0.1", "orve");
+    ASSERT_TRUE(mirror.Connected()) << mirror.ErrorText();
+    mirror.LocalAddTable(remoteTable_.c_str(), "hostile_t");
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM hd_entries;"), entries);
+    // a < the string: the string itself and y break it, a does not.
+    EXPECT_FALSE(Runs("INSERT INTO hostile_t VALUES (" + dbQuote(hostile.c_str()) + ");"));
+    EXPECT_FALSE(Runs("INSERT INTO hostile_t VALUES ('y');"));
+    EXPECT_TRUE(Runs("INSERT INTO hostile_t VALUES ('a');")) << dbErrorMsg();
+    EXPECT_EQ(Column("SELECT a FROM hostile_t;"), std::vector<std::string>{"a"});
+}
+
+// On SQLite the table and its indexes are made together: an index that cannot be made (its
+// name taken by another table's index) leaves no table behind, and the error is thrown.
+TEST_F(MirrorOnSQLiteTest, TableWhoseIndexFailsIsNotMade) {
+    remote_->Exec("CREATE TABLE " + remoteTable_ + " (a INT, KEY by_a (a)) ENGINE=InnoDB;");
+    ASSERT_TRUE(Runs("CREATE TABLE other_t (z INT);"));
+    ASSERT_TRUE(Runs("CREATE INDEX \"idx_t_by_a\" ON other_t (z);"));
+    MirrorDatabase mirror("127.0.0.1", "orve");
+    ASSERT_TRUE(mirror.Connected()) << mirror.ErrorText();
+    try {
+        mirror.LocalAddTable(remoteTable_.c_str(), "idx_t");
+        ADD_FAILURE() << "the index name is taken";
+    } catch (const MirrorError &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "MirrorDatabase::LocalAddTable() - ERROR: SQLite_dbExecOne - sqlite3_prepare_v2 "
+                  "- index idx_t_by_a already exists!\n");
+    }
+    EXPECT_FALSE(mirror.LocalTableExists("idx_t"));
+    EXPECT_TRUE(Runs("INSERT INTO other_t VALUES (1);")) << dbErrorMsg();  // no transaction left
 }
 
 // The column names come from the promotion server, outside this host's control: they are

@@ -245,6 +245,79 @@ TEST_F(PromoteDbfTest, IndexOnAnotherKeyIsACatalogueError) {
     EXPECT_TRUE(standins_.Calls().empty());
 }
 
+// What the list cannot trust is a catalogue error (status 2), not a shorter list: an index without
+// exactly one entry per record, an end outside a day. And only ABC's own records are read for
+// their times: a damaged neighbour ends the walk as any other source's record does.
+// StandardRows in index order: AB (record 4), ABC 00:00 (3), 08:00 (5), 16:00 (2), ABCD (1).
+TEST_F(PromoteDbfTest, ListsRefuseWhatTheyCannotTrust) {
+    // ABC's three files with the ends given to r3 (00:00) and r5 (08:00).
+    auto withEnds = [](CatalogueTime r3End, CatalogueTime r5End) {
+        DbaseWriter rows;
+        rows.Add("ABCD", {2001, 4, 0}, {2001, 7, 0})
+            .Add("ABC", {2001, 5, 16 * kHour}, {2001, 6, 0})
+            .Add("ABC", {2001, 5, 0}, r3End)
+            .Add("AB", {2001, 4, 0}, {2001, 7, 0})
+            .Add("ABC", {2001, 5, 8 * kHour}, r5End);
+        return rows;
+    };
+    auto corrupt = [](auto change) {
+        DbaseCorruption c;
+        change(c);
+        return c;
+    };
+    const std::vector<std::string> all = {"ABC20010050000H", "ABC20010050800H", "ABC20010051600H"};
+    const std::string index = "Error while opening database index: dbf: index does not hold one "
+                              "entry per record, '" +
+                              Base() + ".HD.NDX'";
+    const std::string field = "Error with database! dbf: field value error, ";
+    const std::string dbf = " in '" + Base() + ".HD.DBF'";
+    struct Case {
+        const char *what;
+        DbaseWriter rows;
+        DbaseCorruption corruption;
+        CatalogueTime start;
+        std::vector<std::string> names;
+        int status;
+        std::string error;  // on standard error and as the error text; "" for none
+    };
+    const Case cases[] = {
+        // Without the entry of r5 the list was r3 and r2, status 0.
+        {"an entry left out", StandardRows(), corrupt([](auto &c) { c.droppedEntry = 3; }),
+         {2001, 5, 0}, {}, kListError, index},
+        {"a record named twice", StandardRows(), corrupt([](auto &c) { c.repeatedEntry = 3; }),
+         {2001, 5, 0}, {}, kListError, index},
+        // r5's end of year -1 was compared as a year far ahead: r5 was listed.
+        {"an end of year -1", withEnds({2001, 5, 8 * kHour}, {-1, 5, 0}), {}, {2001, 5, 0},
+         {"ABC20010050000H"}, kListError, field + "'E_YR' -1 of record 5" + dbf},
+        // r3's end on day 0 lay before the period: the list came out empty with status 0.
+        {"an end on day 0", withEnds({2001, 0, 0}, {2001, 5, 16 * kHour}), {}, {2001, 5, 0}, {},
+         kListError, field + "'E_DAY' 0 of record 3" + dbf},
+        {"an end before its begin", withEnds({2001, 4, 0}, {2001, 5, 16 * kHour}), {},
+         {2001, 5, 0}, {}, kListError,
+         field + "end before begin of record 3" + dbf},
+        // ABCD's damaged begin, after r2, ended the list with status 2 though it was whole.
+        {"a damaged neighbour after", StandardRows(), corrupt([](auto &c) { c.badNumberRow = 1; }),
+         {2001, 5, 0}, all, kListOk, ""},
+        // AB's, before r3, failed the search (the record before the first overlap is looked at).
+        {"a damaged neighbour before", StandardRows(),
+         corrupt([](auto &c) { c.badNumberRow = 4; }), {2001, 5, kHour}, all, kListOk, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteStore(c.rows, c.corruption);
+        auto promote = NewPromote(abc_, c.start, {2001, 5, 23 * kHour});
+        promote->SetMetaPromotion(0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), static_cast<int>(c.names.size()));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error.empty() ? "" : c.error + "\n");
+        EXPECT_EQ(Names(*promote), c.names);
+        EXPECT_EQ(promote->ListStatus(), c.status);
+        if (!c.error.empty()) {
+            EXPECT_EQ(promote->ErrorText(), c.error);
+        }
+    }
+}
+
 TEST_F(PromoteDbfTest, MetaPromotionBringsNewStoreFilesWhichTheRetryReads) {
     // The store has ABC's files, but none of day 5; the meta-promotion copies in new ones.
     DbaseWriter old;

@@ -91,8 +91,9 @@ std::string DbaseWriter::NdxBytes(const DbaseCorruption &c) const {
     header[2] = 2;
     header[3] = 14;
     const long count = static_cast<long>(rows_.size());
-    Put32(header, 4, static_cast<uint32_t>(count + c.entryCountDelta));
-    Put32(header, 8, static_cast<uint32_t>(count + c.storedCountDelta));
+    const long entryCount = c.droppedEntry > 0 && c.droppedEntry <= count ? count - 1 : count;
+    Put32(header, 4, static_cast<uint32_t>(entryCount + c.entryCountDelta));
+    Put32(header, 8, static_cast<uint32_t>(entryCount + c.storedCountDelta));
     const int keyFields = c.keyFields < 0 ? static_cast<int>(c.keyLayout.size()) : c.keyFields;
     Put32(header, 12, static_cast<uint32_t>(keyFields));
     size_t keyLength = 0;
@@ -126,6 +127,10 @@ std::string DbaseWriter::NdxBytes(const DbaseCorruption &c) const {
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     if (c.unsorted)
         std::reverse(entries.begin(), entries.end());
+    if (c.repeatedEntry > 1 && c.repeatedEntry <= count)
+        entries[c.repeatedEntry - 1].second = entries[c.repeatedEntry - 2].second;
+    if (c.droppedEntry > 0 && c.droppedEntry <= count)
+        entries.erase(entries.begin() + (c.droppedEntry - 1));
     const size_t padded = (keyLength + 3) / 4 * 4;
     std::string out = header;
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -38,6 +38,8 @@ struct DbaseCorruption {
     bool unsorted = false;                  // the index's entries in descending key order
     std::string firstKeyName;               // replaces the first key field's name (V_INST)
     long badRecordEntry = 0;                // this entry (1-based) names the record after the last
+    long droppedEntry = 0;   // this entry (1-based, in key order) is left out; the counts follow
+    long repeatedEntry = 0;  // this entry (1-based, from 2) names the record of the one before
     size_t cutNdx = 0;                      // bytes cut from the end of the .NDX
     size_t badNumberRow = 0;                // this row (1-based) gets badNumber as the text of
     std::string badNumberField = "B_MSEC";  // this field (B_MSEC or E_MSEC)
