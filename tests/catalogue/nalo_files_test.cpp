@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/nalo_store.h"
@@ -373,6 +374,58 @@ TEST(OwnStoreFileTest, FileLookUps) {
         if (c.text) {
             EXPECT_EQ(std::string(dbGetErrorMessage()).rfind(c.text, 0), 0u) << dbGetErrorMessage();
         }
+    }
+}
+
+// The own store's row look-up: the record dbORVEGetFile chooses (the same paths and codes) with
+// its B_ and E_ fields. The store's records hold their end (a request at day 10 12:00 still
+// chooses the day-10 file); a record may end at 86,400,000 ms.
+TEST(OwnStoreFileTest, RowLookUpGivesTheChosenRecordsBeginAndEnd) {
+    OwnStoreSource src;
+    ASSERT_NE(src.key(), 0u);
+    src.WriteHd(DbaseWriter(HdRows()).Add("ABC", {2007, 20, 0}, {2007, 20, 86400000}));
+    src.WriteV(VRows());
+    struct Case {
+        const char *what;
+        CatalogueTime begin, end;
+        unsigned kind;
+        int code;
+        DbFileRow row;
+    };
+    const DbFileRow untouched{-7, -7, -7, -7, -7, -7};
+    const Case cases[] = {
+        {"inside the day-10 file", {2007, 10, 6 * kHour}, {2007, 10, 7 * kHour}, 0, 1,
+         {2007, 10, 0, 2007, 10, 12 * kHour}},
+        {"at the day-10 file's end", {2007, 10, 12 * kHour}, {2007, 10, 13 * kHour}, 1, 1,
+         {2007, 10, 0, 2007, 10, 12 * kHour}},
+        {"from the gap into day 11", {2007, 10, 13 * kHour}, {2007, 11, kHour}, 2, 1,
+         {2007, 11, 0, 2007, 11, 12 * kHour}},
+        {"a day ending at 86,400,000 ms", {2007, 20, kHour}, {2007, 21, 0}, 1, 1,
+         {2007, 20, 0, 2007, 20, 86400000}},
+        {"VIDF", {2007, 100, 0}, {2007, 101, 0}, 3, 1, {2007, 1, 0, 2008, 1, 0}},
+        {"after the last file", {2007, 21, 0}, {2007, 22, 0}, 1, DB_NO_DATA, untouched},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        char path[kDbPathSize] = "untouched", data[kDbPathSize] = "untouched";
+        char plainPath[kDbPathSize] = "untouched", plainData[kDbPathSize] = "untouched";
+        DbFileRow row = untouched;
+        const auto by = static_cast<int16_t>(c.begin.year), bd = static_cast<int16_t>(c.begin.day);
+        const auto ey = static_cast<int16_t>(c.end.year), ed = static_cast<int16_t>(c.end.day);
+        EXPECT_EQ(dbORVEGetFileRow(src.key(), by, bd, c.begin.msec, ey, ed, c.end.msec, c.kind, "",
+                                   path, data, &row),
+                  c.code)
+            << dbGetErrorMessage();
+        const int want[6] = {c.row.beginYear, c.row.beginDay, c.row.beginMsec,
+                             c.row.endYear,   c.row.endDay,   c.row.endMsec};
+        const int got[6] = {row.beginYear, row.beginDay, row.beginMsec,
+                            row.endYear,   row.endDay,   row.endMsec};
+        EXPECT_EQ(std::vector<int>(got, got + 6), std::vector<int>(want, want + 6));
+        EXPECT_EQ(dbORVEGetFile(src.key(), by, bd, c.begin.msec, ey, ed, c.end.msec, c.kind, "",
+                                plainPath, plainData),
+                  c.code);
+        EXPECT_STREQ(path, plainPath);
+        EXPECT_STREQ(data, plainData);
     }
 }
 
