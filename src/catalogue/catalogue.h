@@ -96,6 +96,7 @@ int dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beg
 struct DbFileRow {
     int32_t beginYear = 0, beginDay = 0, beginMsec = 0;
     int32_t endYear = 0, endDay = 0, endMsec = 0;
+    bool operator==(const DbFileRow &) const = default;
 };
 // dbORVEGetFile (the same row, paths and codes on each back end) that also gives the found row's
 // begin and end in *row (written on 1 only, and not for the own store's real-time names; row

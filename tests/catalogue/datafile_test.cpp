@@ -21,6 +21,8 @@ using pallasite::testing::CatalogueBackendTest;
 using pallasite::testing::CataloguedSource;
 using pallasite::testing::CatalogueTime;
 using pallasite::testing::ConfigFixture;
+using pallasite::testing::ExpectRowLookUp;
+using pallasite::testing::RowLookUpCase;
 using pallasite::testing::ScopedEnv;
 
 constexpr int kHour = 3600000;
@@ -166,15 +168,7 @@ TEST_P(GetFileTest, CoveringFileForEachKindAndPeriod) {
 // that starts at a row's end finds the next row (the end belongs to the next row).
 TEST_P(GetFileTest, RowLookUpGivesTheFoundRowsBeginAndEnd) {
     src_.AddHd({2007, 50, 0}, {2007, 50, 86400000});
-    struct Case {
-        const char *what;
-        CatalogueTime begin, end;
-        unsigned kind;
-        int code;
-        DbFileRow row;
-    };
-    const DbFileRow untouched{-7, -7, -7, -7, -7, -7};
-    const Case cases[] = {
+    const RowLookUpCase cases[] = {
         {"inside one file", {2007, 45, 48000000}, {2007, 45, 49000000}, 0, 1,
          {2007, 45, 47110000, 2007, 45, 50000000}},
         {"at the first file's end: the next file", {2007, 45, 50000000}, {2007, 45, 55000000}, 1,
@@ -182,31 +176,10 @@ TEST_P(GetFileTest, RowLookUpGivesTheFoundRowsBeginAndEnd) {
         {"a day ending at 86,400,000 ms", {2007, 50, 3600000}, {2007, 51, 0}, 2, 1,
          {2007, 50, 0, 2007, 50, 86400000}},
         {"VIDF", {2007, 100, 0}, {2007, 101, 0}, 3, 1, {2007, 1, 0, 2008, 1, 0}},
-        {"in a gap", {2007, 47, 0}, {2007, 47, kHour}, 1, DB_NO_DATA, untouched},
+        {"in a gap", {2007, 47, 0}, {2007, 47, kHour}, 1, DB_NO_DATA},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        char path[kDbPathSize] = "untouched", data[kDbPathSize] = "untouched";
-        std::strcpy(path_, "untouched");
-        std::strcpy(data_, "untouched");
-        DbFileRow row = untouched;
-        EXPECT_EQ(dbORVEGetFileRow(src_.key(), static_cast<int16_t>(c.begin.year),
-                                   static_cast<int16_t>(c.begin.day), c.begin.msec,
-                                   static_cast<int16_t>(c.end.year),
-                                   static_cast<int16_t>(c.end.day), c.end.msec, c.kind, "", path,
-                                   data, &row),
-                  c.code)
-            << dbErrorMsg();
-        const int want[6] = {c.row.beginYear, c.row.beginDay, c.row.beginMsec,
-                             c.row.endYear,   c.row.endDay,   c.row.endMsec};
-        const int got[6] = {row.beginYear, row.beginDay, row.beginMsec,
-                            row.endYear,   row.endDay,   row.endMsec};
-        EXPECT_EQ(std::vector<int>(got, got + 6), std::vector<int>(want, want + 6));
-        // The same answer as the look-up without the row.
-        EXPECT_EQ(Get(src_.key(), c.begin, c.end, c.kind), c.code);
-        EXPECT_STREQ(path, path_);
-        EXPECT_STREQ(data, data_);
-    }
+    for (const RowLookUpCase &c : cases)
+        ExpectRowLookUp(src_.key(), c);
 }
 
 TEST_P(GetFileTest, BadKeysAndKinds) {

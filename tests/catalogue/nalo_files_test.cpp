@@ -8,6 +8,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/nalo_store.h"
 #include "config/config.h"
+#include "catalogue_backends.h"
 #include "dbase_writer.h"
 #include "stdout_capture.h"
 #include "test_env.h"
@@ -17,7 +18,9 @@ namespace {
 using pallasite::testing::CatalogueTime;
 using pallasite::testing::DbaseCorruption;
 using pallasite::testing::DbaseWriter;
+using pallasite::testing::ExpectRowLookUp;
 using pallasite::testing::OwnStoreSource;
+using pallasite::testing::RowLookUpCase;
 using pallasite::testing::ScopedEnv;
 using pallasite::testing::StdoutCapture;
 
@@ -385,15 +388,7 @@ TEST(OwnStoreFileTest, RowLookUpGivesTheChosenRecordsBeginAndEnd) {
     ASSERT_NE(src.key(), 0u);
     src.WriteHd(DbaseWriter(HdRows()).Add("ABC", {2007, 20, 0}, {2007, 20, 86400000}));
     src.WriteV(VRows());
-    struct Case {
-        const char *what;
-        CatalogueTime begin, end;
-        unsigned kind;
-        int code;
-        DbFileRow row;
-    };
-    const DbFileRow untouched{-7, -7, -7, -7, -7, -7};
-    const Case cases[] = {
+    const RowLookUpCase cases[] = {
         {"inside the day-10 file", {2007, 10, 6 * kHour}, {2007, 10, 7 * kHour}, 0, 1,
          {2007, 10, 0, 2007, 10, 12 * kHour}},
         {"at the day-10 file's end", {2007, 10, 12 * kHour}, {2007, 10, 13 * kHour}, 1, 1,
@@ -403,30 +398,10 @@ TEST(OwnStoreFileTest, RowLookUpGivesTheChosenRecordsBeginAndEnd) {
         {"a day ending at 86,400,000 ms", {2007, 20, kHour}, {2007, 21, 0}, 1, 1,
          {2007, 20, 0, 2007, 20, 86400000}},
         {"VIDF", {2007, 100, 0}, {2007, 101, 0}, 3, 1, {2007, 1, 0, 2008, 1, 0}},
-        {"after the last file", {2007, 21, 0}, {2007, 22, 0}, 1, DB_NO_DATA, untouched},
+        {"after the last file", {2007, 21, 0}, {2007, 22, 0}, 1, DB_NO_DATA},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        char path[kDbPathSize] = "untouched", data[kDbPathSize] = "untouched";
-        char plainPath[kDbPathSize] = "untouched", plainData[kDbPathSize] = "untouched";
-        DbFileRow row = untouched;
-        const auto by = static_cast<int16_t>(c.begin.year), bd = static_cast<int16_t>(c.begin.day);
-        const auto ey = static_cast<int16_t>(c.end.year), ed = static_cast<int16_t>(c.end.day);
-        EXPECT_EQ(dbORVEGetFileRow(src.key(), by, bd, c.begin.msec, ey, ed, c.end.msec, c.kind, "",
-                                   path, data, &row),
-                  c.code)
-            << dbGetErrorMessage();
-        const int want[6] = {c.row.beginYear, c.row.beginDay, c.row.beginMsec,
-                             c.row.endYear,   c.row.endDay,   c.row.endMsec};
-        const int got[6] = {row.beginYear, row.beginDay, row.beginMsec,
-                            row.endYear,   row.endDay,   row.endMsec};
-        EXPECT_EQ(std::vector<int>(got, got + 6), std::vector<int>(want, want + 6));
-        EXPECT_EQ(dbORVEGetFile(src.key(), by, bd, c.begin.msec, ey, ed, c.end.msec, c.kind, "",
-                                plainPath, plainData),
-                  c.code);
-        EXPECT_STREQ(path, plainPath);
-        EXPECT_STREQ(data, plainData);
-    }
+    for (const RowLookUpCase &c : cases)
+        ExpectRowLookUp(src.key(), c);
 }
 
 TEST(OwnStoreFileTest, NamesAreComparedWhole) {

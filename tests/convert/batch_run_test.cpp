@@ -96,6 +96,19 @@ class BatchRunTest : public ::testing::Test {
         return rows;
     }
 
+    // Runs with the arguments, expecting a clean run (status 0, nothing on standard error) with
+    // one product: its rows, checked (none when the run made no single product).
+    std::vector<std::string> RunOneProduct(const std::vector<std::string> &args = {}) {
+        const ProgramOutput run = Run(args);
+        EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::vector<std::string> products = Products(run);
+        EXPECT_EQ(products.size(), 1u) << run.out;
+        if (run.exitStatus != 0 || products.size() != 1)
+            return {};
+        return CheckProduct(products[0]);
+    }
+
     static constexpr size_t kBaseEnv = 6;  // the variables set for every run
     TempDirectory dir_;
     TempDirectory home_;
@@ -157,12 +170,7 @@ TEST_F(BatchRunTest, EveryPeriodOfTheSampleConvertsWhatItHolds) {
     Write();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const ProgramOutput run = Run(c.args);
-        ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
-        EXPECT_EQ(run.err, "");
-        const std::vector<std::string> products = Products(run);
-        ASSERT_EQ(products.size(), 1u) << run.out;
-        const std::vector<std::string> rows = CheckProduct(products[0]);
+        const std::vector<std::string> rows = RunOneProduct(c.args);
         ASSERT_EQ(rows.size(), c.rows);
         EXPECT_EQ(rows.front().substr(0, c.first.size()), c.first);
         EXPECT_EQ(rows.back().substr(0, c.last.size()), c.last);
@@ -220,12 +228,7 @@ TEST_F(BatchRunTest, EveryFileIsConvertedOnceAtAChangeOfFile) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Write(c.options);
-        const ProgramOutput run = Run(c.args);
-        ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
-        EXPECT_EQ(run.err, "");
-        const std::vector<std::string> products = Products(run);
-        ASSERT_EQ(products.size(), 1u) << run.out;
-        const std::vector<std::string> rows = CheckProduct(products[0]);
+        const std::vector<std::string> rows = RunOneProduct(c.args);
         EXPECT_EQ(rows.size(), c.rows);
         // Every record's begin, four rows each.
         std::map<std::string, int> expected;

@@ -95,8 +95,9 @@ std::string OneFile(ConversionFixture &f, int count, std::vector<uint8_t> modes 
 }
 
 // Two files of two records each, at 01:00:00 and 01:01:00 (records two seconds apart, tags 0 to
-// 3), each catalogued up to its last sample's end.
-void TwoFiles(ConversionFixture &f) {
+// 3), each catalogued up to its last sample's end (the first, with first_end, up to that many ms
+// after its begin).
+void TwoFiles(ConversionFixture &f, int first_end = 3000) {
     for (int file = 0; file < 2; ++file) {
         OrveHeaderFile headers;
         OrveDataFile data(kLayout);
@@ -105,7 +106,8 @@ void TwoFiles(ConversionFixture &f) {
         for (int i = 0; i < 2; ++i)
             data.Add(Record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
         data.Add(OrveDataRecord::NextFile());
-        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + 3000}, headers, data);
+        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + (file ? 3000 : first_end)},
+                        headers, data);
     }
 }
 
@@ -734,6 +736,20 @@ TEST_F(RunTest, LossOfSignalInTheMiddle) {
     EXPECT_EQ(rows[2].substr(0, 22), "2001-010T01:00:40.000,");
 }
 
+// Converts sensor 0 (no quality column) over 01:00:00 to 01:01:40 and expects a product whose
+// rows begin at these times of day ("hh:mm:ss"), in this order.
+void ExpectRowBegins(ConversionFixture &f, const std::vector<std::string> &begins) {
+    Pidf(f);
+    f.AddItem(0);
+    f.doc().setReturnDataQuality(0);
+    f.Period(kYear, kDay, 3600, 3700);
+    ASSERT_EQ(f.Run(), 0) << f.error();
+    ExpectConsistentProduct(f, begins.size());
+    const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
+    for (size_t i = 0; i < rows.size() && i < begins.size(); ++i)
+        EXPECT_EQ(rows[i].substr(9, 8), begins[i]) << "row " << i;
+}
+
 // Records that go back in time (01:00:10, 01:00:50, 01:00:20) before an indicator, in a file
 // catalogued from 01:00:00 to 01:01:00. Each sample ends a second after its begin; the next
 // start is 01:00:21.001 (the last sample's end and 1 ms). No record is converted twice:
@@ -754,16 +770,7 @@ TEST_F(RunTest, RecordsGoingBackInTimeAreConvertedOnce) {
             data.Add(Record(static_cast<uint32_t>(kFirstMs + 1000 * seconds[r]), hi, r));
         data.Add(los ? OrveDataRecord::Los() : OrveDataRecord::NextFile());
         f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 60000}, headers, data);
-        Pidf(f);
-        f.AddItem(0);
-        f.doc().setReturnDataQuality(0);
-        f.Period(kYear, kDay, 3600, 3700);
-        ASSERT_EQ(f.Run(), 0) << f.error();
-        ExpectConsistentProduct(f, 3);
-        const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
-        const char *begins[] = {"01:00:10", "01:00:50", "01:00:20"};
-        for (size_t i = 0; i < rows.size() && i < 3; ++i)
-            EXPECT_EQ(rows[i].substr(9, 8), begins[i]) << "row " << i;
+        ExpectRowBegins(f, {"01:00:10", "01:00:50", "01:00:20"});
     }
 }
 
@@ -794,47 +801,11 @@ TEST_F(RunTest, RowsNamingTheFileJustReadAreEachUsedOnce) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ConversionFixture f(Model(), kLayout);
-        for (int file = 0; file < 2; ++file) {
-            OrveHeaderFile headers;
-            OrveDataFile data(kLayout);
-            const uint32_t hi = headers.Add(Header());
-            const int first = kFirstMs + 60000 * file;
-            for (int i = 0; i < 2; ++i)
-                data.Add(Record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
-            data.Add(OrveDataRecord::NextFile());
-            f.set().AddFile({kYear, kDay, first},
-                            {kYear, kDay, file == 0 ? kFirstMs + c.f_end : first + 3000}, headers,
-                            data);
-        }
+        TwoFiles(f, c.f_end);
         for (const auto &[begin, end] : c.more)
             f.set().source().AddHd({kYear, kDay, kFirstMs + begin}, {kYear, kDay, kFirstMs + end});
-        Pidf(f);
-        f.AddItem(0);
-        f.doc().setReturnDataQuality(0);
-        f.Period(kYear, kDay, 3600, 3700);
-        ASSERT_EQ(f.Run(), 0) << f.error();
-        ExpectConsistentProduct(f, c.begins.size());
-        const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
-        for (size_t i = 0; i < rows.size() && i < c.begins.size(); ++i)
-            EXPECT_EQ(rows[i].substr(9, 8), c.begins[i]) << "row " << i;
+        ExpectRowBegins(f, c.begins);
     }
-}
-
-// Messages that name their cause. The description catalogued only up to 00:59:00, before the
-// period (01:00:00 to 01:01:40), while its files are catalogued: the gap has the text it has
-// later in the run (before: "No data found in database.", the text of missing data files).
-TEST_F(RunTest, NoDescriptionForThePeriodsStartIsToldAsSuch) {
-    ConversionFixture f(Model(), kLayout);
-    f.set().AddVidf({2000, 1, 0}, {kYear, kDay, kFirstMs - 60000}, Model());
-    TwoFiles(f);
-    Pidf(f);
-    f.AddItem(0);
-    f.Period(kYear, kDay, 3600, 3700);
-    EXPECT_EQ(f.Run(), ORVE_NO_IDF_UPDATE);
-    EXPECT_EQ(f.error(),
-              "run.PLX  IR_READ_IDF_UPDATE: NO VIDF FILE IS DEFINED FOR THE TIME OF THE DATA BEING "
-              "READ.\n\n");
-    EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{});
 }
 
 // A data set whose description gives no sensors: the item check says the sensor count is bad
@@ -860,20 +831,26 @@ TEST_F(RunTest, ADescriptionWithoutSensorsSaysItsSensorCountIsBad) {
 
 // The catalogue's only description ends at 01:00:30, before the period's second file (01:01:00):
 // its data cannot be read, and the run ends with that message and no product, instead of
-// taking the refresh's "no VIDF" as a chunk read again and again.
+// taking the refresh's "no VIDF" as a chunk read again and again. A description that ends at
+// 00:59:00, before the period (01:00:00 to 01:01:40) whose files are catalogued, is the same gap
+// met at the start, with the same message (before: "No data found in database.", the text of
+// missing data files).
 TEST_F(RunTest, DataPastTheLastDescriptionEndTheRunWithItsMessage) {
-    ConversionFixture f(Model(), kLayout);
-    f.set().AddVidf({2000, 1, 0}, {kYear, kDay, kFirstMs + 30000}, Model());
-    TwoFiles(f);
-    Pidf(f);
-    f.AddItem(0);
-    f.doc().setReturnDataQuality(0);
-    f.Period(kYear, kDay, 3600, 3700);
-    EXPECT_EQ(f.Run(), ORVE_NO_IDF_UPDATE);
-    EXPECT_EQ(f.error(),
-              "run.PLX  IR_READ_IDF_UPDATE: NO VIDF FILE IS DEFINED FOR THE TIME OF THE DATA BEING "
-              "READ.\n\n");
-    EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{});
+    for (int vidf_end : {kFirstMs + 30000, kFirstMs - 60000}) {
+        SCOPED_TRACE(vidf_end);
+        ConversionFixture f(Model(), kLayout);
+        f.set().AddVidf({2000, 1, 0}, {kYear, kDay, vidf_end}, Model());
+        TwoFiles(f);
+        Pidf(f);
+        f.AddItem(0);
+        f.doc().setReturnDataQuality(0);
+        f.Period(kYear, kDay, 3600, 3700);
+        EXPECT_EQ(f.Run(), ORVE_NO_IDF_UPDATE);
+        EXPECT_EQ(f.error(),
+                  "run.PLX  IR_READ_IDF_UPDATE: NO VIDF FILE IS DEFINED FOR THE TIME OF THE DATA "
+                  "BEING READ.\n\n");
+        EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{});
+    }
 }
 
 // A pitch-angle item over a period across midnight. The main data set samples its two steps one
