@@ -6,10 +6,10 @@
 // input's records.
 //
 // Beyond "no crash" every run must end within its bound (a watchdog aborts a run still going
-// after kBoundSeconds, and no run writes more rows than passes over the files' records give), and
-// either fail with a status and leave no product, or leave a product whose label's FILE_RECORDS
-// and ROWS count the CSV's rows, each row holding the label's fields and no more than ROW_BYTES
-// bytes with its CR LF.
+// after kBoundSeconds, and no run writes more rows than one pass over the files' records gives),
+// and either fail with a status and leave no product, or leave a product whose label's
+// FILE_RECORDS and ROWS count the CSV's rows, each row holding the label's fields and no more
+// than ROW_BYTES bytes with its CR LF.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -266,13 +266,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (left.size() != 2 || label.empty())
             Fail("a product without its CSV or label");
         const size_t rows = CheckProduct(csv, label);
-        // Each record gives at most one chunk per pass over the files; a pass after an
-        // indicator starts after the end of the last sample read (one per record, the last
-        // anode's), later each time, so there are at most records + 1 passes, and one more for
-        // the second file.
+        // Each record gives at most one chunk, and no record is converted twice: a file that
+        // ended is never read again, and after a loss of signal the run goes on after the
+        // latest sample converted. One pass over the files' records bounds the rows.
         const size_t records =
             static_cast<size_t>((FileSize(files[1]) + FileSize(files[4])) / kRecordBytes);
-        if (rows > kRowsPerRecord * records * (records + 2))
+        if (rows > kRowsPerRecord * records)
             Fail(std::to_string(rows) + " rows from " + std::to_string(records) + " records");
     }
     OrveResetForTesting();

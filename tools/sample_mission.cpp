@@ -284,8 +284,11 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
 
     const OrveLayout layout = Layout(options);
     const VidfModel vidf = Description(options);
-    for (int file = 0; file < 2; ++file) {
-        const int first = kFirstFileMsec + file * kFileMsec;
+    const int firstFileMsec = options.firstFileHour * kFileMsec;
+    if (options.files < 1 || options.firstFileHour < 0 || options.firstFileHour + options.files > 24)
+        throw std::invalid_argument("the sample's files must lie within day 45");
+    for (int file = 0; file < options.files; ++file) {
+        const int first = firstFileMsec + file * kFileMsec;
         const int steps =
             file == 1 && options.secondFileSteps > 0 ? options.secondFileSteps : kSteps;
         // The first file's records from stepsChangeAtRecord on hold the second file's steps.
@@ -313,8 +316,10 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
             const int changed = changes && i >= options.stepsChangeAtRecord ? 1 : 0;
             OrveDataRecord rec;
             const bool badTime = file == 0 && i == options.badTimeRecord;
-            rec.Time(badTime ? 0xFFFFFFFFu
-                             : static_cast<uint32_t>(first + i * options.recordSpacingMs))
+            const bool redated = file == 0 && i == options.redatedRecord;
+            rec.Time(badTime   ? 0xFFFFFFFFu
+                     : redated ? options.redatedMs
+                               : static_cast<uint32_t>(first + i * options.recordSpacingMs))
                 .SpinPeriod(6000)
                 .Offsets({header[changed][file == 1 && i % 3 == 1 ? 1 : 0]});
             if (layout.nano)
@@ -336,12 +341,13 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         mission.files.insert(mission.files.end(), {stem + "H", stem + "D"});
         // The catalogue gives the period the records cover: from the first record's begin to the
         // last record's end, so that the next file's start (just after that end) finds the next
-        // file.
+        // file; or, with nominal rows, the file's whole hour.
         const int last = first + (options.recordsPerFile - 1) * options.recordSpacingMs + kRecordMs;
-        catalogue.AddHdEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, last});
+        catalogue.AddHdEntry(mission.key, {kYear, kDay, first},
+                             {kYear, kDay, options.nominalRows ? first + kFileMsec : last});
         mission.end = {kYear, kDay, last};
     }
-    mission.begin = {kYear, kDay, kFirstFileMsec};
+    mission.begin = {kYear, kDay, firstFileMsec};
 
     // The descriptions cover the whole mission, not just its files: two periods that join where
     // the second file begins (a run across it meets a change of description) and reach from the

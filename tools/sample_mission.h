@@ -42,6 +42,16 @@ struct SampleOptions {
     // This record of the first file carries the time 0xFFFFFFFF, not a millisecond of day (-1:
     // none).
     int badTimeRecord = -1;
+    // This record of the first file carries the time redatedMs instead of its own (-1: none), as
+    // a damaged record or a reset instrument clock would.
+    int redatedRecord = -1;
+    uint32_t redatedMs = 0;
+    // Hourly files of day 45: how many, and the hour of the first (they must end within the
+    // day).
+    int files = 2;
+    int firstFileHour = 10;
+    // The catalogue rows cover each file's whole hour (10:00 to 11:00) instead of its records.
+    bool nominalRows = false;
     // The second file's records hold this many energy steps (0: the same eight as the first).
     int secondFileSteps = 0;
     // Record times carry nanoseconds: record i of a file begins at i x spacing ms + this many ns.

@@ -91,6 +91,19 @@ int dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beg
                   const char *suffix, char *path, char *dataPath);
 
 // ---- further operations ----
+// The catalogue row that a data-file look-up found: its begin and its end, as the row holds them
+// (an end may be the first millisecond after its day, 86,400,000).
+struct DbFileRow {
+    int32_t beginYear = 0, beginDay = 0, beginMsec = 0;
+    int32_t endYear = 0, endDay = 0, endMsec = 0;
+    bool operator==(const DbFileRow &) const = default;
+};
+// dbORVEGetFile (the same row, paths and codes on each back end) that also gives the found row's
+// begin and end in *row (written on 1 only, and not for the own store's real-time names; row
+// may be null).
+int dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
+                     int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
+                     const char *suffix, char *path, char *dataPath, DbFileRow *row);
 // Closes the active back end, makes `type` active, names its database and opens it.
 int dbSwitchDatabase(int type, const char *name);
 const char *dbGetErrorMessage();  // the same as dbErrorMsg

@@ -126,45 +126,46 @@ char *dbMakeFileName(const char *virt, uint16_t year, uint16_t day, int32_t msec
 
 std::string SQL_dbORVEGetFileQuery(uint32_t key, int16_t beginYear, int16_t beginDay,
                                    int32_t beginMsec, int16_t endYear, int16_t endDay,
-                                   int32_t endMsec, unsigned kind) {
+                                   int32_t endMsec, unsigned kind, bool withEnd) {
     // Ordered by begin time, so that of several files that match, the one that holds the start
     // of the period comes back; the primary key's order makes this free.
-    char sql[400];
+    char sql[420];
     std::snprintf(sql, sizeof sql,
-                  "SELECT b_yr, b_day, b_msec FROM %s WHERE data_key=%lu AND "
+                  "SELECT b_yr, b_day, b_msec%s FROM %s WHERE data_key=%lu AND "
                   "BETWEEN_TIMES(b_yr, b_day, b_msec, e_yr, e_day, e_msec, %d, %d, %ld, %d, "
                   "%d, %ld) > 0 ORDER BY b_yr, b_day, b_msec LIMIT 1;",
+                  withEnd ? ", e_yr, e_day, e_msec" : "",
                   kind == DB_KIND_VIDF ? "v_entries" : "hd_entries",
                   static_cast<unsigned long>(key), beginYear, beginDay,
                   static_cast<long>(beginMsec), endYear, endDay, static_cast<long>(endMsec));
     return sql;
 }
 
-int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
-                      int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
-                      const char *suffix, char *path, char *dataPath) {
+int SQL_dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
+                         int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
+                         const char *suffix, char *path, char *dataPath, DbFileRow *found) {
     std::string virt;
     if (const int failed = LookUpVirtualName(key, virt, "dbORVEGetFile"))
         return failed;
     if (const int refused = RefusedRequest(kind, path, dataPath))
         return refused;
 
-    const std::string sql =
-        SQL_dbORVEGetFileQuery(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec, kind);
+    const bool withEnd = found != nullptr;
+    const std::string sql = SQL_dbORVEGetFileQuery(key, beginYear, beginDay, beginMsec, endYear,
+                                                   endDay, endMsec, kind, withEnd);
     DbResult result = dbQueryStore(sql.c_str());
     if (!result)
         return QueryFailed("dbORVEGetFile");
-    long year = 0, day = 0, msec = 0;
-    while (DbRow row = dbFetchRow(result)) {
-        year = std::strtol(row[0] ? row[0] : "0", nullptr, 10);
-        day = std::strtol(row[1] ? row[1] : "0", nullptr, 10);
-        msec = std::strtol(row[2] ? row[2] : "0", nullptr, 10);
-    }
+    long times[6] = {};
+    while (DbRow row = dbFetchRow(result))
+        for (int i = 0; i < (withEnd ? 6 : 3); ++i)
+            times[i] = std::strtol(row[i] ? row[i] : "0", nullptr, 10);
     const int rows = dbNumRows(result);
     dbFreeResult(result);
     if (rows == 0)
         return Fail(DB_NO_DATA,
                     "ERROR - dbORVEGetFile - No data for requested time!  Must promote...");
+    const long year = times[0], day = times[1], msec = times[2];
 
     const std::string name = FileStem(virt, year, day, msec);
 
@@ -188,7 +189,28 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
 
     if (!PutPaths(directory + "/" + name, kind, tail, path, dataPath))
         return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - File path too long!");
+    if (found)
+        *found = DbFileRow{static_cast<int32_t>(times[0]), static_cast<int32_t>(times[1]),
+                           static_cast<int32_t>(times[2]), static_cast<int32_t>(times[3]),
+                           static_cast<int32_t>(times[4]), static_cast<int32_t>(times[5])};
     return DB_FOUND;
+}
+
+int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
+                      int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
+                      const char *suffix, char *path, char *dataPath) {
+    return SQL_dbORVEGetFileRow(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec, kind,
+                                suffix, path, dataPath, nullptr);
+}
+
+int dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
+                     int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
+                     const char *suffix, char *path, char *dataPath, DbFileRow *row) {
+    if (dbIsNaloStore())
+        return Nalo_dbORVEGetFileRow(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec,
+                                     kind, suffix, path, dataPath, row);
+    return SQL_dbORVEGetFileRow(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec, kind,
+                                suffix, path, dataPath, row);
 }
 
 int dbORVEGetRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char *path,

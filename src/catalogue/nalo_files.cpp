@@ -109,7 +109,7 @@ const char *DbfTimeFileName(const char *virt, long year, long day, long msec, ch
 
 int get_file_name(uint32_t key, long beginYear, long beginDay, long beginMsec, long endYear,
                   long endDay, long endMsec, unsigned kind, const char *suffix, char *path,
-                  char *dataPath) {
+                  char *dataPath, DbFileRow *row) {
     StrHier *node = Nalo_SourceNode(key);
     if (!node)
         return Fail(DB_BAD_VIRTUAL, kBadVirtual);
@@ -142,6 +142,11 @@ int get_file_name(uint32_t key, long beginYear, long beginDay, long beginMsec, l
     long year = 0, day = 0, msec = 0;
     if (!ReadBegin(store.table(), year, day, msec))
         return DbfFail(DB_FIELD_FAILED, "dbORVEGetFile");
+    long end[3] = {};
+    if (row && !(FieldGetLong(store.table(), "E_YR", end[0]) &&
+                 FieldGetLong(store.table(), "E_DAY", end[1]) &&
+                 FieldGetLong(store.table(), "E_MSEC", end[2])))
+        return DbfFail(DB_FIELD_FAILED, "dbORVEGetFile");
 
     std::string directory;
     if (tail.empty()) {
@@ -159,12 +164,16 @@ int get_file_name(uint32_t key, long beginYear, long beginDay, long beginMsec, l
     }
     if (!PutPaths(directory + "/" + FileStem(virt, year, day, msec), kind, tail, path, dataPath))
         return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - File path too long!");
+    if (row)
+        *row = DbFileRow{static_cast<int32_t>(year),   static_cast<int32_t>(day),
+                         static_cast<int32_t>(msec),   static_cast<int32_t>(end[0]),
+                         static_cast<int32_t>(end[1]), static_cast<int32_t>(end[2])};
     return DB_FOUND;
 }
 
-int Nalo_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
-                       int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
-                       const char *suffix, char *path, char *dataPath) {
+int Nalo_dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
+                          int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
+                          const char *suffix, char *path, char *dataPath, DbFileRow *row) {
     if (!Nalo_IsInitialised()) {
         std::printf("You need to call dbInitialize!\n");
         std::fflush(stdout);
@@ -172,7 +181,14 @@ int Nalo_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_
     if (const int refused = RefusedRequest(kind, path, dataPath))
         return refused;
     return get_file_name(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec, kind,
-                         suffix, path, dataPath);
+                         suffix, path, dataPath, row);
+}
+
+int Nalo_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
+                       int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
+                       const char *suffix, char *path, char *dataPath) {
+    return Nalo_dbORVEGetFileRow(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec,
+                                 kind, suffix, path, dataPath, nullptr);
 }
 
 int Nalo_dbRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char *path,

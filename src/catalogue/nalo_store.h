@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "catalogue/catalogue.h"
+
 // The contract of dbORVEGetFile on the own store; a begin year of -1 or -2 asks for the
 // real-time names. Codes 1, 1200, -1002, -1010 (files cannot be opened), -1011 (a record or
 // field cannot be read), -1170 (no "DatabasePath", "PostTimePath" or "RealTimePath", or no user
@@ -11,10 +13,15 @@
 int Nalo_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
                        int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
                        const char *suffix, char *path, char *dataPath);
+// The same with the found record's begin and end (B_YR ... E_MSEC) in *row when row is not
+// null.
+int Nalo_dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
+                          int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
+                          const char *suffix, char *path, char *dataPath, DbFileRow *row);
 // The same for kinds 1-3 with widened times (kind 0 writes the data path too).
 int get_file_name(uint32_t key, long beginYear, long beginDay, long beginMsec, long endYear,
                   long endDay, long endMsec, unsigned kind, const char *suffix, char *path,
-                  char *dataPath);
+                  char *dataPath, DbFileRow *row = nullptr);
 // Real-time names of the source in its "RealTimePath" directory.
 int Nalo_dbRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char *path,
                         char *dataPath);

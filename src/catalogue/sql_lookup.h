@@ -25,13 +25,18 @@ int SQL_dbGetVirtualName(uint32_t key, char *buffer, int size);
 // the key; -1 when the catalogue query failed (the database error text holds the server's).
 int SQL_dbGetVirtualNameText(uint32_t key, std::string &name);
 // The statement of the data-file look-up: the earliest catalogued file of the key that
-// matches the period (kinds 0-2 in hd_entries, 3 in v_entries).
+// matches the period (kinds 0-2 in hd_entries, 3 in v_entries); its begin, and with `withEnd`
+// its end too.
 std::string SQL_dbORVEGetFileQuery(uint32_t key, int16_t beginYear, int16_t beginDay,
                                    int32_t beginMsec, int16_t endYear, int16_t endDay,
-                                   int32_t endMsec, unsigned kind);
+                                   int32_t endMsec, unsigned kind, bool withEnd = false);
 int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
                       int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
                       const char *suffix, char *path, char *dataPath);
+// The same, with the found row's begin and end in *row when row is not null.
+int SQL_dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
+                         int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
+                         const char *suffix, char *path, char *dataPath, DbFileRow *row);
 
 // Base of the SQL back ends: the shared slots 10 to 14 and 26.
 class SqlBackend : public DbBackend {

@@ -57,6 +57,7 @@ constexpr CodeText kConverterTexts[] = {
     {-2025, "PLX_scf_last_sample_values(): No memory for last plotted data value(s)."},
     {-2026, "PLX_set_units_structure (): No memory for table application flags and operators."},
     {-2027, "PLX_same_scan (): No memory for tbl_off values for all sensors."},
+    {-2034, "PLX_same_scan (): The VIDF's sensor count (n_sensors) is bad: it gives no sensors."},
     {-2028,
      "PLX_pback_orve_data_pointers (): The number of data samples has changed and a new layout "
      "file could not be created."},

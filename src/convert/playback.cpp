@@ -63,6 +63,33 @@ int32_t ValueLimit(const EX_INFO &ex) {
     return std::max<int32_t>(limit, 1);
 }
 
+int Compare(const RunTime &a, const RunTime &b) {
+    return orve_cmp_time(a.year, a.day, a.sec, a.nsec, b.year, b.day, b.sec, b.nsec);
+}
+
+// A time of day moved into its day (seconds of 86,400 or more are a later day).
+RunTime Normalised(int32_t year, int32_t day, int64_t sec, int64_t nsec) {
+    sec += nsec / 1000000000;
+    nsec %= 1000000000;
+    auto y = static_cast<uint16_t>(year), d = static_cast<uint16_t>(day);
+    auto s = static_cast<int32_t>(sec);
+    adjust_time(&y, &d, &s, 1);
+    return RunTime{y, d, s, nsec};
+}
+
+// The end of the catalogue row of the data set's open files.
+RunTime RowEnd(const EX_INFO &ex) {
+    return Normalised(ex.row_end_year, ex.row_end_day, ex.row_end_msec / 1000,
+                      int64_t{ex.row_end_msec % 1000} * 1000000);
+}
+
+// The reading ends after the chunk just read, as when no data follow a loss of signal.
+int16_t EndAsAtLoss(Pallasitedata *doc) {
+    set_los(doc);
+    SelectDataSet(doc)->positioned = 1;
+    return 1;
+}
+
 }  // namespace
 
 void MillisToSeconds(uint32_t milli, uint32_t nano, uint32_t *sec, uint32_t *nsec) {
@@ -108,6 +135,8 @@ void PLX_position_orve_data(Pallasitedata *doc) {
             if (mode_version != version)
                 set_units(doc, key, ext, mode_version, version);
             ex = SelectDataSet(doc);
+            ex->tab_data_array[0].positioned_from =
+                RunTime{ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec};
             PLX_last_sweep_values(doc, ValueLimit(*ex));
             if (SelectTwin(doc, ex)) {
                 PLX_last_sweep_values(doc, 1);
@@ -230,6 +259,9 @@ int16_t PLX_pback_orve_data_pointers(Pallasitedata *doc, Time_Block *sample_span
     sample_span->setEndDay(static_cast<int16_t>(latest->eday));
     sample_span->setEndSec(latest->esec);
     sample_span->setEndNsec(latest->ensec);
+    const RunTime end{latest->eyear, latest->eday, latest->esec, latest->ensec};
+    if (!head.latest_end.known() || Compare(end, head.latest_end) > 0)
+        head.latest_end = end;
     uint32_t sec = 0, nsec = 0;
     if (chunk == 0 || new_record) {
         MillisToSeconds(latest->sbmilli, latest->sbnano, &sec, &nsec);
@@ -348,61 +380,98 @@ int16_t los_nfile(Pallasitedata *doc) {
     if (r != 1)
         RaiseRunError(doc, r, 1);
     const tab_data &head = ex->tab_data_array[0];
-    if (PastStop(head, year, day, sec, nsec))
+    // The chunk's status: that of the latest sensor read, which the last entry holds.
+    const bool next_file =
+        ex->tab_data_array[ex->tab_data_count - 1].read_status == ORVE_NEXT_FILE;
+    RunTime start{year, day, sec, nsec};
+    // After a loss of signal the data go on after every sample converted from this file: a next
+    // start that is not later than the latest end (records dated back) would convert records
+    // again. Only ends since the last reset count: an earlier file's times say nothing here.
+    if (!next_file && head.latest_end.known() && Compare(start, head.latest_end) <= 0)
+        start = Normalised(head.latest_end.year, head.latest_end.day, head.latest_end.sec,
+                           head.latest_end.nsec + 1000000);
+    if (PastStop(head, static_cast<int>(start.year), static_cast<int>(start.day), start.sec,
+                 start.nsec))
         return plx_code::kPastStop;
-    // The data set was opened (or last reset) from its begin time, and every sample read since
-    // ends at or after it: a next start not after it means records that go back in time (a
-    // damaged file), and positioning there would lead to the same indicator again. The product
-    // ends as when no data follow.
-    if (orve_cmp_time(year, day, sec, nsec, ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec) <=
-        0) {
-        set_los(doc);
-        SelectDataSet(doc)->positioned = 1;
-        return 1;
-    }
+    // The data set was positioned from a time, and every sample read since ends at or after it:
+    // a next start not after it means records that go back in time (a damaged file), and
+    // positioning there would lead to the same indicator again. The product ends as when no data
+    // follow.
+    const RunTime from = head.positioned_from.known()
+                             ? head.positioned_from
+                             : RunTime{ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec};
+    if (Compare(start, from) <= 0)
+        return EndAsAtLoss(doc);
     // Kept by value: the reset below opens the data set again and may change its record.
     const int16_t stop_year = head.stop_year, stop_day = head.stop_day;
     const uint32_t stop_sec = head.stop_sec, stop_nsec = head.stop_nsec;
     IDF_DATA *record = head.idf;
+    const auto at = [](int64_t v) { return static_cast<uint32_t>(v); };
 
+    // The file that ended: after NEXT_FILE it is never read again. Each look-up asks the
+    // catalogue for a later time than the one before, so every row is used at most once.
+    std::string finished = ex->header_name;
+    RunTime look_up = start;
     // Neither the reset nor the positioning may touch the mode twin.
     const uint16_t mode_version = ex->mode_version;
-    ex->mode_version = version;
-    r = reset_experiment_info(key, ext, version, static_cast<int16_t>(year),
-                              static_cast<int16_t>(day), sec, nsec, stop_year, stop_day,
-                              stop_sec, stop_nsec);
-    if (r == ORVE_NO_DATA) {
+    for (;;) {
+        SelectDataSet(doc)->mode_version = version;
+        r = reset_experiment_info(key, ext, version, static_cast<int16_t>(look_up.year),
+                                  static_cast<int16_t>(look_up.day), at(look_up.sec),
+                                  at(look_up.nsec), stop_year, stop_day, stop_sec, stop_nsec);
         ex = SelectDataSet(doc);
-        ex->mode_version = mode_version;
-        set_los(doc);
-        SelectDataSet(doc)->positioned = 1;
-        return 1;
+        // No files, or no description, for the time: no data follow.
+        if (r == ORVE_NO_DATA || r == ORVE_NO_IDF_UPDATE) {
+            ex->mode_version = mode_version;
+            return EndAsAtLoss(doc);
+        }
+        if (r != 1) {
+            ex->mode_version = mode_version;
+            RaiseRunError(doc, r, 1);
+        }
+        ex->tab_data_array[0].latest_end = RunTime{};
+        bool onwards = next_file && ex->header_name == finished;
+        if (!onwards) {
+            // Positioned from the next start, not from the look-up time: a file whose records
+            // begin before its row loses none.
+            const int32_t count = ex->tab_data_count;
+            r = file_pos(key, ext, version, record, static_cast<int16_t>(start.year),
+                         static_cast<int16_t>(start.day), static_cast<int32_t>(start.sec),
+                         at(start.nsec), stop_year, stop_day, stop_sec, stop_nsec);
+            ex = SelectDataSet(doc);
+            ex->mode_version = mode_version;
+            ex->tab_data_count = count;
+            ClearPitchSourceCount(doc, ex);
+            ex = SelectDataSet(doc);
+            // A file that holds nothing from the next start on, after NEXT_FILE: on to the next.
+            if (r == -41 && next_file)
+                onwards = true;
+            else if (r == -40 || r == -41)
+                return EndAsAtLoss(doc);
+            // Any other result leaves the data set unpositioned: it ends the run with its
+            // message.
+            else if (r != 1)
+                RaiseRunError(doc, r, 1);
+            else {
+                ex->tab_data_array[0].positioned_from = start;
+                chk_mem(doc);
+                SelectDataSet(doc);
+                return 1;
+            }
+        } else {
+            ex->mode_version = mode_version;
+        }
+        // The catalogue's next file: the first row that matches a time at or after this row's
+        // end. A row that ends no later than it was looked up at ends the run.
+        const RunTime end = RowEnd(*ex);
+        if (Compare(end, look_up) <= 0)
+            return EndAsAtLoss(doc);
+        if (PastStop(ex->tab_data_array[0], static_cast<int>(end.year), static_cast<int>(end.day),
+                     end.sec, end.nsec))
+            return plx_code::kPastStop;
+        look_up = end;
+        finished = ex->header_name;
     }
-    if (r != 1) {
-        SelectDataSet(doc)->mode_version = mode_version;
-        RaiseRunError(doc, r, 1);
-    }
-    ex = SelectDataSet(doc);
-    const int32_t count = ex->tab_data_count;
-    r = file_pos(key, ext, version, record, ex->byear, ex->bday, ex->btime_sec,
-                 static_cast<uint32_t>(ex->btime_nsec), stop_year, stop_day, stop_sec,
-                 stop_nsec);
-    ex = SelectDataSet(doc);
-    ex->mode_version = mode_version;
-    ex->tab_data_count = count;
-    ClearPitchSourceCount(doc, ex);
-    ex = SelectDataSet(doc);
-    if (r == -40 || r == -41) {
-        set_los(doc);
-        SelectDataSet(doc)->positioned = 1;
-        return 1;
-    }
-    // Any other result leaves the data set unpositioned: it ends the run with its message.
-    if (r != 1)
-        RaiseRunError(doc, r, 1);
-    chk_mem(doc);
-    SelectDataSet(doc);
-    return 1;
 }
 
 void PLX_promote_orve_pa_data(Pallasitedata *doc, uint32_t data_key, const char *ext,

@@ -23,6 +23,8 @@ inline constexpr int16_t kPromoteScf = -2020;
 inline constexpr int16_t kPromotePitch = -2021;
 inline constexpr int16_t kNoChainMemory = -2026;
 inline constexpr int16_t kNoScanMemory = -2027;
+// The data set's VIDF gives it no sensors (n_sensors 0).
+inline constexpr int16_t kNoVidfSensors = -2034;
 inline constexpr int16_t kAnswerFile = -2028;
 // A DATA_FORMAT that is not a letter, an optional width and an optional "." with optional
 // digits, or whose width or precision passes the limits.

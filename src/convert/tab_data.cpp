@@ -123,7 +123,7 @@ uint8_t PLX_same_scan(Pallasitedata *doc, Dsrc_Data *item, int16_t sensor) {
     const EX_INFO *ex = ex_info_table.current;
     const uint16_t n = ex->n_sensors;
     if (n == 0)
-        RaiseRunError(doc, plx_code::kNoScanMemory, 1);
+        RaiseRunError(doc, plx_code::kNoVidfSensors, 1);
     int s0 = -1;
     for (int s = 0; s < n && s < static_cast<int>(ex->sensor_flags.size()); ++s)
         if (ex->sensor_flags[static_cast<size_t>(s)]) {

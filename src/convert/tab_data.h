@@ -32,6 +32,13 @@ struct UnitChain {
     uint8_t num_tbls = 0;
 };
 
+// A time of the run (year, day of year, second of day, nanoseconds); year -1: none.
+struct RunTime {
+    int32_t year = -1, day = 0;
+    int64_t sec = 0, nsec = 0;
+    bool known() const { return year >= 0; }
+};
+
 struct tab_data {
     UnitChain chain;    // the entry's values
     UnitChain q_chain;  // the data-quality value (sensor entries with want_quality)
@@ -51,6 +58,9 @@ struct tab_data {
     uint8_t want_quality = 0;
     uint8_t advance = 0;
     uint8_t new_record = 0;  // first entry only
+    // First entry only: the time the data set was last positioned from, and the latest end of a
+    // sample converted since it was last opened or reset.
+    RunTime positioned_from, latest_end;
     uint32_t num_rows = 0;   // MODE DATA rows written for a mode entry
     IDF_DATA *idf = nullptr;
     std::vector<float> value_buf;

@@ -63,6 +63,7 @@ struct VIDFTableEntry {
     std::unique_ptr<VIDFTree> tree;           // text description
     int32_t format = 0;                       // 1 text, 0 binary
     int32_t load_status = 0;  // result of loading the description (1: it can be read)
+    int open_errno = 0;       // the system's error number when the file could not be opened
 };
 
 // The public query. With data key 0 it reads the current entry without loading anything.

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -58,12 +59,16 @@ std::string TextCandidate(const std::string &path) {
     return path.substr(0, i) + "V.v3";
 }
 
-// Loads the file into the entry: text when `text` is set, else binary.
+// Loads the file into the entry: text when `text` is set, else binary. A file that cannot be
+// opened (-1 from the text reader, -809 from the binary one) leaves the system's error number.
 int LoadInto(VIDFTableEntry *e, const std::string &path, bool text) {
     e->path = path;
+    errno = 0;
     if (text) {
         e->format = 1;
         e->load_status = ParseVIDF(&e->tree, path.c_str());
+        if (e->load_status == VIDF_NO_ENTRY)
+            e->open_errno = errno;
         return e->load_status;
     }
     e->format = 0;
@@ -75,6 +80,8 @@ int LoadInto(VIDFTableEntry *e, const std::string &path, bool text) {
     }
     e->binary.reset(record);
     e->load_status = ParseOldVIDF(record, path.c_str());
+    if (e->load_status == VIDF_NOT_ONLINE)
+        e->open_errno = errno;
     return e->load_status;
 }
 

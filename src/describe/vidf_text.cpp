@@ -238,10 +238,12 @@ int ParseVIDF(std::unique_ptr<VIDFTree> *tree, const char *path) {
     bool not_regular = false;
     FILE *stream = OpenRegularFile(path, &not_regular);
     if (!stream) {
+        const int failure = errno;  // kept for the caller, whatever the report does to it
         if (not_regular)
             std::fputs("ParseVIDF: ERROR - opening VIDF: not a regular file\n", stderr);
         else
             std::perror("ParseVIDF: ERROR - opening VIDF");
+        errno = failure;
         return -1;
     }
     std::string text;

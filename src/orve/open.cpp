@@ -170,6 +170,10 @@ ORVE_STATUS ir_file_setup(uint32_t data_key, const char *ext, uint16_t version, 
     }
     if (ex->data_width == 255) {
         r = ir_read_idf_once(byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+        // Files for the time but no description of it: told as the same gap met later in the
+        // run (a 1200 of the header and data files above stays 1200, for promotion).
+        if (r == ORVE_NO_DATA)
+            return ORVE_NO_IDF_UPDATE;
         if (r != 1)
             return r;
     }
@@ -192,13 +196,18 @@ ORVE_STATUS ir_playback_data_files(uint32_t data_key, int16_t byear, int16_t bda
     std::vector<char> header(kDbPathSize, '\0'), data(kDbPathSize, '\0');
     const int32_t bms = bsec * 1000 + bnsec / 1000000;
     const int32_t ems = esec * 1000 + ensec / 1000000;
-    int r = dbORVEGetFile(data_key, byear, bday, bms, eyear, eday, ems, 0, ext, header.data(),
-                          data.data());
+    DbFileRow row;
+    int r = dbORVEGetFileRow(data_key, byear, bday, bms, eyear, eday, ems, 0, ext, header.data(),
+                             data.data(), &row);
     if (r != 1)
         return static_cast<ORVE_STATUS>(r);
     header.back() = data.back() = '\0';
     ex->header_name = header.data();
     ex->data_name = data.data();
+    // Where the files' row ends: the converter goes on to the catalogue's next file from there.
+    ex->row_end_year = row.endYear;
+    ex->row_end_day = row.endDay;
+    ex->row_end_msec = row.endMsec;
     ex->fdh = open(header.data(), O_RDONLY);
     if (ex->fdh < 0) {
         ex->fdh = -1;

@@ -59,6 +59,9 @@ inline constexpr ORVE_STATUS ORVE_NO_IDF_UPDATE = -490;
 // A data record (not an indicator) whose time is not a millisecond of day nor of the day's leap
 // second (86,401,000 ms or more).
 inline constexpr ORVE_STATUS ORVE_BAD_RECORD_TIME = -491;
+// A VIDF file that could not be opened or read; its text names the file and the system's reason
+// (orve_detail::VidfOpenFailure).
+inline constexpr ORVE_STATUS ORVE_VIDF_NOT_OPENED = -496;
 // Largest number of table values one combination or one status byte loads.
 inline constexpr uint64_t kOrveMaxTableValues = uint64_t{1} << 24;
 // Largest data record size a VIDF may give (bytes).
@@ -385,6 +388,9 @@ struct EX_INFO {
     uint16_t version = 0, mode_version = 32767;
     // file names (the two names of the status texts)
     std::string header_name, data_name;
+    // end of the catalogue row that named the open playback files (year, day, millisecond of
+    // day as the row holds it: 86,400,000 ends a day); all 0 until a row was found
+    int32_t row_end_year = 0, row_end_day = 0, row_end_msec = 0;
     char ext[3] = {};
     // flags and VIDF values
     uint8_t positioned = 0, sensor_flags_needed = 1;

@@ -74,8 +74,12 @@ class SampleTimesKeeper {
 };
 
 // Maps a VIDF failure to the codes of one operation: -811, -805, -807, -808 and -806 become
-// base, base - 1, base - 2, base - 3 and base - 4; every other result passes unchanged.
+// base, base - 1, base - 2, base - 3 and base - 4; a description file that could not be opened
+// (-1 or -809 with the system's error number kept) becomes ORVE_VIDF_NOT_OPENED, its file and
+// reason kept for the text (VidfOpenFailure); every other result passes unchanged.
 ORVE_STATUS VidfStatus(int result, int base);
+// "<file>: <the system's reason>" of the last description file that could not be opened.
+const std::string &VidfOpenFailure();
 
 // Reads of the current data set's VIDF over its open period, through the sized forms only.
 class VidfReader {

@@ -544,6 +544,8 @@ constexpr Description kDescriptions[] = {
      "LEAP SECOND."},
     // Data past the loaded VIDF's validity that no VIDF describes.
     {-490, "IR_READ_IDF_UPDATE: NO VIDF FILE IS DEFINED FOR THE TIME OF THE DATA BEING READ."},
+    // A VIDF file that the system would not open (or read), with the file and the system's reason.
+    {-496, "READVIDF: THE VIDF FILE CANNOT BE OPENED OR READ: %s."},
     // Descriptions refused because their values cannot size the records or tables.
     {-440, "IR_READ_IDF_ONCE: THE NUMBER OF SENSOR SETS PER DATA RECORD MUST BE AT LEAST ONE."},
     {-439, "IR_READ_IDF_ONCE: THE USE VALUE OF A CALIBRATION SET CANNOT BE NEGATIVE."},

@@ -5,7 +5,8 @@
 //
 // A few texts name a file of the data set: the data file for -417, -412, -389, -121 and -11, the
 // header file for -120 and -10. The caller passes both names (those of the current data set);
-// a null name counts as empty.
+// a null name counts as empty. -496 takes, in the data file's place, the VIDF file that could
+// not be opened with the system's reason (err_msg passes it).
 #pragma once
 
 #include <cstddef>

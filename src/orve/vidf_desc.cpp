@@ -4,7 +4,9 @@
 // and filled with zeros first, so an answer longer than expected is cut and a missing one leaves
 // zeros.
 #include <cstdio>
+#include <cstring>
 #include <span>
+#include <string>
 
 #include "orve/orve.h"
 #include "orve/orve_detail.h"
@@ -14,7 +16,32 @@ using orve_detail::VidfReader;
 
 namespace orve_detail {
 
+namespace {
+
+std::string &OpenFailureText() {
+    static std::string text;
+    return text;
+}
+
+// True, with the text kept, when the description current after a failed load could not be
+// opened.
+bool NoteOpenFailure() {
+    const VIDFTableEntry *e = VIDFEntry(VIDFCurrentIndex());
+    if (e == nullptr || e->open_errno == 0)
+        return false;
+    OpenFailureText() = e->path + ": " + std::strerror(e->open_errno);
+    return true;
+}
+
+}  // namespace
+
+const std::string &VidfOpenFailure() {
+    return OpenFailureText();
+}
+
 ORVE_STATUS VidfStatus(int result, int base) {
+    if ((result == VIDF_NO_ENTRY || result == VIDF_NOT_ONLINE) && NoteOpenFailure())
+        return ORVE_VIDF_NOT_OPENED;
     switch (result) {
         case VIDF_NO_KEY:
             return static_cast<ORVE_STATUS>(base);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_testing.h"
@@ -19,6 +21,8 @@ using pallasite::testing::CatalogueBackendTest;
 using pallasite::testing::CataloguedSource;
 using pallasite::testing::CatalogueTime;
 using pallasite::testing::ConfigFixture;
+using pallasite::testing::ExpectRowLookUp;
+using pallasite::testing::RowLookUpCase;
 using pallasite::testing::ScopedEnv;
 
 constexpr int kHour = 3600000;
@@ -157,6 +161,25 @@ TEST_P(GetFileTest, CoveringFileForEachKindAndPeriod) {
             EXPECT_STREQ(dbErrorMsg(), kNoData);
         }
     }
+}
+
+// The row look-up finds the row dbORVEGetFile finds, with the same paths and codes, and gives
+// that row's begin and end as stored: a day's end of 86,400,000 ms stays as it is, and a request
+// that starts at a row's end finds the next row (the end belongs to the next row).
+TEST_P(GetFileTest, RowLookUpGivesTheFoundRowsBeginAndEnd) {
+    src_.AddHd({2007, 50, 0}, {2007, 50, 86400000});
+    const RowLookUpCase cases[] = {
+        {"inside one file", {2007, 45, 48000000}, {2007, 45, 49000000}, 0, 1,
+         {2007, 45, 47110000, 2007, 45, 50000000}},
+        {"at the first file's end: the next file", {2007, 45, 50000000}, {2007, 45, 55000000}, 1,
+         1, {2007, 45, 50000000, 2007, 45, 60000000}},
+        {"a day ending at 86,400,000 ms", {2007, 50, 3600000}, {2007, 51, 0}, 2, 1,
+         {2007, 50, 0, 2007, 50, 86400000}},
+        {"VIDF", {2007, 100, 0}, {2007, 101, 0}, 3, 1, {2007, 1, 0, 2008, 1, 0}},
+        {"in a gap", {2007, 47, 0}, {2007, 47, kHour}, 1, DB_NO_DATA},
+    };
+    for (const RowLookUpCase &c : cases)
+        ExpectRowLookUp(src_.key(), c);
 }
 
 TEST_P(GetFileTest, BadKeysAndKinds) {
@@ -407,10 +430,12 @@ TEST_P(GetFileTest, LookUpSearchesThePrimaryKeyWithoutSorting) {
     // The look-up must stay one indexed search on data_key that stops at the first match; the
     // order by begin time must come from the key, not from a sort of all matching rows.
     const bool sqlite = GetParam() == CatalogueBackend::kSQLite;
-    for (unsigned kind : {1u, 3u}) {
+    for (const auto &[kind, withEnd] : {std::pair{1u, false}, {3u, false}, {1u, true}}) {
         SCOPED_TRACE(kind);
-        const std::string sql = (sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") +
-                                SQL_dbORVEGetFileQuery(src_.key(), 2007, 45, 0, 2007, 46, 0, kind);
+        SCOPED_TRACE(withEnd);
+        const std::string sql =
+            (sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") +
+            SQL_dbORVEGetFileQuery(src_.key(), 2007, 45, 0, 2007, 46, 0, kind, withEnd);
         DbResult result = dbQueryStore(sql.c_str());
         ASSERT_NE(result, nullptr) << dbErrorMsg();
         std::string plan;

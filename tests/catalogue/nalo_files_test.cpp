@@ -3,10 +3,12 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/nalo_store.h"
 #include "config/config.h"
+#include "catalogue_backends.h"
 #include "dbase_writer.h"
 #include "stdout_capture.h"
 #include "test_env.h"
@@ -16,7 +18,9 @@ namespace {
 using pallasite::testing::CatalogueTime;
 using pallasite::testing::DbaseCorruption;
 using pallasite::testing::DbaseWriter;
+using pallasite::testing::ExpectRowLookUp;
 using pallasite::testing::OwnStoreSource;
+using pallasite::testing::RowLookUpCase;
 using pallasite::testing::ScopedEnv;
 using pallasite::testing::StdoutCapture;
 
@@ -446,6 +450,30 @@ TEST(OwnStoreFileTest, StoreThatCannotBeTrustedIsRefused) {
             EXPECT_EQ(std::string(dbGetErrorMessage()).rfind(c.text, 0), 0u) << dbGetErrorMessage();
         }
     }
+}
+
+// The own store's row look-up: the record dbORVEGetFile chooses (the same paths and codes) with
+// its B_ and E_ fields. The store's records hold their end (a request at day 10 12:00 still
+// chooses the day-10 file); a record may end at 86,400,000 ms.
+TEST(OwnStoreFileTest, RowLookUpGivesTheChosenRecordsBeginAndEnd) {
+    OwnStoreSource src;
+    ASSERT_NE(src.key(), 0u);
+    src.WriteHd(DbaseWriter(HdRows()).Add("ABC", {2007, 20, 0}, {2007, 20, 86400000}));
+    src.WriteV(VRows());
+    const RowLookUpCase cases[] = {
+        {"inside the day-10 file", {2007, 10, 6 * kHour}, {2007, 10, 7 * kHour}, 0, 1,
+         {2007, 10, 0, 2007, 10, 12 * kHour}},
+        {"at the day-10 file's end", {2007, 10, 12 * kHour}, {2007, 10, 13 * kHour}, 1, 1,
+         {2007, 10, 0, 2007, 10, 12 * kHour}},
+        {"from the gap into day 11", {2007, 10, 13 * kHour}, {2007, 11, kHour}, 2, 1,
+         {2007, 11, 0, 2007, 11, 12 * kHour}},
+        {"a day ending at 86,400,000 ms", {2007, 20, kHour}, {2007, 21, 0}, 1, 1,
+         {2007, 20, 0, 2007, 20, 86400000}},
+        {"VIDF", {2007, 100, 0}, {2007, 101, 0}, 3, 1, {2007, 1, 0, 2008, 1, 0}},
+        {"after the last file", {2007, 21, 0}, {2007, 22, 0}, 1, DB_NO_DATA},
+    };
+    for (const RowLookUpCase &c : cases)
+        ExpectRowLookUp(src.key(), c);
 }
 
 TEST(OwnStoreFileTest, NamesAreComparedWhole) {

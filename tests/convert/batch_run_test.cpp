@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -142,6 +143,19 @@ class BatchRunTest : public ::testing::Test {
         return files;
     }
 
+    // Runs with the arguments, expecting a clean run (status 0, nothing on standard error) with
+    // one product: its rows, checked (none when the run made no single product).
+    std::vector<std::string> RunOneProduct(const std::vector<std::string> &args = {}) {
+        const ProgramOutput run = Run(args);
+        EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::vector<std::string> products = Products(run);
+        EXPECT_EQ(products.size(), 1u) << run.out;
+        if (run.exitStatus != 0 || products.size() != 1)
+            return {};
+        return CheckProduct(products[0]);
+    }
+
     static constexpr size_t kBaseEnv = 6;  // the variables set for every run
     TempDirectory dir_;
     TempDirectory home_;
@@ -203,15 +217,75 @@ TEST_F(BatchRunTest, EveryPeriodOfTheSampleConvertsWhatItHolds) {
     Write();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const ProgramOutput run = Run(c.args);
-        ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
-        EXPECT_EQ(run.err, "");
-        const std::vector<std::string> products = Products(run);
-        ASSERT_EQ(products.size(), 1u) << run.out;
-        const std::vector<std::string> rows = CheckProduct(products[0]);
+        const std::vector<std::string> rows = RunOneProduct(c.args);
         ASSERT_EQ(rows.size(), c.rows);
         EXPECT_EQ(rows.front().substr(0, c.first.size()), c.first);
         EXPECT_EQ(rows.back().substr(0, c.last.size()), c.last);
+    }
+}
+
+// "2026-045Thh:mm:ss.mmm" of a millisecond of day 45.
+std::string Day45(uint32_t msec) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2026-045T%02u:%02u:%02u.%03u", msec / 3600000,
+                  msec / 60000 % 60, msec / 1000 % 60, msec % 1000);
+    return text;
+}
+
+// The rows of each record begin time (a record gives four rows: both anodes, the scan and the
+// mode).
+std::map<std::string, int> RowsPerBegin(const std::vector<std::string> &rows) {
+    std::map<std::string, int> per;
+    for (const std::string &row : rows)
+        ++per[row.substr(0, 21)];
+    return per;
+}
+
+// Every file is converted once, record by record, however the catalogue's rows end and whatever
+// time a damaged record carries. The sample's files hold 120 records each, 30 s apart, 4 rows a
+// record (480 rows a file):
+//   rows over each file's nominal hour (10:00 to 11:00, the records ending at 10:59:31): the
+//     next start after the first file, 10:59:31.001, lies in the first file's own row; the run
+//     goes on from that row's end, 11:00, to the second file: 2 x 480 = 960 rows (before: 480);
+//   24 such files from 00:00: 24 x 480 = 11,520 rows (before: 480);
+//   the first file's last record dated back to 10:42:01.424 (its sample ends at 10:42:02.424):
+//     the next start, 10:42:02.425, lies in the first file, which is not read again; on from its
+//     row's end (10:59:31) to the second file: 960 rows, each record once (before: 620, rows
+//     481-620 repeating 341-480 and none of the second file);
+//   record 60 of the first file dated forward to 18:30 (a period to 23:00): the next start comes
+//     from the last record read (10:59:31.001), not from the largest time, so the second file
+//     is converted whole: 960 rows.
+TEST_F(BatchRunTest, EveryFileIsConvertedOnceAtAChangeOfFile) {
+    struct Case {
+        const char *name;
+        SampleOptions options;
+        std::vector<std::string> args;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {"nominal hours", {.nominalRows = true}, {}, 960},
+        {"24 files over nominal hours", {.files = 24, .firstFileHour = 0, .nominalRows = true},
+         {}, 11520},
+        {"the last record dated back", {.redatedRecord = 119, .redatedMs = 38521424}, {}, 960},
+        {"a record dated forward",
+         {.redatedRecord = 60, .redatedMs = 66600000},
+         {"-ETime", "2026/045:23:00:00"},
+         960},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.options);
+        const std::vector<std::string> rows = RunOneProduct(c.args);
+        EXPECT_EQ(rows.size(), c.rows);
+        // Every record's begin, four rows each.
+        std::map<std::string, int> expected;
+        for (int file = 0; file < c.options.files; ++file)
+            for (int i = 0; i < 120; ++i) {
+                const bool redated = file == 0 && i == c.options.redatedRecord;
+                const int msec = (c.options.firstFileHour + file) * 3600000 + i * 30000;
+                expected[Day45(redated ? c.options.redatedMs : static_cast<uint32_t>(msec))] = 4;
+            }
+        EXPECT_EQ(RowsPerBegin(rows), expected);
     }
 }
 

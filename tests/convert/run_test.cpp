@@ -10,6 +10,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../orve/companion_fixture.h"
@@ -17,6 +18,7 @@
 #include "conversion_fixture.h"
 #include "convert/continuation.h"
 #include "convert/label_writer.h"
+#include "convert/pallasite_error.h"
 #include "convert/pds_data.h"
 #include "convert/run.h"
 #include "convert/run_codes.h"
@@ -93,8 +95,9 @@ std::string OneFile(ConversionFixture &f, int count, std::vector<uint8_t> modes 
 }
 
 // Two files of two records each, at 01:00:00 and 01:01:00 (records two seconds apart, tags 0 to
-// 3), each catalogued up to its last sample's end.
-void TwoFiles(ConversionFixture &f) {
+// 3), each catalogued up to its last sample's end (the first, with first_end, up to that many ms
+// after its begin).
+void TwoFiles(ConversionFixture &f, int first_end = 3000) {
     for (int file = 0; file < 2; ++file) {
         OrveHeaderFile headers;
         OrveDataFile data(kLayout);
@@ -103,7 +106,8 @@ void TwoFiles(ConversionFixture &f) {
         for (int i = 0; i < 2; ++i)
             data.Add(Record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
         data.Add(OrveDataRecord::NextFile());
-        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + 3000}, headers, data);
+        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + (file ? 3000 : first_end)},
+                        headers, data);
     }
 }
 
@@ -732,13 +736,29 @@ TEST_F(RunTest, LossOfSignalInTheMiddle) {
     EXPECT_EQ(rows[2].substr(0, 22), "2001-010T01:00:40.000,");
 }
 
-// Records that go back in time (01:00:10, 01:00:50, 01:00:20) before an indicator: the next
-// start, 01:00:21.001 (the last sample's end and 1 ms), lies inside the same file, whose
-// positioning then stops at the record of 01:00:50 (the bisection's first probe, at or after the
-// start, sends it back to the first record, and the forward search stops at the first sample
-// that ends after the start). Reading from there meets the indicator again with the same next
-// start: the run ends there instead of going round for ever. Rows: 10, 50, 20, then 50, 20.
-TEST_F(RunTest, RecordsGoingBackInTimeEndTheRunAtTheIndicator) {
+// Converts sensor 0 (no quality column) over 01:00:00 to 01:01:40 and expects a product whose
+// rows begin at these times of day ("hh:mm:ss"), in this order.
+void ExpectRowBegins(ConversionFixture &f, const std::vector<std::string> &begins) {
+    Pidf(f);
+    f.AddItem(0);
+    f.doc().setReturnDataQuality(0);
+    f.Period(kYear, kDay, 3600, 3700);
+    ASSERT_EQ(f.Run(), 0) << f.error();
+    ExpectConsistentProduct(f, begins.size());
+    const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
+    for (size_t i = 0; i < rows.size() && i < begins.size(); ++i)
+        EXPECT_EQ(rows[i].substr(9, 8), begins[i]) << "row " << i;
+}
+
+// Records that go back in time (01:00:10, 01:00:50, 01:00:20) before an indicator, in a file
+// catalogued from 01:00:00 to 01:01:00. Each sample ends a second after its begin; the next
+// start is 01:00:21.001 (the last sample's end and 1 ms). No record is converted twice:
+//   after a loss of signal the next start is not later than the latest end converted
+//     (01:00:51), so the run goes on from 01:00:51.001, where the file holds nothing more;
+//   after NEXT_FILE the file just read is not read again: the run goes on from its row's end,
+//     01:01:00, where the catalogue has no file.
+// Rows: 10, 50, 20 (before: 10, 50, 20, then 50, 20 again).
+TEST_F(RunTest, RecordsGoingBackInTimeAreConvertedOnce) {
     for (bool los : {true, false}) {
         SCOPED_TRACE(los ? "loss of signal" : "next file");
         ConversionFixture f(Model(), kLayout);
@@ -750,35 +770,87 @@ TEST_F(RunTest, RecordsGoingBackInTimeEndTheRunAtTheIndicator) {
             data.Add(Record(static_cast<uint32_t>(kFirstMs + 1000 * seconds[r]), hi, r));
         data.Add(los ? OrveDataRecord::Los() : OrveDataRecord::NextFile());
         f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 60000}, headers, data);
-        Pidf(f);
-        f.AddItem(0);
-        f.doc().setReturnDataQuality(0);
-        f.Period(kYear, kDay, 3600, 3700);
-        ASSERT_EQ(f.Run(), 0) << f.error();
-        ExpectConsistentProduct(f, 5);
-        const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
-        const char *begins[] = {"01:00:10", "01:00:50", "01:00:20", "01:00:50", "01:00:20"};
-        for (size_t i = 0; i < rows.size() && i < 5; ++i)
-            EXPECT_EQ(rows[i].substr(9, 8), begins[i]) << "row " << i;
+        ExpectRowBegins(f, {"01:00:10", "01:00:50", "01:00:20"});
     }
+}
+
+// Catalogue rows that name the file just read (their begins share its hour and minute) after
+// NEXT_FILE. File F holds records at 01:00:00 and 01:00:02 (samples to 01:00:03), file G those
+// at 01:01:00 and 01:01:02; the next start after F is 01:00:03.001. Each look-up asks for a
+// later time than the one before, so each row is used at most once and the run ends:
+//   F's row to 01:00:30 and a second row of F from 01:00:40 to 01:00:59: 01:00:03.001 finds F's
+//     row (F again: on from its end), 01:00:30 the second row (F again: on from 01:00:59), and
+//     01:00:59 finds G, positioned from 01:00:03.001: all four records (before: F's two);
+//   F's row to 01:00:03 and a row of zero length at 01:00:03.001: the next start finds that row
+//     (F again), whose end is no later than the time it was found for: the run ends with F's
+//     two records.
+TEST_F(RunTest, RowsNamingTheFileJustReadAreEachUsedOnce) {
+    struct Case {
+        const char *name;
+        int f_end;                              // F's row end after 01:00:00, in ms
+        std::vector<std::pair<int, int>> more;  // further rows naming F, in ms after 01:00:00
+        std::vector<std::string> begins;
+    };
+    const Case cases[] = {
+        {"two rows naming one file",
+         30000,
+         {{40000, 59000}},
+         {"01:00:00", "01:00:02", "01:01:00", "01:01:02"}},
+        {"a row of zero length at the next start", 3000, {{3001, 3001}}, {"01:00:00", "01:00:02"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionFixture f(Model(), kLayout);
+        TwoFiles(f, c.f_end);
+        for (const auto &[begin, end] : c.more)
+            f.set().source().AddHd({kYear, kDay, kFirstMs + begin}, {kYear, kDay, kFirstMs + end});
+        ExpectRowBegins(f, c.begins);
+    }
+}
+
+// A data set whose description gives no sensors: the item check says the sensor count is bad
+// (before: "No memory for tbl_off values for all sensors.").
+TEST_F(RunTest, ADescriptionWithoutSensorsSaysItsSensorCountIsBad) {
+    ConversionFixture f(Model(), kLayout);
+    Dsrc_Data *item = f.AddItem(0, 0x20, 1, 1);
+    init_orve();
+    ASSERT_EQ(ir_locate_ex(f.set().key(), "", 0, 1), 1);
+    ex_info_table.current->n_sensors = 0;
+    try {
+        PLX_same_scan(&f.doc(), item, 0);
+        ADD_FAILURE() << "no error";
+    } catch (Pallasiteerror *e) {
+        EXPECT_EQ(e->code(), plx_code::kNoVidfSensors);
+        EXPECT_STREQ(e->message(),
+                     "run.PLX  PLX_same_scan (): The VIDF's sensor count (n_sensors) is bad: it "
+                     "gives no sensors.\n\n");
+        delete e;
+    }
+    free_ex();
 }
 
 // The catalogue's only description ends at 01:00:30, before the period's second file (01:01:00):
 // its data cannot be read, and the run ends with that message and no product, instead of
-// taking the refresh's "no VIDF" as a chunk read again and again.
+// taking the refresh's "no VIDF" as a chunk read again and again. A description that ends at
+// 00:59:00, before the period (01:00:00 to 01:01:40) whose files are catalogued, is the same gap
+// met at the start, with the same message (before: "No data found in database.", the text of
+// missing data files).
 TEST_F(RunTest, DataPastTheLastDescriptionEndTheRunWithItsMessage) {
-    ConversionFixture f(Model(), kLayout);
-    f.set().AddVidf({2000, 1, 0}, {kYear, kDay, kFirstMs + 30000}, Model());
-    TwoFiles(f);
-    Pidf(f);
-    f.AddItem(0);
-    f.doc().setReturnDataQuality(0);
-    f.Period(kYear, kDay, 3600, 3700);
-    EXPECT_EQ(f.Run(), ORVE_NO_IDF_UPDATE);
-    EXPECT_EQ(f.error(),
-              "run.PLX  IR_READ_IDF_UPDATE: NO VIDF FILE IS DEFINED FOR THE TIME OF THE DATA BEING "
-              "READ.\n\n");
-    EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{});
+    for (int vidf_end : {kFirstMs + 30000, kFirstMs - 60000}) {
+        SCOPED_TRACE(vidf_end);
+        ConversionFixture f(Model(), kLayout);
+        f.set().AddVidf({2000, 1, 0}, {kYear, kDay, vidf_end}, Model());
+        TwoFiles(f);
+        Pidf(f);
+        f.AddItem(0);
+        f.doc().setReturnDataQuality(0);
+        f.Period(kYear, kDay, 3600, 3700);
+        EXPECT_EQ(f.Run(), ORVE_NO_IDF_UPDATE);
+        EXPECT_EQ(f.error(),
+                  "run.PLX  IR_READ_IDF_UPDATE: NO VIDF FILE IS DEFINED FOR THE TIME OF THE DATA "
+                  "BEING READ.\n\n");
+        EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{});
+    }
 }
 
 // A pitch-angle item over a period across midnight. The main data set samples its two steps one

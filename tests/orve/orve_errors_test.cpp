@@ -35,14 +35,15 @@ std::string Unknown(int status) {
 // That is the library's 484 texts, plus -450 and -441, added for records it refuses, -440,
 // -439 and -386, added for descriptions it refuses, -383, -494 and -495 for conversions it
 // refuses, -490 for data past the last VIDF, -491 for a record whose time is not a millisecond
-// of its day or of its leap second, and -492 for a PMI block without angles.
+// of its day or of its leap second, -492 for a PMI block without angles, and -496 for a VIDF
+// file that cannot be opened.
 std::set<int> StatusesWithText() {
     std::set<int> statuses;
     for (int status = -489; status <= -1; ++status)
         statuses.insert(status);
     for (int gap : {-470})
         statuses.erase(gap);
-    for (int added : {-490, -491, -492, -494, -495})
+    for (int added : {-490, -491, -492, -494, -495, -496})
         statuses.insert(added);
     statuses.insert(15);
     statuses.insert(18);
@@ -65,7 +66,7 @@ std::string Head(const std::string &text) {
 
 TEST(OrveStatusText, ExactlyTheListedStatusesHaveTextsOfTheirOwn) {
     const std::set<int> expected = StatusesWithText();
-    ASSERT_EQ(expected.size(), 484u + 11u);
+    ASSERT_EQ(expected.size(), 484u + 12u);
     std::set<int> with_text;
     for (int status = std::numeric_limits<int16_t>::min();
          status <= std::numeric_limits<int16_t>::max(); ++status) {
@@ -251,6 +252,8 @@ TEST(OrveStatusText, FileNamesGoWhereTheTextNamesAFile) {
         {-120, "IR_PLAYBACK_DATA_FILES: ERROR OPENING THE HEADER FILE hdr.H."},
         {-11, "IR_REALTIME_DATA_FILES: ERROR OPENING THE DATA FILE dat.D."},
         {-10, "IR_REALTIME_DATA_FILES: ERROR OPENING THE HEADER FILE hdr.H."},
+        // err_msg passes the VIDF file and the system's reason in the data file's place.
+        {-496, "READVIDF: THE VIDF FILE CANNOT BE OPENED OR READ: dat.D."},
     };
     std::set<int> listed;
     for (const TextCase &c : cases) {

@@ -2,12 +2,20 @@
 // the loaded VIDF's validity, the next VIDF is loaded and describes that sample and the rest.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "describe/vidf.h"
 #include "describe/vidf_testing.h"
 #include "orve/orve.h"
+#include "orve/orve_errors.h"
 #include "orve/orve_testing.h"
 #include "orve_dataset.h"
 #include "orve_test_util.h"
@@ -151,6 +159,59 @@ TEST_F(VidfSwitchTest, ASamplePastTheLastVidfIsAFailure) {
     ASSERT_EQ(file_open(set.key(), "", 1, 2001, 10, first_sec, 0, 2001, 10, 3700, 0, 0), 1);
     EXPECT_EQ(file_pos(set.key(), "", 1, d_, 2001, 10, first_sec + 1, 500000000, 2001, 10, 3700, 0),
               ORVE_NO_IDF_UPDATE);
+}
+
+// Opening at a time that has data files but no catalogued description: the gap has the status
+// it has when met later in the run (before: 1200, which says the data files are missing); a
+// period without data files stays 1200, the cue to promote them.
+TEST_F(VidfSwitchTest, NoVidfForThePeriodsStartIsTheGapsOwnStatus) {
+    OrveDataSet set(Model(kOld), kLayout);
+    // The only description ends at 01:00:00, before the period from 01:00:50.
+    set.AddVidf({2000, 1, 0}, {2001, 10, 3600000}, Model(kOld));
+    OrveHeaderFile headers;
+    OrveDataFile data(kLayout);
+    data.Add(OrveDataRecord::NextFile());
+    set.AddFile({2001, 10, kFirstMs}, {2001, 10, kFirstMs + 1000}, headers, data);
+    EXPECT_EQ(file_open(set.key(), "", 0, 2001, 10, kFirstMs / 1000, 0, 2001, 10, 3700, 0, 0),
+              ORVE_NO_IDF_UPDATE);
+    EXPECT_EQ(file_open(set.key(), "", 1, 2001, 11, 0, 0, 2001, 11, 100, 0, 0), ORVE_NO_DATA);
+}
+
+// A description file that cannot be opened because the process has no descriptor left: the
+// status names the file and the system's reason (before: -1, "NO MEMORY FOR CAL. SET SIZE
+// ARRAY."). Every descriptor but two is taken, so that the header and data files open and the
+// description's open fails.
+TEST_F(VidfSwitchTest, AVidfThatCannotBeOpenedIsToldWithTheSystemsReason) {
+    OrveDataSet set(Model(kOld), kLayout);
+    OrveHeaderFile headers;
+    OrveDataFile data(kLayout);
+    data.Add(OrveDataRecord::NextFile());
+    set.AddFile({2001, 10, kFirstMs}, {2001, 10, kFirstMs + 1000}, headers, data);
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = dup(0)) >= 0;)
+        taken.push_back(fd);
+    ASSERT_GE(taken.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        close(taken.back());
+        taken.pop_back();
+    }
+    const ORVE_STATUS r =
+        file_open(set.key(), "", 0, 2001, 10, kFirstMs / 1000, 0, 2001, 10, 3700, 0, 0);
+    for (int fd : taken)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(r, ORVE_VIDF_NOT_OPENED);
+    char text[1000];
+    const std::string file = set.PlaybackFile({2001, 10, kFirstMs}, 'V') + ".v3";
+    EXPECT_EQ(std::string(err_msg(static_cast<int16_t>(r), text, sizeof text)),
+              "READVIDF: THE VIDF FILE CANNOT BE OPENED OR READ: " + file + ": " + std::strerror(EMFILE) +
+                  ".");
 }
 
 }  // namespace

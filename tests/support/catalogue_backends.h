@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "catalogue_fixture.h"
 
 namespace pallasite::testing {
@@ -28,6 +29,36 @@ class CatalogueBackendTest : public ::testing::TestWithParam<CatalogueBackend> {
         return options;
     }
 };
+
+// A data-file look-up with its row (dbORVEGetFileRow, empty suffix) and what it must answer:
+// the code, and the row when found (a row of -7s stays as it is otherwise).
+struct RowLookUpCase {
+    const char *what;
+    CatalogueTime begin, end;
+    unsigned kind;
+    int code;
+    DbFileRow row{-7, -7, -7, -7, -7, -7};
+};
+
+// Expects the case's code and row, and the same code and paths as dbORVEGetFile gives.
+inline void ExpectRowLookUp(uint32_t key, const RowLookUpCase &c) {
+    SCOPED_TRACE(c.what);
+    char path[kDbPathSize] = "untouched", data[kDbPathSize] = "untouched";
+    char plainPath[kDbPathSize] = "untouched", plainData[kDbPathSize] = "untouched";
+    DbFileRow row{-7, -7, -7, -7, -7, -7};
+    const auto by = static_cast<int16_t>(c.begin.year), bd = static_cast<int16_t>(c.begin.day);
+    const auto ey = static_cast<int16_t>(c.end.year), ed = static_cast<int16_t>(c.end.day);
+    EXPECT_EQ(dbORVEGetFileRow(key, by, bd, c.begin.msec, ey, ed, c.end.msec, c.kind, "", path,
+                               data, &row),
+              c.code)
+        << dbGetErrorMessage();
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(dbORVEGetFile(key, by, bd, c.begin.msec, ey, ed, c.end.msec, c.kind, "", plainPath,
+                            plainData),
+              c.code);
+    EXPECT_STREQ(path, plainPath);
+    EXPECT_STREQ(data, plainData);
+}
 
 inline void PrintTo(CatalogueBackend backend, std::ostream *out) {
     *out << CatalogueBackendName(backend);

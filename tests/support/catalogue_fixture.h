@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "catalogue_file.h"
 #include "config_fixture.h"
 #include "test_env.h"
@@ -73,3 +75,9 @@ class CataloguedSource {
 };
 
 }  // namespace pallasite::testing
+
+// A catalogue row as the tests print it: "begin y/d/ms to end y/d/ms".
+inline void PrintTo(const DbFileRow &row, std::ostream *out) {
+    *out << row.beginYear << "/" << row.beginDay << "/" << row.beginMsec << " to " << row.endYear
+         << "/" << row.endDay << "/" << row.endMsec;
+}
