@@ -1037,14 +1037,16 @@ std::string DbfStoreKey(const std::string &storeName, long year, long day, long 
 namespace {
 
 // Reads a time of the current store record (the year, day and millisecond fields named), each
-// checked to lie inside a day of a year: year not negative, day 1-366, millisecond 0-86,399,999.
-int StoreTime(int handle, const char *const names[3], long time[3]) {
-    static constexpr long kLow[3] = {0, 1, 0};
-    static constexpr long kHigh[3] = {LONG_MAX, 366, 86399999};
+// checked: year not negative, day 1-366, millisecond from 0 to `lastMsec` (a begin lies inside
+// its day, 86,399,999 at the latest; an end may also be the day's end, 86,400,000 = 24:00, as a
+// file that runs to midnight is catalogued).
+int StoreTime(int handle, const char *const names[3], long lastMsec, long time[3]) {
+    const long low[3] = {0, 1, 0};
+    const long high[3] = {LONG_MAX, 366, lastMsec};
     for (int i = 0; i < 3; ++i) {
         if (!FieldGetLong(handle, names[i], time[i]))
             return 0;
-        if (time[i] < kLow[i] || time[i] > kHigh[i]) {
+        if (time[i] < low[i] || time[i] > high[i]) {
             File *file = GetFile(handle);
             if (!file)
                 return 0;
@@ -1066,12 +1068,12 @@ int Compare(const long a[3], long year, long day, long msec) {
 
 int DbfStoreBegin(int handle, long begin[3]) {
     static constexpr const char *kNames[3] = {"B_YR", "B_DAY", "B_MSEC"};
-    return StoreTime(handle, kNames, begin);
+    return StoreTime(handle, kNames, 86399999, begin);
 }
 
 int DbfStoreTimes(int handle, long begin[3], long end[3]) {
     static constexpr const char *kNames[3] = {"E_YR", "E_DAY", "E_MSEC"};
-    if (!DbfStoreBegin(handle, begin) || !StoreTime(handle, kNames, end))
+    if (!DbfStoreBegin(handle, begin) || !StoreTime(handle, kNames, 86400000, end))
         return 0;
     if (Compare(end, begin[0], begin[1], begin[2]) >= 0)
         return 1;

@@ -387,8 +387,9 @@ TEST_F(DbfTest, StoreBeginOutsideADayIsRefusedNamingTheRecord) {
     }
 }
 
-// The end is checked as the begin is (E_YR from 0, E_DAY 1-366, E_MSEC 0 to 86,399,999), and
-// may not lie before the begin (equal is a file of one instant).
+// The end is checked as the begin is (E_YR from 0, E_DAY 1-366), but for its millisecond, which
+// may also be the day's end (E_MSEC 0 to 86,400,000 = 24 h x 3,600,000 ms: a file that runs to
+// midnight), and may not lie before the begin (equal is a file of one instant).
 TEST_F(DbfTest, StoreEndOutsideADayOrBeforeItsBeginIsRefused) {
     const CatalogueTime begin{2007, 10, 1000};
     struct Case {
@@ -402,9 +403,10 @@ TEST_F(DbfTest, StoreEndOutsideADayOrBeforeItsBeginIsRefused) {
         {{-1, 10, 0}, "'E_YR' -1 of record 4"},
         {{2007, 0, 0}, "'E_DAY' 0 of record 5"},
         {{2007, 367, 0}, "'E_DAY' 367 of record 6"},
-        {{2007, 10, 86400000}, "'E_MSEC' 86400000 of record 7"},
-        {{2007, 10, 999}, "end before begin of record 8"},
-        {{2006, 365, 5000}, "end before begin of record 9"},
+        {{2007, 10, 86400000}, nullptr},
+        {{2007, 10, 86400001}, "'E_MSEC' 86400001 of record 8"},
+        {{2007, 10, 999}, "end before begin of record 9"},
+        {{2006, 365, 5000}, "end before begin of record 10"},
     };
     DbaseWriter rows;
     for (const Case &c : cases)

@@ -156,6 +156,10 @@ class BatchRunTest : public ::testing::Test {
         return CheckProduct(products[0]);
     }
 
+    // Runs once per set of arguments, expecting the same products, named with their rows.
+    void ExpectSameProductsFromEach(const std::vector<std::vector<std::string>> &runs,
+                                    const std::map<std::string, size_t> &rows);
+
     static constexpr size_t kBaseEnv = 6;  // the variables set for every run
     TempDirectory dir_;
     TempDirectory home_;
@@ -616,6 +620,30 @@ void ExpectSameProducts(const std::map<std::string, ProductText> &got,
     }
 }
 
+// Runs the mission once per set of arguments: each run ends with status 0, nothing on standard
+// error, and the products named with their row counts; every run's products equal the first's,
+// byte for byte but for the labels' creation times.
+void BatchRunTest::ExpectSameProductsFromEach(const std::vector<std::vector<std::string>> &runs,
+                                              const std::map<std::string, size_t> &rows) {
+    std::map<std::string, ProductText> first;
+    for (const std::vector<std::string> &args : runs) {
+        SCOPED_TRACE(args.back());
+        const ProgramOutput run = Run(args);
+        ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::map<std::string, ProductText> products = TakeProducts(run);
+        ASSERT_EQ(products.size(), rows.size()) << run.out;
+        for (const auto &[name, count] : rows) {
+            ASSERT_EQ(products.count(name), 1u) << name << "\n" << run.out;
+            EXPECT_EQ(products.at(name).rows, count) << name;
+        }
+        if (first.empty())
+            first = products;
+        else
+            ExpectSameProducts(products, first);
+    }
+}
+
 // The samples per record change in the start's own minute (record 1 at 10:00:30 holds four
 // steps where record 0 holds eight): the rest of the period goes to a product of its own from
 // the next whole minute. A start given as hour 34 of the day before is the same instant as
@@ -623,22 +651,8 @@ void ExpectSameProducts(const std::map<std::string, ProductText> &got,
 // 20260451001FLUXS01 (record 2 at 10:01:00 and the second file's three records: 4 x 4 = 16).
 TEST_F(BatchRunTest, AContinuationFromAStartPastMidnightGetsAProductOfItsOwn) {
     Write({.recordsPerFile = 3, .secondFileSteps = 4, .stepsChangeAtRecord = 1});
-    std::map<std::string, ProductText> first;
-    for (const char *start : {"2026/045:10:00:00", "2026/044:34:00:00"}) {
-        SCOPED_TRACE(start);
-        const ProgramOutput run = Run({"-BTime", start});
-        ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
-        const std::map<std::string, ProductText> products = TakeProducts(run);
-        ASSERT_EQ(products.size(), 2u) << run.out;
-        ASSERT_EQ(products.count("20260451000FLUXS01"), 1u) << run.out;
-        ASSERT_EQ(products.count("20260451001FLUXS01"), 1u) << run.out;
-        EXPECT_EQ(products.at("20260451000FLUXS01").rows, 4u);
-        EXPECT_EQ(products.at("20260451001FLUXS01").rows, 16u);
-        if (first.empty())
-            first = products;
-        else
-            ExpectSameProducts(products, first);
-    }
+    ExpectSameProductsFromEach({{"-BTime", "2026/045:10:00:00"}, {"-BTime", "2026/044:34:00:00"}},
+                               {{"20260451000FLUXS01", 4}, {"20260451001FLUXS01", 16}});
 }
 
 // The samples per record change between the files (11:00:00). A stop given past the day (35:00
@@ -647,23 +661,8 @@ TEST_F(BatchRunTest, AContinuationFromAStartPastMidnightGetsAProductOfItsOwn) {
 // records: 12 rows) and 20260451100FLUXS01 (the second's: 12 rows).
 TEST_F(BatchRunTest, AStopPastTheDayReachesTheContinuation) {
     Write({.recordsPerFile = 3, .secondFileSteps = 4});
-    std::map<std::string, ProductText> first;
-    for (const char *stop : {"2026/045:24:00:00", "2026/045:35:00:00"}) {
-        SCOPED_TRACE(stop);
-        const ProgramOutput run = Run({"-ETime", stop});
-        ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
-        EXPECT_EQ(run.err, "");
-        const std::map<std::string, ProductText> products = TakeProducts(run);
-        ASSERT_EQ(products.size(), 2u) << run.out;
-        ASSERT_EQ(products.count("20260451000FLUXS01"), 1u) << run.out;
-        ASSERT_EQ(products.count("20260451100FLUXS01"), 1u) << run.out;
-        EXPECT_EQ(products.at("20260451000FLUXS01").rows, 12u);
-        EXPECT_EQ(products.at("20260451100FLUXS01").rows, 12u);
-        if (first.empty())
-            first = products;
-        else
-            ExpectSameProducts(products, first);
-    }
+    ExpectSameProductsFromEach({{"-ETime", "2026/045:24:00:00"}, {"-ETime", "2026/045:35:00:00"}},
+                               {{"20260451000FLUXS01", 12}, {"20260451100FLUXS01", 12}});
 }
 
 }  // namespace
