@@ -1095,13 +1095,17 @@ struct StoreRecord {
     long end[3] = {};
 };
 
-bool ReadStoreRecord(int handle, StoreRecord &r, bool withTimes) {
+// The record's name; its times are read (ReadStoreTimes) only once it is known to be the
+// source's own.
+bool ReadStoreName(int handle, StoreRecord &r) {
     if (!FieldGetText(handle, "V_INST", r.name))
         return false;
     if (r.name == " ")
         r.name.clear();
-    if (!withTimes)
-        return true;
+    return true;
+}
+
+bool ReadStoreTimes(int handle, StoreRecord &r) {
     return DbfStoreTimes(handle, r.begin, r.end) == 1;
 }
 
@@ -1130,15 +1134,15 @@ int DbfIndexKey(int handle, int index, const std::string &storeName, long beginY
     StoreRecord r;
     if (found == DBF_FIND_AFTER && !Skip(handle, index, -1))
         return failed();
-    if (!ReadStoreRecord(handle, r, false))
+    if (!ReadStoreName(handle, r))
         return -1;
     if (r.name != name) {
-        if (!Skip(handle, index, 1) || !ReadStoreRecord(handle, r, false))
+        if (!Skip(handle, index, 1) || !ReadStoreName(handle, r))
             return failed();
         if (r.name != name)
             return 0;
     }
-    if (!ReadStoreRecord(handle, r, true))
+    if (!ReadStoreTimes(handle, r))
         return -1;
     auto overlaps = [&](const StoreRecord &rec) {
         return Compare(rec.end, beginYear, beginDay, beginMsec) >= 0 &&
@@ -1152,10 +1156,10 @@ int DbfIndexKey(int handle, int index, const std::string &storeName, long beginY
             if (!Skip(handle, index, -1))
                 return failed();
             StoreRecord before;
-            if (!ReadStoreRecord(handle, before, false))
+            if (!ReadStoreName(handle, before))
                 return -1;
             if (before.name == name) {
-                if (!ReadStoreRecord(handle, before, true))
+                if (!ReadStoreTimes(handle, before))
                     return -1;
                 if (overlaps(before))
                     return 1;
@@ -1169,11 +1173,11 @@ int DbfIndexKey(int handle, int index, const std::string &storeName, long beginY
     // cover the period.
     if (!Skip(handle, index, 1))
         return failed();
-    if (!ReadStoreRecord(handle, r, false))
+    if (!ReadStoreName(handle, r))
         return -1;
     if (r.name != name)
         return 0;
-    if (!ReadStoreRecord(handle, r, true))
+    if (!ReadStoreTimes(handle, r))
         return -1;
     return overlaps(r) ? 1 : 0;
 }

@@ -139,14 +139,12 @@ int get_file_name(uint32_t key, long beginYear, long beginDay, long beginMsec, l
         return DbfFail(DB_FIELD_FAILED, "dbORVEGetFile");
     if (found == 0)
         return Fail(DB_NO_DATA, kNoData);
-    long year = 0, day = 0, msec = 0;
-    if (!ReadBegin(store.table(), year, day, msec))
+    // The begin names the file; a caller that asks for the row gets its end too, checked as the
+    // store's times are (an end outside a day or before the begin is refused).
+    long begin[3] = {}, end[3] = {};
+    if (!(row ? DbfStoreTimes(store.table(), begin, end) : DbfStoreBegin(store.table(), begin)))
         return DbfFail(DB_FIELD_FAILED, "dbORVEGetFile");
-    long end[3] = {};
-    if (row && !(FieldGetLong(store.table(), "E_YR", end[0]) &&
-                 FieldGetLong(store.table(), "E_DAY", end[1]) &&
-                 FieldGetLong(store.table(), "E_MSEC", end[2])))
-        return DbfFail(DB_FIELD_FAILED, "dbORVEGetFile");
+    const long year = begin[0], day = begin[1], msec = begin[2];
 
     std::string directory;
     if (tail.empty()) {

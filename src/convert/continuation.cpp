@@ -54,16 +54,17 @@ std::string WriteAnswerFile(Pallasitedata *doc, const ContinuationStart &start) 
     const int32_t stop_year = t->stopYear, stop_day = t->stopDay;
     const SdvData stop_slot = t->slots[kTimeStop];
     const auto all = doc->allSensors();
+    // The stop as the run takes it (get_time): a second of day past the day (an "-ETime" hour of
+    // 24 or more) is a time of a following day, as a document's reader requires; the residual
+    // stays.
+    int16_t by, bd, sy, sd;
+    int32_t bs, bns, ss, sns;
+    get_time(doc, &by, &bd, &bs, &bns, &sy, &sd, &ss, &sns);
 
     OrveTimeSetStart(t, start.year, start.day, start.seconds);
     t->startYear = start.year;
     t->startDay = start.day;
     OrveTimeSetStartResidual(t, kResidualNanoseconds, static_cast<int32_t>(start.nanoseconds));
-    // The stop as the run takes it: a second of day past the day (an "-ETime" hour of 24 or
-    // more) moves into the following days, as a document's reader requires; the residual stays.
-    uint16_t sy = static_cast<uint16_t>(stop_year), sd = static_cast<uint16_t>(stop_day);
-    int32_t ss = stop_slot.value;
-    adjust_time(&sy, &sd, &ss, 1);
     OrveTimeSetStop(t, sy, sd, ss);
     doc->setAllSensors(0);
     doc->write(stream);

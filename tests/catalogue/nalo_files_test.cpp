@@ -476,6 +476,29 @@ TEST(OwnStoreFileTest, RowLookUpGivesTheChosenRecordsBeginAndEnd) {
         ExpectRowLookUp(src.key(), c);
 }
 
+// A record found by its exact begin is named from the begin alone, so the plain look-up reads
+// no end; the row look-up hands its end on, and checks it first: an E_YR of -1 (or an end before
+// the begin) is refused with -1011, not given to the caller as the row's end.
+TEST(OwnStoreFileTest, RowLookUpRefusesAnEndItCannotTrust) {
+    for (const CatalogueTime end : {CatalogueTime{-1, 20, 0}, CatalogueTime{2007, 19, 0}}) {
+        SCOPED_TRACE(end.year);
+        OwnStoreSource src;
+        ASSERT_NE(src.key(), 0u);
+        src.WriteHd(DbaseWriter(HdRows()).Add("ABC", {2007, 20, 0}, end));
+        char path[kDbPathSize] = "", data[kDbPathSize] = "";
+        EXPECT_EQ(dbORVEGetFile(src.key(), 2007, 20, 0, 2007, 20, kHour, 0, "", path, data), 1);
+        DbFileRow row{-7, -7, -7, -7, -7, -7};
+        EXPECT_EQ(dbORVEGetFileRow(src.key(), 2007, 20, 0, 2007, 20, kHour, 0, "", path, data,
+                                   &row),
+                  DB_FIELD_FAILED);
+        EXPECT_EQ(row, (DbFileRow{-7, -7, -7, -7, -7, -7}));
+        EXPECT_EQ(std::string(dbGetErrorMessage())
+                      .rfind("ERROR - dbORVEGetFile - dbf: field value error, ", 0),
+                  0u)
+            << dbGetErrorMessage();
+    }
+}
+
 TEST(OwnStoreFileTest, NamesAreComparedWhole) {
     // AB's file covers days 10 and 11; ABC's file of day 11 must not stand in for AB, nor AB's
     // for ABC, nor ABCD's for ABC.
