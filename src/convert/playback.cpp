@@ -83,6 +83,17 @@ RunTime RowEnd(const EX_INFO &ex) {
                       int64_t{ex.row_end_msec % 1000} * 1000000);
 }
 
+// The time of the data set's loaded record as the positioning searches by it: its header's day
+// and its millisecond word (not carried into the next day), with its nanosecond word; none
+// without a record.
+RunTime LoadedRecordTime(const EX_INFO &ex) {
+    if (!ex.info)
+        return RunTime{};
+    const PTR_REC &p = *ex.info;
+    return RunTime{p.year, p.day, p.time_ms / 1000,
+                   int64_t{p.time_ms % 1000} * 1000000 + (ex.nano_defined ? int64_t{p.nano} : 0)};
+}
+
 // The reading ends after the chunk just read, as when no data follow a loss of signal.
 int16_t EndAsAtLoss(Pallasitedata *doc) {
     set_los(doc);
@@ -215,6 +226,8 @@ int16_t PLX_pback_orve_data_pointers(Pallasitedata *doc, Time_Block *sample_span
     uint16_t n = first.start_samples;
     const uint8_t new_record = first.new_record;
     const bool first_read = chunk == 0 && first.start_samples == 0;
+    // The record this chunk's samples come from: the reads below may step on to the next.
+    const RunTime record = LoadedRecordTime(*ex);
     ORVE_STATUS status = 1;
     IDF_DATA *latest = nullptr;
     for (int32_t i = 0; i < count; ++i) {
@@ -262,6 +275,8 @@ int16_t PLX_pback_orve_data_pointers(Pallasitedata *doc, Time_Block *sample_span
     const RunTime end{latest->eyear, latest->eday, latest->esec, latest->ensec};
     if (!head.latest_end.known() || Compare(end, head.latest_end) > 0)
         head.latest_end = end;
+    if (!head.latest_record.known() || Compare(record, head.latest_record) > 0)
+        head.latest_record = record;
     uint32_t sec = 0, nsec = 0;
     if (chunk == 0 || new_record) {
         MillisToSeconds(latest->sbmilli, latest->sbnano, &sec, &nsec);
@@ -385,9 +400,13 @@ int16_t los_nfile(Pallasitedata *doc) {
         ex->tab_data_array[ex->tab_data_count - 1].read_status == ORVE_NEXT_FILE;
     RunTime start{year, day, sec, nsec};
     // After a loss of signal the data go on after every sample converted from this file: a next
-    // start that is not later than the latest end (records dated back) would convert records
-    // again. Only ends since the last reset count: an earlier file's times say nothing here.
-    if (!next_file && head.latest_end.known() && Compare(start, head.latest_end) <= 0)
+    // start that is not later than the latest end and than the latest record (records dated
+    // back) would convert records again. A record before the next start is not found again by
+    // the positioning, however late its sample ends (a leap second's record, whose end is dated
+    // in the next day, or a long sample before shorter ones). Only times since the last reset
+    // count: an earlier file's say nothing here.
+    if (!next_file && head.latest_end.known() && Compare(start, head.latest_end) <= 0 &&
+        head.latest_record.known() && Compare(start, head.latest_record) <= 0)
         start = Normalised(head.latest_end.year, head.latest_end.day, head.latest_end.sec,
                            head.latest_end.nsec + 1000000);
     if (PastStop(head, static_cast<int>(start.year), static_cast<int>(start.day), start.sec,
@@ -429,7 +448,7 @@ int16_t los_nfile(Pallasitedata *doc) {
             ex->mode_version = mode_version;
             RaiseRunError(doc, r, 1);
         }
-        ex->tab_data_array[0].latest_end = RunTime{};
+        ex->tab_data_array[0].latest_end = ex->tab_data_array[0].latest_record = RunTime{};
         bool onwards = next_file && ex->header_name == finished;
         if (!onwards) {
             // Positioned from the next start, not from the look-up time: a file whose records

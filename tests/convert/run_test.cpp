@@ -774,6 +774,86 @@ TEST_F(RunTest, RecordsGoingBackInTimeAreConvertedOnce) {
     }
 }
 
+// A loss of signal after a sample that ends later than the next start although its record lies
+// before that start in the file: the positioning searches by record time, finds the records
+// after the mark and converts none again, so every record after the mark is converted. Records
+// 0 and 1 come before the mark, records 2 and 3 after it; the next start is record 1's end and
+// 1 ms.
+//   In a leap second: 2016 day 366 ends in one; samples last 400 ms. Record 0 is stamped
+//     86,400,500 ms of day 366 and dated 2017-001 [00:00:00.500, 00:00:00.900]; records 1 to 3
+//     lie under a header of 2017 day 1 at 0, 450 and 2000 ms. Next start 00:00:00.401; record 0
+//     lies on day 366 for the positioning (before: its end, 00:00:00.900, was taken as converted
+//     after the mark, the run went on from 00:00:00.901 and record 2, [00.450, 00.850], was
+//     lost).
+//   A long sample, then shorter ones: record 0 at 01:00:00 under a header of 10 s samples
+//     ([00, 10]); records 1 to 3 at 01:00:01, 01:00:03 and 01:00:20 under one of 1 s samples.
+//     Next start 01:00:02.001 (before: from record 0's end, 01:00:10.001, and record 2,
+//     [03, 04], was lost).
+TEST_F(RunTest, LossOfSignalAfterALaterEndingSampleLosesNoRecord) {
+    struct Case {
+        const char *name;
+        uint16_t years[2], days[2];
+        int t1[2];                  // sample length of each header, ms
+        uint32_t ms[4];             // record times, ms of their header's day
+        int header[4];              // each record's header (record 3's is the last)
+        int start_sec;              // the period's start, a second of the first header's day
+        std::vector<std::string> begins;
+    };
+    const Case cases[] = {
+        {"in a leap second",
+         {2016, 2017},
+         {366, 1},
+         {400, 400},
+         {86400500, 0, 450, 2000},
+         {0, 1, 1, 1},
+         86399,
+         {"2017-001T00:00:00.500", "2017-001T00:00:00.000", "2017-001T00:00:00.450",
+          "2017-001T00:00:02.000"}},
+        {"a long sample, then shorter ones",
+         {kYear, kYear},
+         {kDay, kDay},
+         {10000, 1000},
+         {kFirstMs, kFirstMs + 1000, kFirstMs + 3000, kFirstMs + 20000},
+         {0, 1, 1, 1},
+         3600,
+         {"2001-010T01:00:00.000", "2001-010T01:00:01.000", "2001-010T01:00:03.000",
+          "2001-010T01:00:20.000"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionFixture f(Model(), kLayout);
+        OrveHeaderFile headers;
+        OrveDataFile data(kLayout);
+        uint32_t at[2];
+        for (int h = 0; h < 2; ++h) {
+            OrveHeader header;
+            header.Year(c.years[h]).Day(c.days[h]).Times(c.t1[h], 0, 0, 0).Steps({3, 5});
+            at[h] = headers.Add(header.Sensors({0, 1}).Quality({7, 8}));
+        }
+        for (int r = 0; r < 4; ++r) {
+            if (r == 2)
+                data.Add(OrveDataRecord::Los());
+            data.Add(Record(c.ms[r], at[c.header[r]], r));
+        }
+        data.Add(OrveDataRecord::NextFile());
+        // The file's row and the period end 10 s after the last record, on its header's day.
+        const int end_ms = static_cast<int>(c.ms[3]) + 10000;
+        f.set().AddFile({c.years[0], c.days[0], c.start_sec * 1000},
+                        {c.years[1], c.days[1], end_ms}, headers, data);
+        Pidf(f);
+        f.AddItem(0);
+        f.doc().setReturnDataQuality(0);
+        OrveTime *t = f.doc().timeRecord();
+        OrveTimeSetStart(t, c.years[0], c.days[0], c.start_sec);
+        OrveTimeSetStop(t, c.years[1], c.days[1], end_ms / 1000);
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        ExpectConsistentProduct(f, 4);
+        const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
+        for (size_t i = 0; i < rows.size() && i < c.begins.size(); ++i)
+            EXPECT_EQ(rows[i].substr(0, 21), c.begins[i]) << "row " << i;
+    }
+}
+
 // Catalogue rows that name the file just read (their begins share its hour and minute) after
 // NEXT_FILE. File F holds records at 01:00:00 and 01:00:02 (samples to 01:00:03), file G those
 // at 01:01:00 and 01:01:02; the next start after F is 01:00:03.001. Each look-up asks for a
