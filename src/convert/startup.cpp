@@ -94,14 +94,28 @@ void ApplyTimeOverrides(const ArgInfo &args, OrveTime *time) {
     }
 }
 
+namespace {
+
+// The year of a time normalised by TimeRecordPeriod, which hands it on as a signed 16-bit
+// number: the record's own year moved by as many years as the normalisation moved it, so that a
+// time carried past the end of year 32767 stays a later time instead of one of year -32768.
+int NormalisedYear(int32_t year, int16_t normalised) {
+    return year + static_cast<int16_t>(static_cast<uint16_t>(normalised) -
+                                       static_cast<uint16_t>(year));
+}
+
+}  // namespace
+
 int chk_new_times(OrveTime *time) {
     // The times as the run takes them: an hour of 24 or more is a time of a later day.
     int16_t by, bd, ey, ed;
     int32_t bs, bns, es, ens;
     TimeRecordPeriod(time, &by, &bd, &bs, &bns, &ey, &ed, &es, &ens);
     // The residuals in 64 bits, as they stand.
-    return std::make_tuple(by, bd, bs, OrveTimeStartResidual(time)) >=
-                   std::make_tuple(ey, ed, es, OrveTimeStopResidual(time))
+    return std::make_tuple(NormalisedYear(time->startYear, by), bd, bs,
+                           OrveTimeStartResidual(time)) >=
+                   std::make_tuple(NormalisedYear(time->stopYear, ey), ed, es,
+                                   OrveTimeStopResidual(time))
                ? 1
                : 0;
 }

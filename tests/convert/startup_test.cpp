@@ -204,6 +204,8 @@ TEST_F(StartupTest, TimeOverridesAreCheckedAgainstTheDocument) {
         {{"-FName", "doc", "-BTime", "2007/046:01:00:00", "-ETime", "2007/045:35:00:00"},
          255,
          reached},
+        // 32767/365 24:00 is 00:00 of year 32768, after the document's stop (2007/046).
+        {{"-FName", "doc", "-BTime", "32767/365:24:00:00"}, 255, kStartAfterStop},
     };
     for (const CommandCase &c : cases) {
         std::string trace;
@@ -342,6 +344,15 @@ TEST(ChkNewTimesTest, ComparesYearDaySecondResidualInTurn) {
         // 86400 is 00:00 of the next day: equal to it.
         {2026, 45, 86400, 0, 0, 2026, 46, 0, 0, 0, 1},
         {2026, 365, 86400, 0, 0, 2027, 1, 1, 0, 0, 0},
+        // Carried past the last day of year 32767 (not a leap year: 365 days), a time is one of
+        // year 32768, not of year -32768: 32767/365 at 24:00 (86400) is 32768/001 00:00, after
+        // 12:00 (43200) of the day before and after 2007; 32767/365 at 25:00 (90000) is
+        // 32768/001 01:00, after 32767/365 12:00. Carried back before year 0, it is year -1:
+        // second -1 of 0/001 is -1/365 23:59:59, before 0/001 00:00.
+        {32767, 365, 86400, 0, 0, 32767, 365, 43200, 0, 0, 1},
+        {32767, 365, 86400, 0, 0, 2007, 46, 23415, 0, 0, 1},
+        {32767, 365, 43200, 0, 0, 32767, 365, 90000, 0, 0, 0},
+        {0, 1, 0, 0, 0, 0, 1, -1, 0, 0, 1},
     };
     for (const TimeOrder &c : cases) {
         std::unique_ptr<OrveTime, void (*)(OrveTime *)> time(OrveTimeCreate(), &OrveTimeFree);
