@@ -92,7 +92,7 @@ int dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beg
 
 // ---- further operations ----
 // The catalogue row that a data-file look-up found: its begin and its end, as the row holds them
-// (an end may be the first millisecond after its day, 86,400,000).
+// (an end may be the first millisecond after its day, 86,400,000, or lie in its leap second).
 struct DbFileRow {
     int32_t beginYear = 0, beginDay = 0, beginMsec = 0;
     int32_t endYear = 0, endDay = 0, endMsec = 0;

@@ -1039,7 +1039,8 @@ namespace {
 // Reads a time of the current store record (the year, day and millisecond fields named), each
 // checked: year not negative, day 1-366, millisecond from 0 to `lastMsec` (a begin lies inside
 // its day, 86,399,999 at the latest; an end may also be the day's end, 86,400,000 = 24:00, as a
-// file that runs to midnight is catalogued).
+// file that runs to midnight is catalogued, or lie in the day's leap second up to its end,
+// 86,401,000: a data record may be stamped 86,400,000 to 86,400,999 ms of its day).
 int StoreTime(int handle, const char *const names[3], long lastMsec, long time[3]) {
     const long low[3] = {0, 1, 0};
     const long high[3] = {LONG_MAX, 366, lastMsec};
@@ -1073,7 +1074,7 @@ int DbfStoreBegin(int handle, long begin[3]) {
 
 int DbfStoreTimes(int handle, long begin[3], long end[3]) {
     static constexpr const char *kNames[3] = {"E_YR", "E_DAY", "E_MSEC"};
-    if (!DbfStoreBegin(handle, begin) || !StoreTime(handle, kNames, 86400000, end))
+    if (!DbfStoreBegin(handle, begin) || !StoreTime(handle, kNames, 86401000, end))
         return 0;
     if (Compare(end, begin[0], begin[1], begin[2]) >= 0)
         return 1;

@@ -388,8 +388,10 @@ TEST_F(DbfTest, StoreBeginOutsideADayIsRefusedNamingTheRecord) {
 }
 
 // The end is checked as the begin is (E_YR from 0, E_DAY 1-366), but for its millisecond, which
-// may also be the day's end (E_MSEC 0 to 86,400,000 = 24 h x 3,600,000 ms: a file that runs to
-// midnight), and may not lie before the begin (equal is a file of one instant).
+// may also be the day's end (86,400,000 = 24 h x 3,600,000 ms: a file that runs to midnight) or
+// lie in the day's leap second, up to its end (86,400,000 + 1,000 = 86,401,000: a file whose last
+// record is stamped 23:59:60.xxx runs to there), and may not lie before the begin (equal is a
+// file of one instant).
 TEST_F(DbfTest, StoreEndOutsideADayOrBeforeItsBeginIsRefused) {
     const CatalogueTime begin{2007, 10, 1000};
     struct Case {
@@ -404,9 +406,12 @@ TEST_F(DbfTest, StoreEndOutsideADayOrBeforeItsBeginIsRefused) {
         {{2007, 0, 0}, "'E_DAY' 0 of record 5"},
         {{2007, 367, 0}, "'E_DAY' 367 of record 6"},
         {{2007, 10, 86400000}, nullptr},
-        {{2007, 10, 86400001}, "'E_MSEC' 86400001 of record 8"},
+        {{2016, 366, 86400500}, nullptr},
         {{2007, 10, 999}, "end before begin of record 9"},
         {{2006, 365, 5000}, "end before begin of record 10"},
+        {{2007, 10, 86400001}, nullptr},
+        {{2007, 10, 86401000}, nullptr},
+        {{2007, 10, 86401001}, "'E_MSEC' 86401001 of record 13"},
     };
     DbaseWriter rows;
     for (const Case &c : cases)

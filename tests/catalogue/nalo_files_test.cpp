@@ -421,9 +421,9 @@ TEST(OwnStoreFileTest, StoreThatCannotBeTrustedIsRefused) {
          "untouched", "ERROR - dbORVEGetFile - dbf: field value error, 'E_YR' -1 of record 3 in "},
         {"an end on day 0", day10Ending({2007, 0, 0}), {}, six, seven, DB_FIELD_FAILED,
          "untouched", "ERROR - dbORVEGetFile - dbf: field value error, 'E_DAY' 0 of record 3 in "},
-        {"an end past 24:00", day10Ending({2007, 10, 86400001}), {}, six, seven,
+        {"an end past the day's leap second", day10Ending({2007, 10, 86401001}), {}, six, seven,
          DB_FIELD_FAILED, "untouched",
-         "ERROR - dbORVEGetFile - dbf: field value error, 'E_MSEC' 86400001 of record 3 in "},
+         "ERROR - dbORVEGetFile - dbf: field value error, 'E_MSEC' 86401001 of record 3 in "},
         {"an end before the begin", day10Ending({2007, 9, 0}), {}, six, seven, DB_FIELD_FAILED,
          "untouched",
          "ERROR - dbORVEGetFile - dbf: field value error, end before begin of record 3 in "},
@@ -454,11 +454,14 @@ TEST(OwnStoreFileTest, StoreThatCannotBeTrustedIsRefused) {
 
 // The own store's row look-up: the record dbORVEGetFile chooses (the same paths and codes) with
 // its B_ and E_ fields. The store's records hold their end (a request at day 10 12:00 still
-// chooses the day-10 file); a record may end at 86,400,000 ms.
+// chooses the day-10 file); a record may end at 86,400,000 ms, or in the day's leap second
+// (86,400,500 ms = 23:59:60.500) as the SQL catalogues' rows may.
 TEST(OwnStoreFileTest, RowLookUpGivesTheChosenRecordsBeginAndEnd) {
     OwnStoreSource src;
     ASSERT_NE(src.key(), 0u);
-    src.WriteHd(DbaseWriter(HdRows()).Add("ABC", {2007, 20, 0}, {2007, 20, 86400000}));
+    src.WriteHd(DbaseWriter(HdRows())
+                    .Add("ABC", {2007, 20, 0}, {2007, 20, 86400000})
+                    .Add("ABC", {2007, 30, 0}, {2007, 30, 86400500}));
     src.WriteV(VRows());
     const RowLookUpCase cases[] = {
         {"inside the day-10 file", {2007, 10, 6 * kHour}, {2007, 10, 7 * kHour}, 0, 1,
@@ -469,8 +472,10 @@ TEST(OwnStoreFileTest, RowLookUpGivesTheChosenRecordsBeginAndEnd) {
          {2007, 11, 0, 2007, 11, 12 * kHour}},
         {"a day ending at 86,400,000 ms", {2007, 20, kHour}, {2007, 21, 0}, 1, 1,
          {2007, 20, 0, 2007, 20, 86400000}},
+        {"a file ending in its day's leap second", {2007, 30, kHour}, {2007, 30, 2 * kHour}, 0, 1,
+         {2007, 30, 0, 2007, 30, 86400500}},
         {"VIDF", {2007, 100, 0}, {2007, 101, 0}, 3, 1, {2007, 1, 0, 2008, 1, 0}},
-        {"after the last file", {2007, 21, 0}, {2007, 22, 0}, 1, DB_NO_DATA},
+        {"between the day-20 and day-30 files", {2007, 21, 0}, {2007, 22, 0}, 1, DB_NO_DATA},
     };
     for (const RowLookUpCase &c : cases)
         ExpectRowLookUp(src.key(), c);

@@ -318,6 +318,23 @@ TEST_F(PromoteDbfTest, ListsRefuseWhatTheyCannotTrust) {
     }
 }
 
+// A file whose last record lies in its day's leap second ends there: r1 2001/005 00:00 to
+// 86,400,500 ms (23:59:60.500), r2 2001/006 00:00 - 01:00. From 2001/005 01:00 to 2001/006 00:30
+// both overlap (r1's end 2001/005 86,400,500 >= the start; r2's begin 2001/006 0 <= the end), so
+// both are listed, status 0.
+TEST_F(PromoteDbfTest, RecordEndingInALeapSecondIsListed) {
+    DbaseWriter rows;
+    rows.Add("ABC", {2001, 6, 0}, {2001, 6, kHour}).Add("ABC", {2001, 5, 0}, {2001, 5, 86400500});
+    WriteStore(rows);
+    auto promote = NewPromote(abc_, {2001, 5, kHour}, {2001, 6, kHour / 2});
+    promote->SetMetaPromotion(0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(promote->BuildDBList(kEntryHeader, 2, 1000), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Names(*promote), (std::vector<std::string>{"ABC20010050000H", "ABC20010060000H"}));
+    EXPECT_EQ(promote->ListStatus(), kListOk);
+}
+
 TEST_F(PromoteDbfTest, MetaPromotionBringsNewStoreFilesWhichTheRetryReads) {
     // The store has ABC's files, but none of day 5; the meta-promotion copies in new ones.
     DbaseWriter old;
