@@ -162,8 +162,8 @@ int DbfStoreBegin(int handle, long begin[3]);
 // The begin and the end of the current store record: the begin as DbfStoreBegin reads it, the end
 // (E_YR, E_DAY, E_MSEC) checked the same way but for E_MSEC, which may also be the day's end
 // (86,400,000 = 24:00) or lie in the day's leap second up to its end (86,401,000), and not before
-// the begin: 1, or 0 with the code (522 naming the field and
-// its value, or the end before the begin, with the record and the file).
+// the begin: 1, or 0 with the code (522 naming the field and its value, or the end before the
+// begin, with the record and the file).
 int DbfStoreTimes(int handle, long begin[3], long end[3]);
 // The virtual name as the store keeps it: cut to its 8 characters.
 std::string DbfStoreName(const std::string &virtualName);

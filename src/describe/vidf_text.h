@@ -47,8 +47,9 @@ class VIDFTree {
 };
 
 // Parses the file into a new tree (replacing *tree). 1, or -1 when the file cannot be opened
-// (with perror "ParseVIDF: ERROR - opening VIDF"; errno left as the open set it). Syntax errors are reported once per file and
-// do not change the result; the tree holds the last complete block, or nothing.
+// (with perror "ParseVIDF: ERROR - opening VIDF"; errno left as the open set it). Syntax errors
+// are reported once per file and do not change the result; the tree holds the last complete
+// block, or nothing.
 int ParseVIDF(std::unique_ptr<VIDFTree> *tree, const char *path);
 // Moves the values of a parse tree's members into the tree under their dotted keys (the parse
 // tree keeps its shape, without values). The top-level block sets the prefix to its name.
