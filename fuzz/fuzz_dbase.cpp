@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             DbfIndexKey(table, index, "ABC", 2007, 10, 0, 2007, 11, 0, 1);
             DbfCheckStoreIndex(table, index);
             long begin[3] = {}, end[3] = {};
+            DbfNextStoreRecord(table, index, "ABC", 2007, 10, 0, begin, end);
             DbfStoreBegin(table, begin);
             DbfStoreTimes(table, begin, end);
             CloseNdx(table, index);

@@ -104,6 +104,17 @@ struct DbFileRow {
 int dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
                      int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
                      const char *suffix, char *path, char *dataPath, DbFileRow *row);
+// The header-and-data-file row that follows a begin time in the catalogue's begin order: the
+// first row of the source whose begin is later than (afterYear, afterDay, afterMsec), also where
+// an earlier row covers that row's begin, with the paths of its files named from its begin as
+// dbORVEGetFile names them (kind 0: path the header file, dataPath the data file, both of
+// kDbPathSize bytes; the suffix selects the user data directory as there) and the row's begin
+// and end in *row (written on 1 only; row may be null). Codes as dbORVEGetFile: 1 found, 1200 no
+// later row of the source, -1002 bad key, -1010 query failed (own store: its files cannot be
+// opened), -1170 no directory configured; the own store also -1011 for a record or field it cannot
+// read or a row's times it cannot trust.
+int dbORVEGetNextFileRow(uint32_t key, int16_t afterYear, int16_t afterDay, int32_t afterMsec,
+                         const char *suffix, char *path, char *dataPath, DbFileRow *row);
 // Closes the active back end, makes `type` active, names its database and opens it.
 int dbSwitchDatabase(int type, const char *name);
 const char *dbGetErrorMessage();  // the same as dbErrorMsg

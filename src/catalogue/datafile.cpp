@@ -98,15 +98,51 @@ int LookUpVirtualName(uint32_t key, std::string &virt, const char *operation) {
     return Fail(DB_BAD_VIRTUAL, text.c_str());
 }
 
-int RefusedRequest(unsigned kind, const char *path, const char *dataPath) {
+int RefusedRequest(unsigned kind, const char *path, const char *dataPath, const char *operation) {
+    const std::string prefix = std::string("ERROR - ") + operation + " - ";
     if (kind > DB_KIND_VIDF) {
-        char text[80];
-        std::snprintf(text, sizeof text, "ERROR - dbORVEGetFile - Unknown file kind %u!", kind);
-        return Fail(DB_QUERY_FAILED, text);
+        const std::string text = prefix + "Unknown file kind " + std::to_string(kind) + "!";
+        return Fail(DB_QUERY_FAILED, text.c_str());
     }
-    if (!path || (kind == _H_AND_D_ && !dataPath))
-        return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - No buffer for the path!");
+    if (!path || (kind == _H_AND_D_ && !dataPath)) {
+        const std::string text = prefix + "No buffer for the path!";
+        return Fail(DB_QUERY_FAILED, text.c_str());
+    }
     return 0;
+}
+
+DbFileRow FileRowOf(const long begin[3], const long end[3]) {
+    return DbFileRow{static_cast<int32_t>(begin[0]), static_cast<int32_t>(begin[1]),
+                     static_cast<int32_t>(begin[2]), static_cast<int32_t>(end[0]),
+                     static_cast<int32_t>(end[1]),   static_cast<int32_t>(end[2])};
+}
+
+int AnswerFromRow(uint32_t key, const std::string &virt, const long begin[3], const long end[3],
+                  const FileRequest &request, const RowDirectories &directories,
+                  const char *operation) {
+    const std::string prefix = std::string("ERROR - ") + operation + " - ";
+    const std::string tail = request.suffix ? request.suffix : "";
+    std::string directory;
+    if (!tail.empty()) {
+        if (!directories.userData) {
+            const std::string text =
+                prefix + "Neither USER_DATA nor HOME is set for the user's data files!";
+            return Fail(DB_NO_PATH, text.c_str());
+        }
+        directory = directories.userData;
+    } else {
+        if (!directories.postTimePath)
+            return NoDirectory(DB_NO_PATH, operation, "PostTimePath", key);
+        directory = directories.postTimePath;
+    }
+    const std::string stem = FileStem(virt, begin[0], begin[1], begin[2]);
+    if (!PutPaths(directory + "/" + stem, request.kind, tail, request.path, request.dataPath)) {
+        const std::string text = prefix + "File path too long!";
+        return Fail(DB_QUERY_FAILED, text.c_str());
+    }
+    if (request.row)
+        *request.row = FileRowOf(begin, end);
+    return DB_FOUND;
 }
 
 }  // namespace dbfiles
@@ -141,59 +177,74 @@ std::string SQL_dbORVEGetFileQuery(uint32_t key, int16_t beginYear, int16_t begi
     return sql;
 }
 
-int SQL_dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
-                         int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
-                         const char *suffix, char *path, char *dataPath, DbFileRow *found) {
-    std::string virt;
-    if (const int failed = LookUpVirtualName(key, virt, "dbORVEGetFile"))
-        return failed;
-    if (const int refused = RefusedRequest(kind, path, dataPath))
-        return refused;
+namespace {
 
-    const bool withEnd = found != nullptr;
-    const std::string sql = SQL_dbORVEGetFileQuery(key, beginYear, beginDay, beginMsec, endYear,
-                                                   endDay, endMsec, kind, withEnd);
+// The user data directory of the SQL catalogues' suffixed names: USER_DATA, else HOME; null
+// when neither is set.
+const char *UserDataDirectory() {
+    const char *base = std::getenv("USER_DATA");
+    return base ? base : std::getenv("HOME");
+}
+
+// A SQL file look-up: checks the key and the request, runs the statement, which selects the
+// begin of at most one row and after it the row's end when the request wants the row, and
+// answers with that row (1200 with `noRow` when there is none). `operation` names the look-up
+// in the failure texts.
+int AnswerFromQuery(uint32_t key, const std::string &sql, const FileRequest &request,
+                    const char *operation, const char *noRow) {
+    std::string virt;
+    if (const int failed = LookUpVirtualName(key, virt, operation))
+        return failed;
+    if (const int refused = RefusedRequest(request.kind, request.path, request.dataPath, operation))
+        return refused;
     DbResult result = dbQueryStore(sql.c_str());
     if (!result)
-        return QueryFailed("dbORVEGetFile");
+        return QueryFailed(operation);
+    const int columns = request.row ? 6 : 3;
     long times[6] = {};
     while (DbRow row = dbFetchRow(result))
-        for (int i = 0; i < (withEnd ? 6 : 3); ++i)
+        for (int i = 0; i < columns; ++i)
             times[i] = std::strtol(row[i] ? row[i] : "0", nullptr, 10);
     const int rows = dbNumRows(result);
     dbFreeResult(result);
     if (rows == 0)
-        return Fail(DB_NO_DATA,
-                    "ERROR - dbORVEGetFile - No data for requested time!  Must promote...");
-    const long year = times[0], day = times[1], msec = times[2];
+        return Fail(DB_NO_DATA, noRow);
+    const RowDirectories directories{dbCfgGetPath(key, "PostTimePath"), UserDataDirectory()};
+    return AnswerFromRow(key, virt, times, times + 3, request, directories, operation);
+}
 
-    const std::string name = FileStem(virt, year, day, msec);
+}  // namespace
 
-    std::string directory;
-    const std::string tail = suffix ? suffix : "";
-    if (!tail.empty()) {
-        const char *base = std::getenv("USER_DATA");
-        if (!base)
-            base = std::getenv("HOME");
-        if (!base)
-            return Fail(DB_NO_PATH,
-                        "ERROR - dbORVEGetFile - Neither USER_DATA nor HOME is set for the "
-                        "user's data files!");
-        directory = base;
-    } else {
-        const char *post = dbCfgGetPath(key, "PostTimePath");
-        if (!post)
-            return NoDirectory(DB_NO_PATH, "dbORVEGetFile", "PostTimePath", key);
-        directory = post;
-    }
+int SQL_dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
+                         int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
+                         const char *suffix, char *path, char *dataPath, DbFileRow *found) {
+    const std::string sql = SQL_dbORVEGetFileQuery(key, beginYear, beginDay, beginMsec, endYear,
+                                                   endDay, endMsec, kind, found != nullptr);
+    return AnswerFromQuery(key, sql, FileRequest{kind, suffix, path, dataPath, found},
+                           "dbORVEGetFile",
+                           "ERROR - dbORVEGetFile - No data for requested time!  Must promote...");
+}
 
-    if (!PutPaths(directory + "/" + name, kind, tail, path, dataPath))
-        return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - File path too long!");
-    if (found)
-        *found = DbFileRow{static_cast<int32_t>(times[0]), static_cast<int32_t>(times[1]),
-                           static_cast<int32_t>(times[2]), static_cast<int32_t>(times[3]),
-                           static_cast<int32_t>(times[4]), static_cast<int32_t>(times[5])};
-    return DB_FOUND;
+std::string SQL_dbORVEGetNextFileQuery(uint32_t key, int16_t afterYear, int16_t afterDay,
+                                       int32_t afterMsec) {
+    // A begin later than the given one, compared field by field; the primary key's order gives
+    // the first of them.
+    char sql[400];
+    std::snprintf(sql, sizeof sql,
+                  "SELECT b_yr, b_day, b_msec, e_yr, e_day, e_msec FROM hd_entries WHERE "
+                  "data_key=%lu AND (b_yr > %d OR (b_yr = %d AND (b_day > %d OR (b_day = %d AND "
+                  "b_msec > %ld)))) ORDER BY b_yr, b_day, b_msec LIMIT 1;",
+                  static_cast<unsigned long>(key), afterYear, afterYear, afterDay, afterDay,
+                  static_cast<long>(afterMsec));
+    return sql;
+}
+
+int SQL_dbORVEGetNextFileRow(uint32_t key, int16_t afterYear, int16_t afterDay, int32_t afterMsec,
+                             const char *suffix, char *path, char *dataPath, DbFileRow *row) {
+    return AnswerFromQuery(key, SQL_dbORVEGetNextFileQuery(key, afterYear, afterDay, afterMsec),
+                           FileRequest{_H_AND_D_, suffix, path, dataPath, row},
+                           "dbORVEGetNextFileRow",
+                           "ERROR - dbORVEGetNextFileRow - No later file is catalogued!");
 }
 
 int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
@@ -211,6 +262,15 @@ int dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t 
                                      kind, suffix, path, dataPath, row);
     return SQL_dbORVEGetFileRow(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec, kind,
                                 suffix, path, dataPath, row);
+}
+
+int dbORVEGetNextFileRow(uint32_t key, int16_t afterYear, int16_t afterDay, int32_t afterMsec,
+                         const char *suffix, char *path, char *dataPath, DbFileRow *row) {
+    if (dbIsNaloStore())
+        return Nalo_dbORVEGetNextFileRow(key, afterYear, afterDay, afterMsec, suffix, path,
+                                         dataPath, row);
+    return SQL_dbORVEGetNextFileRow(key, afterYear, afterDay, afterMsec, suffix, path, dataPath,
+                                    row);
 }
 
 int dbORVEGetRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char *path,

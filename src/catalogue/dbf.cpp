@@ -1110,18 +1110,25 @@ bool ReadStoreTimes(int handle, StoreRecord &r) {
     return DbfStoreTimes(handle, r.begin, r.end) == 1;
 }
 
+// Whether a store search has records to look at: 1, 0 for an empty file, -1 for a bad handle.
+int HasRecords(int handle) {
+    const long count = DbfRecordCount(handle);
+    return count < 0 ? -1 : (count > 0 ? 1 : 0);
+}
+
+// A step of a store search that failed: 0 when it ran off the index (the search ends there), -1
+// for any other failure (a record that cannot be read).
+int StepFailed() {
+    return DbfErrorCode() == DBF_RECORD_HIGH ? 0 : -1;
+}
+
 }  // namespace
 
 int DbfIndexKey(int handle, int index, const std::string &storeName, long beginYear, long beginDay,
                 long beginMsec, long endYear, long endDay, long endMsec, int nearFlag) {
-    const long count = DbfRecordCount(handle);
-    if (count < 0)
-        return -1;
-    if (count == 0)
-        return 0;
+    if (const int has = HasRecords(handle); has != 1)
+        return has;
     const std::string name = DbfStoreName(storeName);
-    // A step that runs off the index ends the search; any other failure is a read error.
-    auto failed = [] { return DbfErrorCode() == DBF_RECORD_HIGH ? 0 : -1; };
     const int found =
         dbFind(handle, index, DbfStoreKey(name, beginYear, beginDay, beginMsec).c_str(), nearFlag);
     if (found == DBF_FIND_EXACT)
@@ -1134,12 +1141,12 @@ int DbfIndexKey(int handle, int index, const std::string &storeName, long beginY
     // last entry before the key, when that is another name's, the name's first is the next.
     StoreRecord r;
     if (found == DBF_FIND_AFTER && !Skip(handle, index, -1))
-        return failed();
+        return StepFailed();
     if (!ReadStoreName(handle, r))
         return -1;
     if (r.name != name) {
         if (!Skip(handle, index, 1) || !ReadStoreName(handle, r))
-            return failed();
+            return StepFailed();
         if (r.name != name)
             return 0;
     }
@@ -1155,7 +1162,7 @@ int DbfIndexKey(int handle, int index, const std::string &storeName, long beginY
         const long position = NdxPosition(handle, index);
         if (position > 1) {
             if (!Skip(handle, index, -1))
-                return failed();
+                return StepFailed();
             StoreRecord before;
             if (!ReadStoreName(handle, before))
                 return -1;
@@ -1173,7 +1180,7 @@ int DbfIndexKey(int handle, int index, const std::string &storeName, long beginY
     // The start lies in a gap or before the first record: the next record must be the name's and
     // cover the period.
     if (!Skip(handle, index, 1))
-        return failed();
+        return StepFailed();
     if (!ReadStoreName(handle, r))
         return -1;
     if (r.name != name)
@@ -1181,6 +1188,36 @@ int DbfIndexKey(int handle, int index, const std::string &storeName, long beginY
     if (!ReadStoreTimes(handle, r))
         return -1;
     return overlaps(r) ? 1 : 0;
+}
+
+int DbfNextStoreRecord(int handle, int index, const std::string &storeName, long year, long day,
+                       long msec, long begin[3], long end[3]) {
+    if (const int has = HasRecords(handle); has != 1)
+        return has;
+    const std::string name = DbfStoreName(storeName);
+    // Exact: on an entry of the time itself (one of several, maybe). After: on the first entry
+    // past the key. Before: on the last entry before it, whose successor is the first past it.
+    const int found = dbFind(handle, index, DbfStoreKey(name, year, day, msec).c_str(), 1);
+    if (found == DBF_FIND_NONE)
+        return 0;
+    if (found != DBF_FIND_EXACT && found != DBF_FIND_AFTER && found != DBF_FIND_BEFORE)
+        return -1;
+    if (found == DBF_FIND_BEFORE && !Skip(handle, index, 1))
+        return StepFailed();
+    // The name's entries stand together in the index, in the order of their begins: the walk
+    // ends at the first entry of another name. Only the name's own records are read for times.
+    for (StoreRecord r;;) {
+        if (!ReadStoreName(handle, r))
+            return -1;
+        if (r.name != name)
+            return 0;
+        if (!DbfStoreBegin(handle, r.begin))
+            return -1;
+        if (Compare(r.begin, year, day, msec) > 0)
+            return DbfStoreTimes(handle, begin, end) == 1 ? 1 : -1;
+        if (!Skip(handle, index, 1))
+            return StepFailed();
+    }
 }
 
 void DbfResetForTesting() {

@@ -175,6 +175,15 @@ std::string DbfStoreKey(const std::string &storeName, long year, long day, long 
 // that cannot be read (code left).
 int DbfIndexKey(int handle, int index, const std::string &storeName, long beginYear, long beginDay,
                 long beginMsec, long endYear, long endDay, long endMsec, int nearFlag);
+// Positions the dBase file on the store name's first record, in index order, whose begin is later
+// than (year, day, msec): the index is searched for the key of that begin, and from the entry
+// that follows it (or from the key's own entries) the walk steps on while the records are the
+// name's, passing those that begin at the time itself. The found record's begin and end are read
+// into begin and end with DbfStoreTimes's checks. 1 positioned, 0 no such record (the name's
+// records end first, or the index does), -1 a record or field that cannot be read or times
+// refused (code left).
+int DbfNextStoreRecord(int handle, int index, const std::string &storeName, long year, long day,
+                       long msec, long begin[3], long end[3]);
 
 // Drops every handle (tests).
 void DbfResetForTesting();

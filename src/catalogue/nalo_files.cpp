@@ -107,6 +107,41 @@ const char *DbfTimeFileName(const char *virt, long year, long day, long msec, ch
     return g_timeFileName.Set(name);
 }
 
+namespace {
+
+// Says so when the store is asked before dbInitialize, and goes on.
+void WarnUninitialised() {
+    if (!Nalo_IsInitialised()) {
+        std::printf("You need to call dbInitialize!\n");
+        std::fflush(stdout);
+    }
+}
+
+// Opens the source's store files of `kind` ("HD" or "I") for `operation`: 0, or the failure's
+// code with its text (-1170 no "DatabasePath"; -1010 a virtual name longer than the store keeps,
+// or files that cannot be opened).
+int OpenSourceStore(uint32_t key, const StrHier &node, const char *kind, const char *operation,
+                    StoreTable &store) {
+    const char *base = CfgDatabasePath(&node);
+    if (!base)
+        return NoDirectory(DB_NO_PATH, operation, "DatabasePath", key);
+    if (!DbfStoreNameFits(node.name))
+        return NameTooLong(operation, node.name);
+    if (!store.Open(base, kind))
+        return DbfFail(DB_QUERY_FAILED, operation);
+    return 0;
+}
+
+// Answers a look-up with the store record it found (the user data directory is USER_DATA, else
+// the home directory).
+int AnswerFromRecord(uint32_t key, StrHier *node, const long begin[3], const long end[3],
+                     const FileRequest &request, const char *operation) {
+    const RowDirectories directories{CfgPath(node, "PostTimePath", 4), UserDataDirectory()};
+    return AnswerFromRow(key, node->name, begin, end, request, directories, operation);
+}
+
+}  // namespace
+
 int get_file_name(uint32_t key, long beginYear, long beginDay, long beginMsec, long endYear,
                   long endDay, long endMsec, unsigned kind, const char *suffix, char *path,
                   char *dataPath, DbFileRow *row) {
@@ -114,7 +149,6 @@ int get_file_name(uint32_t key, long beginYear, long beginDay, long beginMsec, l
     if (!node)
         return Fail(DB_BAD_VIRTUAL, kBadVirtual);
     const std::string virt = node->name;
-    const std::string tail = suffix ? suffix : "";
 
     if (beginYear == -1 || beginYear == -2) {
         const char *directory = CfgPath(node, "RealTimePath", 4);
@@ -125,14 +159,10 @@ int get_file_name(uint32_t key, long beginYear, long beginDay, long beginMsec, l
         return DB_FOUND;
     }
 
-    const char *base = CfgDatabasePath(node);
-    if (!base)
-        return NoDirectory(DB_NO_PATH, "dbORVEGetFile", "DatabasePath", key);
-    if (!DbfStoreNameFits(virt))
-        return NameTooLong("dbORVEGetFile", virt);
     StoreTable store;
-    if (!store.Open(base, kind == DB_KIND_VIDF ? "I" : "HD"))
-        return DbfFail(DB_QUERY_FAILED, "dbORVEGetFile");
+    if (const int failed =
+            OpenSourceStore(key, *node, kind == DB_KIND_VIDF ? "I" : "HD", "dbORVEGetFile", store))
+        return failed;
     const int found = DbfIndexKey(store.table(), store.index(), DbfStoreName(virt), beginYear,
                                   beginDay, beginMsec, endYear, endDay, endMsec, 1);
     if (found < 0)
@@ -144,42 +174,41 @@ int get_file_name(uint32_t key, long beginYear, long beginDay, long beginMsec, l
     long begin[3] = {}, end[3] = {};
     if (!(row ? DbfStoreTimes(store.table(), begin, end) : DbfStoreBegin(store.table(), begin)))
         return DbfFail(DB_FIELD_FAILED, "dbORVEGetFile");
-    const long year = begin[0], day = begin[1], msec = begin[2];
-
-    std::string directory;
-    if (tail.empty()) {
-        const char *post = CfgPath(node, "PostTimePath", 4);
-        if (!post)
-            return NoDirectory(DB_NO_PATH, "dbORVEGetFile", "PostTimePath", key);
-        directory = post;
-    } else {
-        const char *user = UserDataDirectory();
-        if (!user)
-            return Fail(DB_NO_PATH,
-                        "ERROR - dbORVEGetFile - Neither USER_DATA nor HOME is set for the "
-                        "user's data files!");
-        directory = user;
-    }
-    if (!PutPaths(directory + "/" + FileStem(virt, year, day, msec), kind, tail, path, dataPath))
-        return Fail(DB_QUERY_FAILED, "ERROR - dbORVEGetFile - File path too long!");
-    if (row)
-        *row = DbFileRow{static_cast<int32_t>(year),   static_cast<int32_t>(day),
-                         static_cast<int32_t>(msec),   static_cast<int32_t>(end[0]),
-                         static_cast<int32_t>(end[1]), static_cast<int32_t>(end[2])};
-    return DB_FOUND;
+    return AnswerFromRecord(key, node, begin, end, FileRequest{kind, suffix, path, dataPath, row},
+                            "dbORVEGetFile");
 }
 
 int Nalo_dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
                           int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
                           const char *suffix, char *path, char *dataPath, DbFileRow *row) {
-    if (!Nalo_IsInitialised()) {
-        std::printf("You need to call dbInitialize!\n");
-        std::fflush(stdout);
-    }
-    if (const int refused = RefusedRequest(kind, path, dataPath))
+    WarnUninitialised();
+    if (const int refused = RefusedRequest(kind, path, dataPath, "dbORVEGetFile"))
         return refused;
     return get_file_name(key, beginYear, beginDay, beginMsec, endYear, endDay, endMsec, kind,
                          suffix, path, dataPath, row);
+}
+
+int Nalo_dbORVEGetNextFileRow(uint32_t key, int16_t afterYear, int16_t afterDay, int32_t afterMsec,
+                              const char *suffix, char *path, char *dataPath, DbFileRow *row) {
+    constexpr char kOperation[] = "dbORVEGetNextFileRow";
+    WarnUninitialised();
+    if (const int refused = RefusedRequest(_H_AND_D_, path, dataPath, kOperation))
+        return refused;
+    StrHier *node = Nalo_SourceNode(key);
+    if (!node)
+        return Fail(DB_BAD_VIRTUAL, "ERROR - dbORVEGetNextFileRow - Bad virtual instrument...");
+    StoreTable store;
+    if (const int failed = OpenSourceStore(key, *node, "HD", kOperation, store))
+        return failed;
+    long begin[3] = {}, end[3] = {};
+    const int found = DbfNextStoreRecord(store.table(), store.index(), DbfStoreName(node->name),
+                                         afterYear, afterDay, afterMsec, begin, end);
+    if (found < 0)
+        return DbfFail(DB_FIELD_FAILED, kOperation);
+    if (found == 0)
+        return Fail(DB_NO_DATA, "ERROR - dbORVEGetNextFileRow - No later file is catalogued!");
+    return AnswerFromRecord(key, node, begin, end,
+                            FileRequest{_H_AND_D_, suffix, path, dataPath, row}, kOperation);
 }
 
 int Nalo_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
@@ -198,14 +227,9 @@ int Nalo_dbGetVidfBeginTime(uint32_t key, uint16_t *year, uint16_t *day, uint32_
     StrHier *node = Nalo_SourceNode(key);
     if (!node)
         return Fail(DB_BAD_VIRTUAL, "ERROR - dbGetVidfBeginTime - Bad virtual instrument...");
-    const char *base = CfgDatabasePath(node);
-    if (!base)
-        return NoDirectory(DB_NO_PATH, "dbGetVidfBeginTime", "DatabasePath", key);
-    if (!DbfStoreNameFits(node->name))
-        return NameTooLong("dbGetVidfBeginTime", node->name);
     StoreTable store;
-    if (!store.Open(base, "I"))
-        return DbfFail(DB_QUERY_FAILED, "dbGetVidfBeginTime");
+    if (const int failed = OpenSourceStore(key, *node, "I", "dbGetVidfBeginTime", store))
+        return failed;
     // The source's first entry in index order: the earliest begin. The key of begin 0 lies
     // before every entry of the name.
     const std::string name = DbfStoreName(node->name);

@@ -22,6 +22,11 @@ int Nalo_dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int
 int get_file_name(uint32_t key, long beginYear, long beginDay, long beginMsec, long endYear,
                   long endDay, long endMsec, unsigned kind, const char *suffix, char *path,
                   char *dataPath, DbFileRow *row = nullptr);
+// dbORVEGetNextFileRow on the own store: the source's records in index order after the key of
+// the given begin. Codes as Nalo_dbORVEGetFile (-1011 also for a found record's times that it
+// cannot trust: an end outside its day or before its begin).
+int Nalo_dbORVEGetNextFileRow(uint32_t key, int16_t afterYear, int16_t afterDay, int32_t afterMsec,
+                              const char *suffix, char *path, char *dataPath, DbFileRow *row);
 // Real-time names of the source in its "RealTimePath" directory.
 int Nalo_dbRealTimeFile(uint32_t key, unsigned kind, const char *suffix, char *path,
                         char *dataPath);

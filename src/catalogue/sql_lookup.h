@@ -37,6 +37,13 @@ int SQL_dbORVEGetFile(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t
 int SQL_dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int32_t beginMsec,
                          int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
                          const char *suffix, char *path, char *dataPath, DbFileRow *row);
+// The statement of the next-row look-up: the first row of the key in hd_entries whose begin is
+// later than the given one, with its begin and end.
+std::string SQL_dbORVEGetNextFileQuery(uint32_t key, int16_t afterYear, int16_t afterDay,
+                                       int32_t afterMsec);
+// dbORVEGetNextFileRow on the SQL catalogues.
+int SQL_dbORVEGetNextFileRow(uint32_t key, int16_t afterYear, int16_t afterDay, int32_t afterMsec,
+                             const char *suffix, char *path, char *dataPath, DbFileRow *row);
 
 // Base of the SQL back ends: the shared slots 10 to 14 and 26.
 class SqlBackend : public DbBackend {

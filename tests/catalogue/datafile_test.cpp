@@ -21,7 +21,12 @@ using pallasite::testing::CatalogueBackendTest;
 using pallasite::testing::CataloguedSource;
 using pallasite::testing::CatalogueTime;
 using pallasite::testing::ConfigFixture;
+using pallasite::testing::ExpectNextRow;
 using pallasite::testing::ExpectRowLookUp;
+using pallasite::testing::NextRowCase;
+using pallasite::testing::NextRowCases;
+using pallasite::testing::RowBegin;
+using pallasite::testing::RowEnd;
 using pallasite::testing::RowLookUpCase;
 using pallasite::testing::ScopedEnv;
 
@@ -346,6 +351,96 @@ TEST_P(GetFileTest, FirstVidfBeginTime) {
     EXPECT_EQ(msec, 5000u);
 }
 
+// ABC's rows A to G (catalogue_backends.h), entered latest first, beside XYZ's: one inside A
+// before B begins, and one after every row of ABC.
+class NextFileRowTest : public CatalogueBackendTest {
+  protected:
+    void SetUp() override {
+        PALLASITE_SKIP_UNLESS_AVAILABLE(src_);
+        const uint32_t xyz = src_.catalogue().AddHierarchy("P", "M", "E", "I", "XYZ");
+        src_.catalogue().AddHdEntry(xyz, {2007, 45, 37800000}, {2007, 45, 39000000});
+        src_.catalogue().AddHdEntry(xyz, {2008, 100, 0}, {2008, 100, kHour});
+        namespace R = pallasite::testing::next_rows;
+        for (const DbFileRow &r : {R::G, R::F, R::E, R::D, R::C, R::B, R::A})
+            src_.AddHd(RowBegin(r), RowEnd(r));
+    }
+    CataloguedSource src_{Options()};
+    ScopedEnv userData_{"USER_DATA", std::nullopt};
+};
+PALLASITE_INSTANTIATE_FOR_CATALOGUES(NextFileRowTest);
+
+// The first row of the source with a later begin, whichever row covers the time, in begin order
+// across minutes, gaps, days and years; XYZ's rows are never given.
+TEST_P(NextFileRowTest, FirstRowWithALaterBegin) {
+    for (const NextRowCase &c : NextRowCases())
+        ExpectNextRow(src_.key(), c);
+    // The time look-up at B's begin gives A, which covers it.
+    char path[kDbPathSize], data[kDbPathSize];
+    DbFileRow row;
+    EXPECT_EQ(dbORVEGetFileRow(src_.key(), 2007, 45, 39600000, 2007, 45, 39600000, 0, "", path,
+                               data, &row),
+              DB_FOUND);
+    EXPECT_EQ(row, pallasite::testing::next_rows::A);
+}
+
+// The failures and the user data directory, after A's begin (B is the next row); the query's
+// failure last, as it takes the table away.
+TEST_P(NextFileRowTest, FailuresAndSuffixedNames) {
+    const std::string kPrefix = "ERROR - dbORVEGetNextFileRow - ";
+    struct Case {
+        const char *what;
+        uint32_t key;
+        const char *suffix;
+        bool withData;
+        std::optional<std::string> userData, home;
+        int code;
+        const char *path, *dataPath;
+        std::string text;
+    };
+    const uint32_t key = src_.key();
+    const Case cases[] = {
+        {"unknown key", 999999, "", true, "/u", "/h", DB_BAD_VIRTUAL, "untouched", "untouched",
+         kPrefix + "Bad virtual instrument..."},
+        {"key 0", 0, "", true, "/u", "/h", DB_BAD_VIRTUAL, "untouched", "untouched",
+         kPrefix + "Bad virtual instrument..."},
+        {"no buffer for the data path", key, "", false, "/u", "/h", DB_QUERY_FAILED, "untouched",
+         "untouched", kPrefix + "No buffer for the path!"},
+        {"suffix: USER_DATA", key, ".x", true, "/u", "/h", DB_FOUND, "/u/ABC20070451100H.x",
+         "/u/ABC20070451100D.x", ""},
+        {"suffix: HOME", key, ".x", true, std::nullopt, "/h", DB_FOUND, "/h/ABC20070451100H.x",
+         "/h/ABC20070451100D.x", ""},
+        {"suffix: neither", key, ".x", true, std::nullopt, std::nullopt, DB_NO_PATH, "untouched",
+         "untouched", kPrefix + "Neither USER_DATA nor HOME is set for the user's data files!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv userData("USER_DATA", c.userData);
+        ScopedEnv home("HOME", c.home);
+        char path[kDbPathSize] = "untouched", data[kDbPathSize] = "untouched";
+        DbFileRow row{-7, -7, -7, -7, -7, -7};
+        dbSetError("");
+        EXPECT_EQ(dbORVEGetNextFileRow(c.key, 2007, 45, 36000000, c.suffix, path,
+                                       c.withData ? data : nullptr, &row),
+                  c.code)
+            << dbErrorMsg();
+        EXPECT_STREQ(path, c.path);
+        EXPECT_STREQ(data, c.dataPath);
+        const DbFileRow untouched{-7, -7, -7, -7, -7, -7};
+        EXPECT_EQ(row, c.code == DB_FOUND ? pallasite::testing::next_rows::B : untouched);
+        if (c.code != DB_FOUND) {
+            EXPECT_EQ(dbErrorMsg(), c.text);
+        }
+    }
+    src_.catalogue().Exec("DROP TABLE hd_entries;");
+    char path[kDbPathSize] = "untouched", data[kDbPathSize] = "untouched";
+    EXPECT_EQ(dbORVEGetNextFileRow(key, 2007, 45, 36000000, "", path, data, nullptr),
+              DB_QUERY_FAILED);
+    const std::string text = dbErrorMsg();
+    EXPECT_EQ(text.rfind(kPrefix + "Query failed! ", 0), 0u) << text;
+    EXPECT_NE(text.find("hd_entries"), std::string::npos) << text;
+    EXPECT_STREQ(path, "untouched");
+}
+
 class GetFileConfigTest : public CatalogueBackendTest {};
 PALLASITE_INSTANTIATE_FOR_CATALOGUES(GetFileConfigTest);
 
@@ -427,15 +522,18 @@ TEST(GetFileOwnStoreTest, RealTimeNamesNeedNoStoreFiles) {
 namespace {
 
 TEST_P(GetFileTest, LookUpSearchesThePrimaryKeyWithoutSorting) {
-    // The look-up must stay one indexed search on data_key that stops at the first match; the
-    // order by begin time must come from the key, not from a sort of all matching rows.
+    // The look-ups (by time, and the next row after a begin) must stay one indexed search on
+    // data_key that stops at the first match; the order by begin time must come from the key,
+    // not from a sort of all matching rows.
     const bool sqlite = GetParam() == CatalogueBackend::kSQLite;
-    for (const auto &[kind, withEnd] : {std::pair{1u, false}, {3u, false}, {1u, true}}) {
-        SCOPED_TRACE(kind);
-        SCOPED_TRACE(withEnd);
-        const std::string sql =
-            (sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") +
-            SQL_dbORVEGetFileQuery(src_.key(), 2007, 45, 0, 2007, 46, 0, kind, withEnd);
+    std::vector<std::string> statements;
+    for (const auto &[kind, withEnd] : {std::pair{1u, false}, {3u, false}, {1u, true}})
+        statements.push_back(
+            SQL_dbORVEGetFileQuery(src_.key(), 2007, 45, 0, 2007, 46, 0, kind, withEnd));
+    statements.push_back(SQL_dbORVEGetNextFileQuery(src_.key(), 2007, 45, 0));
+    for (const std::string &statement : statements) {
+        SCOPED_TRACE(statement);
+        const std::string sql = (sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + statement;
         DbResult result = dbQueryStore(sql.c_str());
         ASSERT_NE(result, nullptr) << dbErrorMsg();
         std::string plan;
@@ -447,7 +545,8 @@ TEST_P(GetFileTest, LookUpSearchesThePrimaryKeyWithoutSorting) {
         dbFreeResult(result);
         if (sqlite) {
             EXPECT_NE(plan.find("SEARCH"), std::string::npos) << plan;
-            EXPECT_NE(plan.find("(data_key=?)"), std::string::npos) << plan;
+            // The next-row look-up may bound the year too: (data_key=? AND b_yr>?).
+            EXPECT_NE(plan.find("(data_key=?"), std::string::npos) << plan;
             EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
         } else {
             EXPECT_EQ(plan.rfind("PRIMARY |", 0), 0u) << plan;

@@ -18,8 +18,13 @@ namespace {
 using pallasite::testing::CatalogueTime;
 using pallasite::testing::DbaseCorruption;
 using pallasite::testing::DbaseWriter;
+using pallasite::testing::ExpectNextRow;
 using pallasite::testing::ExpectRowLookUp;
+using pallasite::testing::NextRowCase;
+using pallasite::testing::NextRowCases;
 using pallasite::testing::OwnStoreSource;
+using pallasite::testing::RowBegin;
+using pallasite::testing::RowEnd;
 using pallasite::testing::RowLookUpCase;
 using pallasite::testing::ScopedEnv;
 using pallasite::testing::StdoutCapture;
@@ -501,6 +506,148 @@ TEST(OwnStoreFileTest, RowLookUpRefusesAnEndItCannotTrust) {
                       .rfind("ERROR - dbORVEGetFile - dbf: field value error, ", 0),
                   0u)
             << dbGetErrorMessage();
+    }
+}
+
+namespace next_rows = pallasite::testing::next_rows;
+
+// ABC's rows A to G (catalogue_backends.h) between AB's row, which stands before them in index
+// order, and ABCD's, which stands after them (the last entry), each beginning after all of
+// ABC's. Records: 1 AB, 2 G, 3 F, 4 E, 5 D, 6 C, 7 B (or the row given), 8 A, 9 ABCD.
+DbaseWriter NextRows(const DbFileRow &b = next_rows::B) {
+    DbaseWriter rows;
+    rows.Add("AB", {2010, 1, 0}, {2010, 1, kHour});
+    for (const DbFileRow &r :
+         {next_rows::G, next_rows::F, next_rows::E, next_rows::D, next_rows::C, b, next_rows::A})
+        rows.Add("ABC", RowBegin(r), RowEnd(r));
+    rows.Add("ABCD", {2009, 1, 0}, {2009, 1, kHour});
+    return rows;
+}
+
+OwnStoreSource::Options WithAbcd() {
+    OwnStoreSource::Options options;
+    options.configure = [](pallasite::testing::ConfigFixture &cfg) {
+        cfg.AddSource({"P", "M", "E", "I", "ABCD"});
+    };
+    return options;
+}
+
+// The next row is found with the index at the key of the given begin and by stepping on in
+// index order: the same rows as the SQL catalogues give. The walk ends where the source's
+// entries end (ABCD's row after G is later, but another source's) or where the index does.
+// The time look-up at B's begin finds B's own key here.
+TEST(OwnStoreFileTest, NextRowAfterABegin) {
+    OwnStoreSource src(WithAbcd());
+    ASSERT_NE(src.key(), 0u);
+    src.WriteHd(NextRows());
+    for (const NextRowCase &c : NextRowCases())
+        ExpectNextRow(src.key(), c);
+    const uint32_t abcd = dbKeyFromNames("P", "M", "E", "I", "ABCD");
+    ASSERT_NE(abcd, 0u);
+    ExpectNextRow(abcd, {"ABCD: its row",
+                         {2008, 1, 0},
+                         DB_FOUND,
+                         {2009, 1, 0, 2009, 1, kHour},
+                         "/data/P/M/E/I/ABCD20090010000H"});
+    ExpectNextRow(abcd, {"ABCD: past its row, the index's end", {2009, 1, 0}, DB_NO_DATA});
+}
+
+// The found record's times are read with the look-ups' checks; the record at the given begin
+// is passed over by its begin alone, and another source's record is read for its name only.
+// The store's and the request's failures. After A's begin unless said (B is the next row).
+TEST(OwnStoreFileTest, NextRowChecksAndFailures) {
+    const std::string kPrefix = "ERROR - dbORVEGetNextFileRow - ";
+    const char *bPath = "/data/P/M/E/I/ABC20070451100H";
+    const DbFileRow leapB{2007, 45, 39600000, 2007, 45, 86400500};
+    OwnStoreSource::Options noDatabasePath;
+    noDatabasePath.databasePath = false;
+    OwnStoreSource::Options noPostTimePath;
+    noPostTimePath.postTimePath = "";
+    struct Case {
+        const char *what = "";
+        DbaseWriter rows = NextRows();
+        DbaseCorruption corruption = {};
+        OwnStoreSource::Options options = {};
+        bool writeFiles = true;
+        bool badKey = false;
+        CatalogueTime after = RowBegin(next_rows::A);
+        const char *suffix = "";
+        int code = DB_FOUND;
+        DbFileRow row{-7, -7, -7, -7, -7, -7};
+        const char *path = "untouched";
+        std::string text = "";  // the start of the error text
+    };
+    auto damaged = [](size_t record, const char *field) {
+        DbaseCorruption c;
+        c.badNumberRow = record;
+        c.badNumberField = field;
+        return c;
+    };
+    const Case cases[] = {
+        {.what = "B ending in its day's leap second",
+         .rows = NextRows(leapB),
+         .row = leapB,
+         .path = bPath},
+        {.what = "B ending past its day's leap second",
+         .rows = NextRows({2007, 45, 39600000, 2007, 45, 86401001}),
+         .code = DB_FIELD_FAILED,
+         .text = kPrefix + "dbf: field value error, 'E_MSEC' 86401001 of record 7 in "},
+        {.what = "B ending before its begin",
+         .rows = NextRows({2007, 45, 39600000, 2007, 44, 0}),
+         .code = DB_FIELD_FAILED,
+         .text = kPrefix + "dbf: field value error, end before begin of record 7 in "},
+        {.what = "B's end no number",
+         .corruption = damaged(7, "E_MSEC"),
+         .code = DB_FIELD_FAILED,
+         .text = kPrefix + "dbf: field value error, 'E_MSEC' in "},
+        {.what = "A's end no number: A is passed over by its begin",
+         .corruption = damaged(8, "E_MSEC"),
+         .row = next_rows::B,
+         .path = bPath},
+        {.what = "ABCD's begin no number: read for its name only",
+         .corruption = damaged(9, "B_MSEC"),
+         .after = RowBegin(next_rows::G),
+         .code = DB_NO_DATA,
+         .text = kPrefix + "No later file is catalogued!"},
+        {.what = "suffix: the user data directory",
+         .suffix = ".x",
+         .row = next_rows::B,
+         .path = "/u/ABC20070451100H.x"},
+        {.what = "unknown key",
+         .badKey = true,
+         .code = DB_BAD_VIRTUAL,
+         .text = kPrefix + "Bad virtual instrument..."},
+        {.what = "no store files", .writeFiles = false, .code = DB_QUERY_FAILED},
+        {.what = "no DatabasePath",
+         .options = noDatabasePath,
+         .writeFiles = false,
+         .code = DB_NO_PATH,
+         .text = kPrefix + "No DatabasePath configured for P/M/E/I/ABC!"},
+        {.what = "no PostTimePath",
+         .options = noPostTimePath,
+         .code = DB_NO_PATH,
+         .text = kPrefix + "No PostTimePath configured for P/M/E/I/ABC!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnStoreSource src(c.options);
+        ASSERT_NE(src.key(), 0u);
+        if (c.writeFiles)
+            src.WriteHd(c.rows, c.corruption);
+        ScopedEnv userData("USER_DATA", "/u");
+        char path[kDbPathSize] = "untouched", data[kDbPathSize] = "untouched";
+        DbFileRow row{-7, -7, -7, -7, -7, -7};
+        EXPECT_EQ(dbORVEGetNextFileRow(
+                      c.badKey ? src.key() + 1 : src.key(), static_cast<int16_t>(c.after.year),
+                      static_cast<int16_t>(c.after.day), c.after.msec, c.suffix, path, data, &row),
+                  c.code)
+            << dbGetErrorMessage();
+        EXPECT_EQ(row, c.row);
+        EXPECT_STREQ(path, c.path);
+        if (c.code != DB_FOUND) {
+            EXPECT_STRNE(dbGetErrorMessage(), "");
+            EXPECT_EQ(std::string(dbGetErrorMessage()).rfind(c.text, 0), 0u) << dbGetErrorMessage();
+        }
     }
 }
 
