@@ -285,10 +285,11 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
     const OrveLayout layout = Layout(options);
     const VidfModel vidf = Description(options);
     const int firstFileMsec = options.firstFileHour * kFileMsec;
-    if (options.files < 1 || options.firstFileHour < 0 || options.firstFileHour + options.files > 24)
+    if (options.files < 1 || options.firstFileHour < 0 || options.fileSpacingHours < 1 ||
+        options.firstFileHour + (options.files - 1) * options.fileSpacingHours >= 24)
         throw std::invalid_argument("the sample's files must lie within day 45");
     for (int file = 0; file < options.files; ++file) {
-        const int first = firstFileMsec + file * kFileMsec;
+        const int first = firstFileMsec + file * options.fileSpacingHours * kFileMsec;
         const int steps =
             file == 1 && options.secondFileSteps > 0 ? options.secondFileSteps : kSteps;
         // The first file's records from stepsChangeAtRecord on hold the second file's steps.
@@ -343,8 +344,10 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         // last record's end, so that the next file's start (just after that end) finds the next
         // file; or, with nominal rows, the file's whole hour.
         const int last = first + (options.recordsPerFile - 1) * options.recordSpacingMs + kRecordMs;
-        catalogue.AddHdEntry(mission.key, {kYear, kDay, first},
-                             {kYear, kDay, options.nominalRows ? first + kFileMsec : last});
+        const int rowEnd = file == 0 && options.firstRowEndMs >= 0 ? options.firstRowEndMs
+                           : options.nominalRows                   ? first + kFileMsec
+                                                                   : last;
+        catalogue.AddHdEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, rowEnd});
         mission.end = {kYear, kDay, last};
     }
     mission.begin = {kYear, kDay, firstFileMsec};

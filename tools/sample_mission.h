@@ -68,6 +68,12 @@ struct SampleOptions {
     // From this record of the first file on, the records hold secondFileSteps energy steps, as
     // the second file's do (-1: the samples per record change only between the files).
     int stepsChangeAtRecord = -1;
+    // Hours from one file's begin to the next one's (1: consecutive files; more leaves a gap
+    // between them).
+    int fileSpacingHours = 1;
+    // The first file's catalogue row ends at this millisecond of day 45 (-1: as every row ends),
+    // so that it may reach over the next file's row.
+    int firstRowEndMs = -1;
 };
 
 // What was written, for the caller's document and checks.

@@ -83,17 +83,6 @@ RunTime RowEnd(const EX_INFO &ex) {
                       int64_t{ex.row_end_msec % 1000} * 1000000);
 }
 
-// The time of the data set's loaded record as the positioning searches by it: its header's day
-// and its millisecond word (not carried into the next day), with its nanosecond word; none
-// without a record.
-RunTime LoadedRecordTime(const EX_INFO &ex) {
-    if (!ex.info)
-        return RunTime{};
-    const PTR_REC &p = *ex.info;
-    return RunTime{p.year, p.day, p.time_ms / 1000,
-                   int64_t{p.time_ms % 1000} * 1000000 + (ex.nano_defined ? int64_t{p.nano} : 0)};
-}
-
 // The reading ends after the chunk just read, as when no data follow a loss of signal.
 int16_t EndAsAtLoss(Pallasitedata *doc) {
     set_los(doc);
@@ -226,8 +215,6 @@ int16_t PLX_pback_orve_data_pointers(Pallasitedata *doc, Time_Block *sample_span
     uint16_t n = first.start_samples;
     const uint8_t new_record = first.new_record;
     const bool first_read = chunk == 0 && first.start_samples == 0;
-    // The record this chunk's samples come from: the reads below may step on to the next.
-    const RunTime record = LoadedRecordTime(*ex);
     ORVE_STATUS status = 1;
     IDF_DATA *latest = nullptr;
     for (int32_t i = 0; i < count; ++i) {
@@ -272,11 +259,6 @@ int16_t PLX_pback_orve_data_pointers(Pallasitedata *doc, Time_Block *sample_span
     sample_span->setEndDay(static_cast<int16_t>(latest->eday));
     sample_span->setEndSec(latest->esec);
     sample_span->setEndNsec(latest->ensec);
-    const RunTime end{latest->eyear, latest->eday, latest->esec, latest->ensec};
-    if (!head.latest_end.known() || Compare(end, head.latest_end) > 0)
-        head.latest_end = end;
-    if (!head.latest_record.known() || Compare(record, head.latest_record) > 0)
-        head.latest_record = record;
     uint32_t sec = 0, nsec = 0;
     if (chunk == 0 || new_record) {
         MillisToSeconds(latest->sbmilli, latest->sbnano, &sec, &nsec);
@@ -389,57 +371,79 @@ int16_t los_nfile(Pallasitedata *doc) {
     const uint32_t key = Key(doc);
     const char *ext = Ext(doc);
     const uint16_t version = ex->version;
-    uint16_t year = 0, day = 0;
-    uint32_t sec = 0, nsec = 0;
-    ORVE_STATUS r = next_file_start_time(key, ext, version, 0, &year, &day, &sec, &nsec);
-    if (r != 1)
-        RaiseRunError(doc, r, 1);
-    const tab_data &head = ex->tab_data_array[0];
     // The chunk's status: that of the latest sensor read, which the last entry holds.
     const bool next_file =
         ex->tab_data_array[ex->tab_data_count - 1].read_status == ORVE_NEXT_FILE;
+    ORVE_STATUS r;
+    if (!next_file) {
+        // A loss-of-signal record of the data file: the data go on with the record after it in
+        // the file's order, whatever its time (a record's time may be damaged either way).
+        // Positioning overwrites the entry count.
+        const int32_t count = ex->tab_data_count;
+        r = pos_after_los(key, ext, version, ex->tab_data_array[0].idf);
+        ex = SelectDataSet(doc);
+        ex->tab_data_count = count;
+        ClearPitchSourceCount(doc, ex);
+        ex = SelectDataSet(doc);
+        if (r == 1)
+            return 1;
+        // Not on such a record (a mark of the header file, a record cut short), or nothing but
+        // marks up to the next-file indicator or the file's end: on to the next file.
+        if (r != 0 && r != -40 && r != -41)
+            RaiseRunError(doc, r, 1);
+    }
+
+    uint16_t year = 0, day = 0;
+    uint32_t sec = 0, nsec = 0;
+    r = next_file_start_time(key, ext, version, 0, &year, &day, &sec, &nsec);
+    if (r != 1)
+        RaiseRunError(doc, r, 1);
+    const tab_data &head = ex->tab_data_array[0];
+    // The next file is positioned from the next start moved into the row of the file that ended:
+    // the last record's time may be damaged, back or forward. Not before the time that file was
+    // positioned from (nothing before the run's start, nor before the file's first position, is
+    // converted), not after its row's end and 1 ms (positioning takes a sample that ends exactly
+    // at its time, which the row's end itself would convert again).
     RunTime start{year, day, sec, nsec};
-    // After a loss of signal the data go on after every sample converted from this file: a next
-    // start that is not later than the latest end and than the latest record (records dated
-    // back) would convert records again. A record before the next start is not found again by
-    // the positioning, however late its sample ends (a leap second's record, whose end is dated
-    // in the next day, or a long sample before shorter ones). Only times since the last reset
-    // count: an earlier file's say nothing here.
-    if (!next_file && head.latest_end.known() && Compare(start, head.latest_end) <= 0 &&
-        head.latest_record.known() && Compare(start, head.latest_record) <= 0)
-        start = Normalised(head.latest_end.year, head.latest_end.day, head.latest_end.sec,
-                           head.latest_end.nsec + 1000000);
-    if (PastStop(head, static_cast<int>(start.year), static_cast<int>(start.day), start.sec,
-                 start.nsec))
-        return plx_code::kPastStop;
-    // The data set was positioned from a time, and every sample read since ends at or after it:
-    // a next start not after it means records that go back in time (a damaged file), and
-    // positioning there would lead to the same indicator again. The product ends as when no data
-    // follow.
+    const RunTime end = RowEnd(*ex);
+    const RunTime after_end = Normalised(end.year, end.day, end.sec, end.nsec + 1000000);
+    if (Compare(start, after_end) > 0)
+        start = after_end;
     const RunTime from = head.positioned_from.known()
                              ? head.positioned_from
                              : RunTime{ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec};
-    if (Compare(start, from) <= 0)
-        return EndAsAtLoss(doc);
+    if (Compare(start, from) < 0)
+        start = from;
+    if (PastStop(head, static_cast<int>(start.year), static_cast<int>(start.day), start.sec,
+                 start.nsec))
+        return plx_code::kPastStop;
     // Kept by value: the reset below opens the data set again and may change its record.
     const int16_t stop_year = head.stop_year, stop_day = head.stop_day;
     const uint32_t stop_sec = head.stop_sec, stop_nsec = head.stop_nsec;
     IDF_DATA *record = head.idf;
     const auto at = [](int64_t v) { return static_cast<uint32_t>(v); };
-
-    // The file that ended: after NEXT_FILE it is never read again. Each look-up asks the
-    // catalogue for a later time than the one before, so every row is used at most once.
-    std::string finished = ex->header_name;
-    RunTime look_up = start;
     // Neither the reset nor the positioning may touch the mode twin.
     const uint16_t mode_version = ex->mode_version;
+    // The catalogue's rows in begin order, each later than the one before and naming files not
+    // read yet in this run: the walk ends.
     for (;;) {
+        ORVE_FILE_ROW row;
+        r = next_file_row(key, ext, version, &row);
+        if (r == ORVE_NO_DATA)
+            return EndAsAtLoss(doc);
+        if (r != 1)
+            RaiseRunError(doc, r, 1);
+        const RunTime begin = Normalised(row.begin_year, row.begin_day, row.begin_msec / 1000,
+                                         int64_t{row.begin_msec % 1000} * 1000000);
+        if (PastStop(head, static_cast<int>(begin.year), static_cast<int>(begin.day), begin.sec,
+                     begin.nsec))
+            return plx_code::kPastStop;
         SelectDataSet(doc)->mode_version = version;
-        r = reset_experiment_info(key, ext, version, static_cast<int16_t>(look_up.year),
-                                  static_cast<int16_t>(look_up.day), at(look_up.sec),
-                                  at(look_up.nsec), stop_year, stop_day, stop_sec, stop_nsec);
+        r = reset_experiment_row(key, ext, version, row, static_cast<int16_t>(start.year),
+                                 static_cast<int16_t>(start.day), at(start.sec), at(start.nsec),
+                                 stop_year, stop_day, stop_sec, stop_nsec);
         ex = SelectDataSet(doc);
-        // No files, or no description, for the time: no data follow.
+        // No description for the time: no data follow.
         if (r == ORVE_NO_DATA || r == ORVE_NO_IDF_UPDATE) {
             ex->mode_version = mode_version;
             return EndAsAtLoss(doc);
@@ -448,48 +452,26 @@ int16_t los_nfile(Pallasitedata *doc) {
             ex->mode_version = mode_version;
             RaiseRunError(doc, r, 1);
         }
-        ex->tab_data_array[0].latest_end = ex->tab_data_array[0].latest_record = RunTime{};
-        bool onwards = next_file && ex->header_name == finished;
-        if (!onwards) {
-            // Positioned from the next start, not from the look-up time: a file whose records
-            // begin before its row loses none.
-            const int32_t count = ex->tab_data_count;
-            r = file_pos(key, ext, version, record, static_cast<int16_t>(start.year),
-                         static_cast<int16_t>(start.day), static_cast<int32_t>(start.sec),
-                         at(start.nsec), stop_year, stop_day, stop_sec, stop_nsec);
-            ex = SelectDataSet(doc);
-            ex->mode_version = mode_version;
-            ex->tab_data_count = count;
-            ClearPitchSourceCount(doc, ex);
-            ex = SelectDataSet(doc);
-            // A file that holds nothing from the next start on, after NEXT_FILE: on to the next.
-            if (r == -41 && next_file)
-                onwards = true;
-            else if (r == -40 || r == -41)
-                return EndAsAtLoss(doc);
-            // Any other result leaves the data set unpositioned: it ends the run with its
-            // message.
-            else if (r != 1)
-                RaiseRunError(doc, r, 1);
-            else {
-                ex->tab_data_array[0].positioned_from = start;
-                chk_mem(doc);
-                SelectDataSet(doc);
-                return 1;
-            }
-        } else {
-            ex->mode_version = mode_version;
-        }
-        // The catalogue's next file: the first row that matches a time at or after this row's
-        // end. A row that ends no later than it was looked up at ends the run.
-        const RunTime end = RowEnd(*ex);
-        if (Compare(end, look_up) <= 0)
-            return EndAsAtLoss(doc);
-        if (PastStop(ex->tab_data_array[0], static_cast<int>(end.year), static_cast<int>(end.day),
-                     end.sec, end.nsec))
-            return plx_code::kPastStop;
-        look_up = end;
-        finished = ex->header_name;
+        const int32_t count = ex->tab_data_count;
+        r = file_pos(key, ext, version, record, static_cast<int16_t>(start.year),
+                     static_cast<int16_t>(start.day), static_cast<int32_t>(start.sec),
+                     at(start.nsec), stop_year, stop_day, stop_sec, stop_nsec);
+        ex = SelectDataSet(doc);
+        ex->mode_version = mode_version;
+        ex->tab_data_count = count;
+        ClearPitchSourceCount(doc, ex);
+        ex = SelectDataSet(doc);
+        // A file that holds nothing from the start on (the next-file indicator or marks up to its
+        // end): on to the row after it.
+        if (r == -40 || r == -41)
+            continue;
+        // Any other failure leaves the data set unpositioned: it ends the run with its message.
+        if (r != 1)
+            RaiseRunError(doc, r, 1);
+        ex->tab_data_array[0].positioned_from = start;
+        chk_mem(doc);
+        SelectDataSet(doc);
+        return 1;
     }
 }
 

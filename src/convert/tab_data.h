@@ -58,11 +58,9 @@ struct tab_data {
     uint8_t want_quality = 0;
     uint8_t advance = 0;
     uint8_t new_record = 0;  // first entry only
-    // First entry only: the time the data set was last positioned from, the latest end of a
-    // sample converted since it was last opened or reset, and the latest time of a record
-    // converted since then as the positioning searches by it (its header's day and its
-    // millisecond of that day, a leap second's 86,400,000 to 86,400,999 kept on that day).
-    RunTime positioned_from, latest_end, latest_record;
+    // First entry only: the time the data set was last positioned from (a change of file moves
+    // the next start no earlier than this).
+    RunTime positioned_from;
     uint32_t num_rows = 0;   // MODE DATA rows written for a mode entry
     IDF_DATA *idf = nullptr;
     std::vector<float> value_buf;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "catalogue/catalogue.h"
 #include "orve/orve.h"
@@ -191,34 +192,48 @@ ORVE_STATUS ir_playback_data_files(uint32_t data_key, int16_t byear, int16_t bda
     EX_INFO *ex = ex_info_table.current;
     if (ex->fdh != -1)
         return 1;
-    // Empty names until the catalogue gives them, so that no status text prints a stale or
-    // unterminated name.
-    std::vector<char> header(kDbPathSize, '\0'), data(kDbPathSize, '\0');
-    const int32_t bms = bsec * 1000 + bnsec / 1000000;
-    const int32_t ems = esec * 1000 + ensec / 1000000;
-    DbFileRow row;
-    int r = dbORVEGetFileRow(data_key, byear, bday, bms, eyear, eday, ems, 0, ext, header.data(),
-                             data.data(), &row);
-    if (r != 1)
-        return static_cast<ORVE_STATUS>(r);
-    header.back() = data.back() = '\0';
-    ex->header_name = header.data();
-    ex->data_name = data.data();
-    // Where the files' row ends: the converter goes on to the catalogue's next file from there.
-    ex->row_end_year = row.endYear;
-    ex->row_end_day = row.endDay;
-    ex->row_end_msec = row.endMsec;
-    ex->fdh = open(header.data(), O_RDONLY);
+    ORVE_FILE_ROW row;
+    if (ex->chosen_row) {
+        // The caller chose the row (a change of file goes on in the catalogue's order).
+        row = std::move(*ex->chosen_row);
+        ex->chosen_row.reset();
+    } else {
+        // Empty names until the catalogue gives them, so that no status text prints a stale or
+        // unterminated name.
+        std::vector<char> header(kDbPathSize, '\0'), data(kDbPathSize, '\0');
+        const int32_t bms = bsec * 1000 + bnsec / 1000000;
+        const int32_t ems = esec * 1000 + ensec / 1000000;
+        DbFileRow found;
+        int r = dbORVEGetFileRow(data_key, byear, bday, bms, eyear, eday, ems, 0, ext,
+                                 header.data(), data.data(), &found);
+        if (r != 1)
+            return static_cast<ORVE_STATUS>(r);
+        header.back() = data.back() = '\0';
+        row = ORVE_FILE_ROW{header.data(), data.data(), found.beginYear, found.beginDay,
+                            found.beginMsec,   found.endYear, found.endDay, found.endMsec};
+    }
+    ex->header_name = row.header_name;
+    ex->data_name = row.data_name;
+    // Where the files' row begins and ends: a change of file goes on to the catalogue's next row
+    // after it, from a time inside it.
+    ex->row_begin_year = row.begin_year;
+    ex->row_begin_day = row.begin_day;
+    ex->row_begin_msec = row.begin_msec;
+    ex->row_end_year = row.end_year;
+    ex->row_end_day = row.end_day;
+    ex->row_end_msec = row.end_msec;
+    ex->fdh = open(ex->header_name.c_str(), O_RDONLY);
     if (ex->fdh < 0) {
         ex->fdh = -1;
         return kHeaderOpen;
     }
-    ex->fdd = open(data.data(), O_RDONLY);
+    ex->fdd = open(ex->data_name.c_str(), O_RDONLY);
     if (ex->fdd < 0) {
         // Both closed, so that a later open tries both files again.
         CloseFiles(ex);
         return kDataOpen;
     }
+    ex->opened_files.push_back(ex->header_name);
     return 1;
 }
 

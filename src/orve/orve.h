@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -317,6 +318,14 @@ struct SPIN_SRC_INFO {
     IDF_DATA *idf = nullptr;
 };
 
+// A catalogue row of playback files: the header and data file paths and the row's begin and end
+// (year, day, millisecond of day as the row holds them: 86,400,000 ends a day).
+struct ORVE_FILE_ROW {
+    std::string header_name, data_name;
+    int32_t begin_year = 0, begin_day = 0, begin_msec = 0;
+    int32_t end_year = 0, end_day = 0, end_msec = 0;
+};
+
 struct EX_INFO {
     // record buffers
     std::vector<uint8_t> header;    // the current header record, L bytes including the length
@@ -388,9 +397,17 @@ struct EX_INFO {
     uint16_t version = 0, mode_version = 32767;
     // file names (the two names of the status texts)
     std::string header_name, data_name;
-    // end of the catalogue row that named the open playback files (year, day, millisecond of
-    // day as the row holds it: 86,400,000 ends a day); all 0 until a row was found
+    // begin and end of the catalogue row that named the open playback files (year, day,
+    // millisecond of day as the row holds them: 86,400,000 ends a day); all 0 until a row was
+    // found
+    int32_t row_begin_year = 0, row_begin_day = 0, row_begin_msec = 0;
     int32_t row_end_year = 0, row_end_day = 0, row_end_msec = 0;
+    // every header file opened for playback since the record was made, in order: a change of
+    // file goes on to a row whose files are not among them
+    std::vector<std::string> opened_files;
+    // the row the next opening of the playback files takes instead of looking one up by time
+    // (reset_experiment_row); cleared by that opening
+    std::optional<ORVE_FILE_ROW> chosen_row;
     char ext[3] = {};
     // flags and VIDF values
     uint8_t positioned = 0, sensor_flags_needed = 1;
@@ -778,6 +795,15 @@ ORVE_STATUS pos_rtime(int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec,
                       int16_t eday, uint32_t esec, uint32_t ensec, IDF_DATA *d);
 ORVE_STATUS fine_search(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d,
                         int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec);
+// After a read that answered the loss-of-signal indicator (9) on a whole loss-of-signal record of
+// the DATA file: loads the data record after it in the file's order (over any further marks),
+// whatever its time, and leaves the data set as file_pos does (positioned at that record's first
+// sample, read into d, its header to be processed again by the next read). The companion
+// sources are set up again and positioned at that sample's begin, as after a new description;
+// the mode twin is not moved. 1; -41 when the next-file indicator, -40 when the file's end comes
+// first; 0, with nothing moved, when the read did not stand on such a record (a mark of the
+// HEADER file, a record cut short); another negative code when a read fails.
+ORVE_STATUS pos_after_los(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d);
 // Marks a sensor (below `n_sensors`) as wanted; the first call after the record was made clears
 // every mark first. 1, or -19 for no such data set and for a sensor number outside the data set
 // (the operation's one code; the status table has no free code left for a text of its own).
@@ -857,6 +883,18 @@ ORVE_STATUS next_file_start_time(uint32_t data_key, const char *ext, uint16_t ve
 ORVE_STATUS reset_experiment_info(uint32_t data_key, const char *ext, uint16_t version,
                                   int16_t byear, int16_t bday, uint32_t bsec, uint32_t bnsec,
                                   int16_t eyear, int16_t eday, uint32_t esec, uint32_t ensec);
+// The catalogue's next row of playback files for the data set: the first row, in begin order,
+// whose begin is later than that of the row its open files came from and whose header file the
+// data set has not opened yet (rows naming such a file are passed over). 1 with the row,
+// ORVE_NO_DATA when none follows, -55 without such a data set, or the catalogue's code.
+ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version,
+                          ORVE_FILE_ROW *row);
+// reset_experiment_info that opens the files of `row` instead of the row a look-up by the begin
+// time finds (the begin time still selects the description).
+ORVE_STATUS reset_experiment_row(uint32_t data_key, const char *ext, uint16_t version,
+                                 const ORVE_FILE_ROW &row, int16_t byear, int16_t bday,
+                                 uint32_t bsec, uint32_t bnsec, int16_t eyear, int16_t eday,
+                                 uint32_t esec, uint32_t ensec);
 void free_ex_str(EX_INFO *ex);
 void free_idf(IDF_DATA *d);
 void free_tensor(TENSOR_DATA *t);

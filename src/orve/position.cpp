@@ -421,6 +421,48 @@ ORVE_STATUS fine_search(uint32_t data_key, const char *ext, uint16_t version, ID
     return FineSearch(data_key, ext, version, d, byear, bday, bsec, bnsec);
 }
 
+ORVE_STATUS pos_after_los(uint32_t data_key, const char *ext, uint16_t version, IDF_DATA *d) {
+    if (ir_locate_ex(data_key, ext, version, 0) != 1)
+        return kNotFound;
+    OrveLocatedScope located;
+    EX_INFO *ex = ex_info_table.current;
+    if (ex->header_format != 1 || !ex->info || !OnLossOfSignalRecord(*ex))
+        return 0;
+    // The mark was read whole: the DATA file stands at the record after it.
+    const off_t after = lseek(ex->fdd, 0, SEEK_CUR);
+    if (after < 0 || ex->info->d_size == 0)
+        return kDataRead;
+    const OrvePeriod per{ex->byear,     ex->bday,      ex->btime_sec,
+                         ex->btime_nsec, ex->eyear,     ex->eday,
+                         ex->etime_sec,  ex->etime_nsec};
+    MarkRun marks;
+    const Probed probed = ProbeData(ex, after / static_cast<off_t>(ex->info->d_size),
+                                    RecordCount(*ex), per, d, &marks);
+    if (probed.status != 1)
+        return probed.status;
+    // The companion sources may have delivered samples after this record: they are released
+    // before it is read and set up again at its first sample, as after a new description (a
+    // companion source itself has none).
+    const bool source = ex->role >= 3 && ex->role <= 6;
+    if (!source)
+        orve_detail::FreeCompanions(ex);
+    ResetCursor(ex);
+    ORVE_STATUS r =
+        read_drec(data_key, ext, version, d, static_cast<int16_t>(FirstSensor(*ex)), 0, 0);
+    if (Ends(r))
+        return Indicator(r);
+    ex = ex_info_table.current;
+    StoreStepCount(ex);
+    ex->positioned = 1;
+    ex->info->hdr_check = 1;
+    if (source)
+        return 1;
+    return orve_detail::RenewCompanions(*ex, static_cast<int16_t>(d->byear),
+                                        static_cast<int16_t>(d->bday),
+                                        static_cast<int32_t>(d->bsec),
+                                        static_cast<int32_t>(d->bnsec));
+}
+
 ORVE_STATUS pos_rtime(int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,
                       int16_t eday, uint32_t esec, uint32_t ensec, IDF_DATA *d) {
     EX_INFO *ex = CurrentRecord();

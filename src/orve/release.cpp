@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "catalogue/catalogue.h"
 #include "orve/orve.h"
 #include "orve/orve_detail.h"
 
@@ -108,6 +109,55 @@ ORVE_STATUS reset_experiment_info(uint32_t data_key, const char *ext, uint16_t v
     free_sen_tbls(ex);
     free_mode_tbls(ex);
     return 1;
+}
+
+ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version,
+                          ORVE_FILE_ROW *row) {
+    if (ir_locate_ex(data_key, ext, version, 0) != 1)
+        return kResetNotFound;
+    const EX_INFO &ex = *ex_info_table.current;
+    int32_t year = ex.row_begin_year, day = ex.row_begin_day, msec = ex.row_begin_msec;
+    std::vector<char> header(kDbPathSize, '\0'), data(kDbPathSize, '\0');
+    for (;;) {
+        DbFileRow found;
+        const int r = dbORVEGetNextFileRow(data_key, static_cast<int16_t>(year),
+                                           static_cast<int16_t>(day), msec, ext, header.data(),
+                                           data.data(), &found);
+        if (r != 1)
+            return static_cast<ORVE_STATUS>(r);
+        header.back() = data.back() = '\0';
+        // Each row found begins later than the one before, so the walk ends; a catalogue that
+        // answered otherwise has no later row to give.
+        if (orve_cmp_time(found.beginYear, found.beginDay, found.beginMsec, 0, year, day, msec,
+                          0) <= 0)
+            return ORVE_NO_DATA;
+        year = found.beginYear;
+        day = found.beginDay;
+        msec = found.beginMsec;
+        // A row whose files were read already (a second row of one file, or a row in the same
+        // minute as an earlier one, which names the same files) is passed over.
+        if (std::find(ex.opened_files.begin(), ex.opened_files.end(), header.data()) !=
+            ex.opened_files.end())
+            continue;
+        *row = ORVE_FILE_ROW{header.data(), data.data(), found.beginYear, found.beginDay,
+                             found.beginMsec,   found.endYear, found.endDay, found.endMsec};
+        return 1;
+    }
+}
+
+ORVE_STATUS reset_experiment_row(uint32_t data_key, const char *ext, uint16_t version,
+                                 const ORVE_FILE_ROW &row, int16_t byear, int16_t bday,
+                                 uint32_t bsec, uint32_t bnsec, int16_t eyear, int16_t eday,
+                                 uint32_t esec, uint32_t ensec) {
+    if (ir_locate_ex(data_key, ext, version, 0) != 1)
+        return kResetNotFound;
+    EX_INFO *ex = ex_info_table.current;
+    ex->chosen_row = row;
+    const ORVE_STATUS r = reset_experiment_info(data_key, ext, version, byear, bday, bsec, bnsec,
+                                                eyear, eday, esec, ensec);
+    // Taken by the opening; a reset that failed before it leaves no choice behind.
+    ex->chosen_row.reset();
+    return r;
 }
 
 void free_sen_tbls(EX_INFO *ex) {

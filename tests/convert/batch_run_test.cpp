@@ -236,60 +236,124 @@ std::string Day45(uint32_t msec) {
     return text;
 }
 
-// The rows of each record begin time (a record gives four rows: both anodes, the scan and the
-// mode).
-std::map<std::string, int> RowsPerBegin(const std::vector<std::string> &rows) {
-    std::map<std::string, int> per;
-    for (const std::string &row : rows)
-        ++per[row.substr(0, 21)];
-    return per;
-}
-
-// Every file is converted once, record by record, however the catalogue's rows end and whatever
-// time a damaged record carries. The sample's files hold 120 records each, 30 s apart, 4 rows a
-// record (480 rows a file):
-//   rows over each file's nominal hour (10:00 to 11:00, the records ending at 10:59:31): the
-//     next start after the first file, 10:59:31.001, lies in the first file's own row; the run
-//     goes on from that row's end, 11:00, to the second file: 2 x 480 = 960 rows (before: 480);
-//   24 such files from 00:00: 24 x 480 = 11,520 rows (before: 480);
-//   the first file's last record dated back to 10:42:01.424 (its sample ends at 10:42:02.424):
-//     the next start, 10:42:02.425, lies in the first file, which is not read again; on from its
-//     row's end (10:59:31) to the second file: 960 rows, each record once (before: 620, rows
-//     481-620 repeating 341-480 and none of the second file);
-//   record 60 of the first file dated forward to 18:30 (a period to 23:00): the next start comes
-//     from the last record read (10:59:31.001), not from the largest time, so the second file
-//     is converted whole: 960 rows.
+// Every file is converted once, record by record, in the file's order, however the catalogue's
+// rows end and whatever time a damaged record carries: after a loss-of-signal mark the run goes
+// on with the record after it in the file; at the end of a file with the catalogue's next row
+// (in begin order), positioned from the next start moved into the ended file's row (not before
+// the time that file was positioned from, not after its row's end + 1 ms). The sample's files
+// hold 120 records each, 30 s apart (each sample lasting 1 s), 4 rows a record (480 rows a
+// file); the first file's rows end at 10:59:31 (its last record's end) unless nominal:
+//   rows over each file's nominal hour (10:00 to 11:00): the next row after the first is the
+//     second file's, positioned from 10:59:31.001: 960 rows; 24 such files from 00:00: 11,520;
+//   the last record dated back to 10:42:01.424, to 09:30 or to 09:59: the next start (its end
+//     + 1 ms) lies before 10:00, where the first file was positioned from, or inside it; the
+//     second file is positioned from there and converted whole: 960;
+//   a start at 10:30 with the last record dated 10:15: the next start 10:15:01.001 is moved to
+//     10:30: records 60 to 119 and the second file, 60 + 120 = 180 records, 720 rows;
+//   a record dated forward to 18:30 (record 60, or the last; a stop at 23:00), or the last one
+//     to 11:30: the next start is moved back to the row's end + 1 ms, 10:59:31.001: 960; with
+//     the document's stop (11:59:31) the last record dated 18:30 lies past it and ends the
+//     product there: records 0 to 118, 476 rows;
+//   the first row ending at 12:00, over the second row (11:00 to 11:59:31): the next row after
+//     10:00 is the second file's (a look-up by time at 11:00 would give the first row again):
+//     960; the same with nominal rows ending at 11:30;
+//   a loss-of-signal mark after record 40, with record 39 dated 11:29:24.304 (10:19:30 with
+//     bit 22 flipped: 37,170,000 ms + 4,194,304 ms) or record 30 or 40 dated 18:30: record 41
+//     follows the mark in the file and is converted next: 960; after the first file's last
+//     record (nominal rows) the mark leaves nothing but the next-file mark in the file: on to
+//     the second file, 960; 24 files with record 30 dated 15:30: 11,520;
+//   nominal rows with a gap of an hour between the files (10:00 and 12:00): 960.
 TEST_F(BatchRunTest, EveryFileIsConvertedOnceAtAChangeOfFile) {
     struct Case {
         const char *name;
         SampleOptions options;
         std::vector<std::string> args;
         size_t rows;
+        int from = 0;     // the first file's first record converted
+        int records = -1;  // the records converted, in order (-1: every one from `from` on)
     };
+    constexpr uint32_t k1830 = 66600000;
+    const std::vector<std::string> to23 = {"-ETime", "2026/045:23:00:00"};
     const Case cases[] = {
         {"nominal hours", {.nominalRows = true}, {}, 960},
         {"24 files over nominal hours", {.files = 24, .firstFileHour = 0, .nominalRows = true},
          {}, 11520},
         {"the last record dated back", {.redatedRecord = 119, .redatedMs = 38521424}, {}, 960},
-        {"a record dated forward",
-         {.redatedRecord = 60, .redatedMs = 66600000},
-         {"-ETime", "2026/045:23:00:00"},
+        {"the last record dated 09:30", {.redatedRecord = 119, .redatedMs = 34200000}, {}, 960},
+        {"the last record dated 09:59", {.redatedRecord = 119, .redatedMs = 35940000}, {}, 960},
+        {"a start at 10:30, the last record dated 10:15",
+         {.redatedRecord = 119, .redatedMs = 36900000},
+         {"-BTime", "2026/045:10:30:00"},
+         720,
+         60},
+        {"a record dated forward", {.redatedRecord = 60, .redatedMs = k1830}, to23, 960},
+        {"the last record dated 18:30", {.redatedRecord = 119, .redatedMs = k1830}, to23, 960},
+        {"the last record dated 11:30", {.redatedRecord = 119, .redatedMs = 41400000}, {}, 960},
+        {"the last record dated past the stop",
+         {.redatedRecord = 119, .redatedMs = k1830},
+         {},
+         476,
+         0,
+         119},
+        {"the first row ending at 12:00",
+         {.firstRowEndMs = 43200000},
+         {"-ETime", "2026/045:23:59:59"},
          960},
+        {"nominal rows, the first ending at 11:30",
+         {.nominalRows = true, .firstRowEndMs = 41400000},
+         {},
+         960},
+        {"a mark after record 40, record 39's time with bit 22 flipped",
+         {.losAfterRecord = 40, .redatedRecord = 39, .redatedMs = 37170000u ^ (1u << 22)},
+         {},
+         960},
+        {"a mark after record 40, record 30 dated 18:30",
+         {.losAfterRecord = 40, .redatedRecord = 30, .redatedMs = k1830},
+         to23,
+         960},
+        {"a mark after record 40, record 40 dated 18:30",
+         {.losAfterRecord = 40, .redatedRecord = 40, .redatedMs = k1830},
+         to23,
+         960},
+        {"a mark after the first file's last record, nominal rows",
+         {.losAfterRecord = 119, .nominalRows = true},
+         {},
+         960},
+        {"nominal rows, a mark after record 40", {.losAfterRecord = 40, .nominalRows = true}, {},
+         960},
+        {"24 files, a mark after record 40, record 30 dated 15:30",
+         {.losAfterRecord = 40,
+          .redatedRecord = 30,
+          .redatedMs = 55800000,
+          .files = 24,
+          .firstFileHour = 0},
+         {},
+         11520},
+        {"nominal rows, a gap between the files", {.nominalRows = true, .fileSpacingHours = 2},
+         {}, 960},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Write(c.options);
         const std::vector<std::string> rows = RunOneProduct(c.args);
         EXPECT_EQ(rows.size(), c.rows);
-        // Every record's begin, four rows each.
-        std::map<std::string, int> expected;
+        // Every record's begin, as it carries it, four rows each, in the files' order.
+        std::vector<std::string> expected;
         for (int file = 0; file < c.options.files; ++file)
-            for (int i = 0; i < 120; ++i) {
+            for (int i = file == 0 ? c.from : 0; i < 120; ++i) {
                 const bool redated = file == 0 && i == c.options.redatedRecord;
-                const int msec = (c.options.firstFileHour + file) * 3600000 + i * 30000;
-                expected[Day45(redated ? c.options.redatedMs : static_cast<uint32_t>(msec))] = 4;
+                const int msec =
+                    (c.options.firstFileHour + file * c.options.fileSpacingHours) * 3600000 +
+                    i * 30000;
+                expected.insert(expected.end(), 4,
+                                Day45(redated ? c.options.redatedMs : static_cast<uint32_t>(msec)));
             }
-        EXPECT_EQ(RowsPerBegin(rows), expected);
+        if (c.records >= 0)
+            expected.resize(static_cast<size_t>(c.records) * 4);
+        std::vector<std::string> begins;
+        for (const std::string &row : rows)
+            begins.push_back(row.substr(0, 21));
+        EXPECT_EQ(begins, expected);
     }
 }
 
@@ -432,9 +496,8 @@ TEST_F(BatchRunTest, RecordAtTheStopTimeToTheNanosecond) {
     }
 }
 
-// A loss of signal moves the run on to the data after it: the next start (just after record
-// 40's end, 10:20:30.001) lies inside the file that holds the mark, and the search from there
-// steps over the mark to record 41 (10:20:30). Every record of both files is converted.
+// A loss of signal moves the run on to the data after it: record 41 (10:20:30) follows the mark
+// in the file and is converted next. Every record of both files is converted.
 TEST_F(BatchRunTest, LossOfSignalInTheMiddleConvertsTheDataAfterIt) {
     Write({.losAfterRecord = 40});
     const ProgramOutput run = Run();

@@ -711,9 +711,9 @@ TEST_F(RunTest, EntriesFollowTheItemsKinds) {
     free_exp();
 }
 
-// A loss-of-signal indicator in the middle of the period: the chunk that met it is written; the
-// next start (01:00:03.001, just after record 1's sample) lies in the same file, and positioning
-// there steps over the mark to the record at 01:00:40, which is converted too: three rows.
+// A loss-of-signal indicator in the middle of the period: the chunk that met it is written, and
+// the run goes on with the record that follows the mark in the file (01:00:40), which is
+// converted too: three rows.
 TEST_F(RunTest, LossOfSignalInTheMiddle) {
     ConversionFixture f(Model(), kLayout);
     OrveHeaderFile headers;
@@ -751,13 +751,11 @@ void ExpectRowBegins(ConversionFixture &f, const std::vector<std::string> &begin
 }
 
 // Records that go back in time (01:00:10, 01:00:50, 01:00:20) before an indicator, in a file
-// catalogued from 01:00:00 to 01:01:00. Each sample ends a second after its begin; the next
-// start is 01:00:21.001 (the last sample's end and 1 ms). No record is converted twice:
-//   after a loss of signal the next start is not later than the latest end converted
-//     (01:00:51), so the run goes on from 01:00:51.001, where the file holds nothing more;
-//   after NEXT_FILE the file just read is not read again: the run goes on from its row's end,
-//     01:01:00, where the catalogue has no file.
-// Rows: 10, 50, 20 (before: 10, 50, 20, then 50, 20 again).
+// catalogued from 01:00:00 to 01:01:00. No record is converted twice:
+//   after a loss of signal nothing follows the mark in the file: the run goes on with the
+//     catalogue's next row, and there is none;
+//   after NEXT_FILE the file just read is not read again: the catalogue has no later row.
+// Rows: 10, 50, 20, in the file's order.
 TEST_F(RunTest, RecordsGoingBackInTimeAreConvertedOnce) {
     for (bool los : {true, false}) {
         SCOPED_TRACE(los ? "loss of signal" : "next file");
@@ -774,21 +772,16 @@ TEST_F(RunTest, RecordsGoingBackInTimeAreConvertedOnce) {
     }
 }
 
-// A loss of signal after a sample that ends later than the next start although its record lies
-// before that start in the file: the positioning searches by record time, finds the records
-// after the mark and converts none again, so every record after the mark is converted. Records
-// 0 and 1 come before the mark, records 2 and 3 after it; the next start is record 1's end and
-// 1 ms.
+// A loss of signal after a sample that ends later than the records after the mark begin: the run
+// goes on with the record after the mark in the file's order, whatever the times, so every
+// record is converted once. Records 0 and 1 come before the mark, records 2 and 3 after it.
 //   In a leap second: 2016 day 366 ends in one; samples last 400 ms. Record 0 is stamped
 //     86,400,500 ms of day 366 and dated 2017-001 [00:00:00.500, 00:00:00.900]; records 1 to 3
-//     lie under a header of 2017 day 1 at 0, 450 and 2000 ms. Next start 00:00:00.401; record 0
-//     lies on day 366 for the positioning (before: its end, 00:00:00.900, was taken as converted
-//     after the mark, the run went on from 00:00:00.901 and record 2, [00.450, 00.850], was
-//     lost).
+//     lie under a header of 2017 day 1 at 0, 450 and 2000 ms: after the mark, record 2
+//     ([00.450, 00.850], which begins before record 0's end) and record 3.
 //   A long sample, then shorter ones: record 0 at 01:00:00 under a header of 10 s samples
-//     ([00, 10]); records 1 to 3 at 01:00:01, 01:00:03 and 01:00:20 under one of 1 s samples.
-//     Next start 01:00:02.001 (before: from record 0's end, 01:00:10.001, and record 2,
-//     [03, 04], was lost).
+//     ([00, 10]); records 1 to 3 at 01:00:01, 01:00:03 and 01:00:20 under one of 1 s samples:
+//     after the mark, record 2 ([03, 04], inside record 0's sample) and record 3.
 TEST_F(RunTest, LossOfSignalAfterALaterEndingSampleLosesNoRecord) {
     struct Case {
         const char *name;
@@ -856,14 +849,13 @@ TEST_F(RunTest, LossOfSignalAfterALaterEndingSampleLosesNoRecord) {
 
 // Catalogue rows that name the file just read (their begins share its hour and minute) after
 // NEXT_FILE. File F holds records at 01:00:00 and 01:00:02 (samples to 01:00:03), file G those
-// at 01:01:00 and 01:01:02; the next start after F is 01:00:03.001. Each look-up asks for a
-// later time than the one before, so each row is used at most once and the run ends:
-//   F's row to 01:00:30 and a second row of F from 01:00:40 to 01:00:59: 01:00:03.001 finds F's
-//     row (F again: on from its end), 01:00:30 the second row (F again: on from 01:00:59), and
-//     01:00:59 finds G, positioned from 01:00:03.001: all four records (before: F's two);
-//   F's row to 01:00:03 and a row of zero length at 01:00:03.001: the next start finds that row
-//     (F again), whose end is no later than the time it was found for: the run ends with F's
-//     two records.
+// at 01:01:00 and 01:01:02; the next start after F is 01:00:03.001. The run goes on with the
+// catalogue's next row in begin order whose files it has not read: a row naming F is passed
+// over, each row is asked for once and the walk ends:
+//   F's row to 01:00:30 and a second row of F from 01:00:40 to 01:00:59: passed over; G is
+//     positioned from 01:00:03.001: all four records;
+//   F's row to 01:00:03 and a row of zero length at 01:00:03.001: passed over the same way, all
+//     four records (before: the zero-length row ended the run with F's two).
 TEST_F(RunTest, RowsNamingTheFileJustReadAreEachUsedOnce) {
     struct Case {
         const char *name;
@@ -876,7 +868,10 @@ TEST_F(RunTest, RowsNamingTheFileJustReadAreEachUsedOnce) {
          30000,
          {{40000, 59000}},
          {"01:00:00", "01:00:02", "01:01:00", "01:01:02"}},
-        {"a row of zero length at the next start", 3000, {{3001, 3001}}, {"01:00:00", "01:00:02"}},
+        {"a row of zero length at the next start",
+         3000,
+         {{3001, 3001}},
+         {"01:00:00", "01:00:02", "01:01:00", "01:01:02"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
