@@ -783,6 +783,11 @@ int OpenNdx(int handle, const char *path, int *indexNumber) {
     // entry would be invisible to every search.
     if (static_cast<long>(index->storedCount) != file->recordCount)
         return SetPathError(DBF_INDEX_COUNT, index->path);
+    // Moving in index order stops at the header's entry count while a search reads every stored
+    // entry: with a count below the stored one the records past it would be found by a search
+    // but passed over by every step.
+    if (index->entryCount < index->storedCount)
+        return SetPathError(DBF_INDEX_COUNT, index->path);
     std::vector<bool> named(static_cast<size_t>(file->recordCount) + 1, false);
     for (long n = 1; n <= static_cast<long>(index->storedCount); ++n) {
         const auto record = static_cast<size_t>(index->Record(n));

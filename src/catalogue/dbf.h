@@ -38,8 +38,8 @@ constexpr int DBF_BAD_SET_VALUE = 541;
 constexpr int DBF_NOT_SORTED = 524;  // index entries out of the order that the search assumes
 constexpr int DBF_STORE_KEY = 525;   // an index whose key is not the store's (DbfCheckStoreIndex)
 // An index that does not hold exactly one entry per record of its file (a stored count other than
-// the record count, or a record named twice), or an append that would leave the file's index
-// without the new record (no index loaded).
+// the record count, a header entry count below the stored one, or a record named twice), or an
+// append that would leave the file's index without the new record (no index loaded).
 constexpr int DBF_INDEX_COUNT = 526;
 
 // Results of dbFind.

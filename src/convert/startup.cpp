@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,21 @@ int RunWindow(WindowMain window, int argc, char **argv) {
                 " -FName <document> for a batch run.\n");
     std::fflush(stdout);
     return kExitUnavailable;
+}
+
+void OnFileSizeLimit(int) {}
+
+// Catches SIGXFSZ with a handler that does nothing: a write past a file-size limit then fails
+// with EFBIG, and the run's write-error path removes the product, instead of the kernel's default
+// action ending the process and leaving a partial one. A handler rather than SIG_IGN: exec puts a
+// handled signal back to its default, so the programs a run or the window starts do not inherit
+// an ignored one.
+void CatchFileSizeSignal() {
+    struct sigaction action {};
+    action.sa_handler = &OnFileSizeLimit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGXFSZ, &action, nullptr);
 }
 
 // The conversion of a batch run, once its document is set up; returns the process status. A
@@ -152,6 +168,7 @@ int PallasiteMain(int argc, char **argv, WindowMain window) {
     CfgInit();
     dbInitialize();
     SetProgramPath(argc > 0 ? argv[0] : nullptr);
+    CatchFileSizeSignal();
     std::unique_ptr<ArgInfo, ArgInfoDeleter> args(ArgInfoParse(&argc, argv));
     if (!args->fileName)
         return RunWindow(window, argc, argv);

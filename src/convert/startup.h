@@ -58,7 +58,8 @@ int chk_new_times(OrveTime *time);
 using WindowMain = int (*)(int argc, char **argv);
 
 // The program: loads the configuration (status 2 or 3 when it is missing or unreadable), chooses
-// the catalogue, keeps argv[0] in programPath, parses the command line, then runs one batch
-// conversion when "-FName" names a file, else the window (without one, the program says the
-// window is not available and returns kExitUnavailable). Returns the process status.
+// the catalogue, keeps argv[0] in programPath, catches SIGXFSZ (a write past a file-size limit
+// fails instead of ending the process), parses the command line, then runs one batch conversion
+// when "-FName" names a file, else the window (without one, the program says the window is not
+// available and returns kExitUnavailable). Returns the process status.
 int PallasiteMain(int argc, char **argv, WindowMain window = nullptr);

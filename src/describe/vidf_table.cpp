@@ -175,8 +175,11 @@ int LoadVIDF(uint32_t data_key, short begin_year, short begin_day, int begin_sec
     path.back() = '\0';
     const std::string catalogue_path(path.data());
     const std::string candidate = TextCandidate(catalogue_path);
+    const bool text = !candidate.empty() && access(candidate.c_str(), R_OK) == 0;
+    // Why the text form cannot be read, kept before the binary form's check sets errno again.
+    const int text_errno = !candidate.empty() && !text ? errno : 0;
     int status;
-    if (!candidate.empty() && access(candidate.c_str(), R_OK) == 0) {
+    if (text) {
         status = LoadInto(e, candidate, true);
     } else if (access(catalogue_path.c_str(), R_OK) == 0) {
         status = LoadInto(e, catalogue_path, false);
@@ -185,7 +188,13 @@ int LoadVIDF(uint32_t data_key, short begin_year, short begin_day, int begin_sec
             return status;
         }
     } else {
+        // Neither form can be read: the entry keeps the file and the system's reason as a failed
+        // open does, naming the text form when the name has one.
+        const int binary_errno = errno;
         std::fprintf(stderr, "ERROR - VIDF %s needs to be online!  ", catalogue_path.c_str());
+        e->path = candidate.empty() ? catalogue_path : candidate;
+        e->open_errno = candidate.empty() ? binary_errno : text_errno;
+        e->load_status = VIDF_NOT_ONLINE;
         return VIDF_NOT_ONLINE;
     }
     e->data_key = data_key;

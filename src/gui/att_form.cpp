@@ -30,6 +30,9 @@ enum { kCbOverride = 0, kCbScanData, kCbSensor, kCbGroup, kCbScanUnit, kCbDataUn
 
 const char *const kAttributesError = "Error returned from PIDF for attributes data";
 
+// The characters that each list of the dialog shows across.
+constexpr int kListColumns = 30;
+
 XmString compound(const char *text) { return XmStringCreateLocalized(const_cast<char *>(text)); }
 
 // Lines of a list, replaced whole, with the last line scrolled into view.
@@ -43,6 +46,20 @@ void setLines(Widget list, const std::vector<std::string> &lines) {
         XmListSetBottomPos(list, static_cast<int>(items.size()));
     }
     for (XmString s : items) XmStringFree(s);
+}
+
+// The width of a list that shows `columns` characters of its render table's font (as wide as
+// that many zeros, the usual measure of a character in a proportional font) inside its margins,
+// highlight and shadow.
+Dimension listWidthFor(Widget list, int columns) {
+    XmRenderTable table = nullptr;
+    Dimension margin = 0, highlight = 0, shadow = 0;
+    XtVaGetValues(list, XmNrenderTable, &table, XmNlistMarginWidth, &margin,
+                  XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow, nullptr);
+    XmString text = compound(std::string(static_cast<size_t>(columns), '0').c_str());
+    const Dimension width = XmStringWidth(table, text);
+    XmStringFree(text);
+    return static_cast<Dimension>(width + 2 * (margin + highlight + shadow));
 }
 
 int lineCount(Widget list) {
@@ -179,13 +196,15 @@ void Att_form::create(Widget parent) {
             XmAPPLICATION_DEFINED, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, *c.labelW,
             XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 1 + 25 * i,
             XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, 24 + 25 * i, nullptr);
-        // The list keeps the width it is made with and scrolls sideways through longer lines:
-        // a list that grew to its longest line would widen its column, and with it the dialog
-        // (each column gets a quarter of it), past the screen for names of 39 characters.
+        // The list is as wide as kListColumns characters and keeps that width, scrolling
+        // sideways through longer lines: a list that grew to its longest line would widen its
+        // column, and with it the dialog (each column gets a quarter of it), past the screen for
+        // names of 39 characters; ordinary unit lines ("Ion flux (1/(cm^2 s sr))") show whole.
         *c.listW = XtVaCreateManagedWidget(c.list, xmListWidgetClass, *c.scrolledW,
                                            XmNselectionPolicy, XmBROWSE_SELECT,
                                            XmNvisibleItemCount, 6, XmNlistSizePolicy,
                                            XmCONSTANT, nullptr);
+        XtVaSetValues(*c.listW, XmNwidth, listWidthFor(*c.listW, kListColumns), nullptr);
     }
     // Cut-offs and override below the lists.
     low_label = XmeCreateWithLabel(xmLabelWidgetClass, _w, "low_label", "Lower Cutoff");

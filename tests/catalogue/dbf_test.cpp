@@ -257,6 +257,10 @@ TEST_F(DbfTest, CorruptFilesFailWithACode) {
          DBF_NOT_DBASE, "Not A Dbase File\n"},
         {"entry count above the entries", make([](auto &c) { c.entryCountDelta = 1; }), true,
          DBF_NOT_DBASE, ""},
+        // Moving in index order stops at the header's count while a search reads every entry:
+        // the records past that count would be hidden from a walk.
+        {"entry count below the entries", make([](auto &c) { c.entryCountDelta = -1; }), true,
+         DBF_INDEX_COUNT, ""},
         {"stored count above the file", make([](auto &c) { c.storedCountDelta = 1; }), true,
          DBF_READ, ""},
         {"stored count far above the file", make([](auto &c) { c.storedCountDelta = 0x7ffffff0; }),
@@ -295,12 +299,16 @@ TEST_F(DbfTest, CorruptFilesFailWithACode) {
         }
     }
     // The count's text names the index.
-    DbaseCorruption dropped;
+    DbaseCorruption dropped, shortHeader;
     dropped.droppedEntry = 1;
-    EXPECT_FALSE(Open(ThreeFiles(), dropped));
-    EXPECT_STREQ(DbfErrorText(),
-                 ("dbf: index does not hold one entry per record, '" + stem_ + ".NDX'").c_str());
-    EXPECT_EQ(CloseDbf(table_), 1);
+    shortHeader.entryCountDelta = -1;
+    for (const DbaseCorruption &c : {dropped, shortHeader}) {
+        EXPECT_FALSE(Open(ThreeFiles(), c));
+        EXPECT_STREQ(
+            DbfErrorText(),
+            ("dbf: index does not hold one entry per record, '" + stem_ + ".NDX'").c_str());
+        EXPECT_EQ(CloseDbf(table_), 1);
+    }
     // A missing file.
     EXPECT_EQ(OpenDbf(&table_, dir_.file("none.DBF").c_str(), O_RDONLY), 0);
     EXPECT_STREQ(DbfErrorText(), ("dbf: file open error, '" + dir_.file("none.DBF") + "'").c_str());

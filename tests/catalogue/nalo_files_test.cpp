@@ -412,6 +412,10 @@ TEST(OwnStoreFileTest, StoreThatCannotBeTrustedIsRefused) {
             .Add("ABC", {2007, 10, 0}, end);
         return rows;
     };
+    // ABC's day-11 file after AB's in index order.
+    DbaseWriter abcAfterAb;
+    abcAfterAb.Add("ABC", {2007, 11, 0}, {2007, 11, 12 * kHour})
+        .Add("AB", {2007, 10, 0}, {2007, 12, 0});
     const CatalogueTime six{2007, 10, 6 * kHour}, seven{2007, 10, 7 * kHour};
     const Case cases[] = {
         // Without the entry of ABC's day-10 file the file was invisible: "no data".
@@ -421,7 +425,12 @@ TEST(OwnStoreFileTest, StoreThatCannotBeTrustedIsRefused) {
         {"a record named twice", HdRows(), corrupt([](auto &c) { c.repeatedEntry = 3; }), six,
          seven, DB_QUERY_FAILED, "untouched",
          "ERROR - dbORVEGetFile - dbf: index does not hold one entry per record, '"},
-        // An end of year -1 read as a file long past: the search went on to day 11, "no data".
+        // A header count one below the entries stopped every step before ABC's day-11 file,
+        // the last in index order: a period from day 10 into day 11 did not find it, "no data".
+        {"an entry count below the entries", abcAfterAb,
+         corrupt([](auto &c) { c.entryCountDelta = -1; }), {2007, 10, 23 * kHour},
+         {2007, 11, kHour}, DB_QUERY_FAILED, "untouched",
+         "ERROR - dbORVEGetFile - dbf: index does not hold one entry per record, '"},
         {"an end of year -1", day10Ending({-1, 10, 0}), {}, six, seven, DB_FIELD_FAILED,
          "untouched", "ERROR - dbORVEGetFile - dbf: field value error, 'E_YR' -1 of record 3 in "},
         {"an end on day 0", day10Ending({2007, 0, 0}), {}, six, seven, DB_FIELD_FAILED,

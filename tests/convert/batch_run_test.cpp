@@ -190,6 +190,44 @@ TEST_F(BatchRunTest, SampleMissionGivesOneConsistentProductOverBothFiles) {
     EXPECT_NE(all.find("2026-045T11:59:30.000"), std::string::npos);
 }
 
+// Under a file-size limit (RLIMIT_FSIZE, set in the child before the program starts) a write
+// past it fails, and the run ends as after any failed write of its data file: the message,
+// status 255 and neither file of the product left (before: the kernel's default action for
+// SIGXFSZ ended the run and left a partial CSV without a label). The sample's product, some
+// 157 KB, is written whole under a limit of 1 MiB.
+TEST_F(BatchRunTest, AFileSizeLimitLeavesNoPartialProduct) {
+    struct Case {
+        uint64_t limit;
+        bool whole;
+    };
+    const Case cases[] = {{8 * 1024, false}, {100 * 1024, false}, {1024 * 1024, true}};
+    Write();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        const ProgramOutput run = RunProgram(
+            PALLASITE_PROGRAM, {PALLASITE_PROGRAM, "-FName", sample::kSampleDocumentName},
+            mission_.root, 0, c.limit);
+        std::vector<std::string> left;
+        for (const auto &entry : std::filesystem::directory_iterator(mission_.root)) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".CSV" || extension == ".LBL")
+                left.push_back(entry.path().filename().string());
+        }
+        if (c.whole) {
+            ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+            const std::map<std::string, ProductText> products = TakeProducts(run);
+            ASSERT_EQ(products.size(), 1u) << run.out;
+            EXPECT_EQ(products.begin()->second.rows, 960u);
+            EXPECT_GT(products.begin()->second.csv.size(), 100u * 1024);
+            continue;
+        }
+        EXPECT_EQ(run.exitStatus, 255) << run.err;
+        EXPECT_EQ(run.out, "SAMPLE.PLX  PLX_create_PDS_format_ORVE_data_file (): Error writing PDS "
+                           "compliant CSV format file.\n\n");
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
+}
+
 // Every period of the sample converts what it holds, whether it begins before the data or in
 // the gap between the files. The data: records every 30 s, 120 a file, beginning at 10:00:00 to
 // 10:59:30 and at 11:00:00 to 11:59:30 on day 45 (the first file's last record ends at

@@ -5,16 +5,25 @@
 #include "sample_reader.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_testing.h"
 #include "config/config.h"
 #include "config/config_testing.h"
+#include "child_output.h"
 #include "convert/pallasitedata.h"
+#include "convert/startup.h"
 #include "describe/pidf.h"
 #include "describe/pidf_testing.h"
 #include "describe/vidf.h"
@@ -23,6 +32,7 @@
 #include "orve/orve_testing.h"
 #include "promote/promote.h"
 #include "promote/promote_api.h"
+#include "promote/promote_testing.h"
 #include "test_env.h"
 
 namespace {
@@ -31,8 +41,60 @@ using pallasite::sample::SampleCounts;
 using pallasite::sample::SampleEnergies;
 using pallasite::sample::SampleMission;
 using pallasite::sample::WriteSampleMission;
+using pallasite::testing::RunInChild;
 using pallasite::testing::ScopedQuarnHome;
 using pallasite::testing::TempDirectory;
+using pallasite::testing::WriteFile;
+
+// The description that LosingLookup loses when the catalogue first names it: removed, or made
+// unreadable.
+struct DescriptionLoss {
+    std::string file;  // the text form's path; empty once lost
+    bool unreadable = false;
+};
+
+DescriptionLoss &Loss() {
+    static DescriptionLoss loss;
+    return loss;
+}
+
+// The catalogue's look-up; the description of Loss() is lost when the look-up names it, so
+// that the run meets it gone after its start-up check found every file on line.
+int LosingLookup(uint32_t key, int16_t begin_year, int16_t begin_day, int32_t begin_msec,
+                 int16_t end_year, int16_t end_day, int32_t end_msec, unsigned kind,
+                 const char *suffix, char *path, char *data_path) {
+    const int r = dbORVEGetFile(key, begin_year, begin_day, begin_msec, end_year, end_day,
+                                end_msec, kind, suffix, path, data_path);
+    DescriptionLoss &loss = Loss();
+    // The catalogue names the description by its stem (the text form adds "V.v3").
+    const std::string stem = loss.file.substr(0, loss.file.size() - std::strlen("V.v3"));
+    if (r == 1 && !loss.file.empty() && std::string(path).starts_with(stem)) {
+        if (loss.unreadable)
+            ::chmod(loss.file.c_str(), 0);
+        else
+            ::unlink(loss.file.c_str());
+        loss.file.clear();
+    }
+    return r;
+}
+
+// Gives up the capabilities that let root read any file, so that a file without read permission
+// is unreadable to this process too (root's access() checks against the permitted set). True
+// when the probe, a file without permissions, can no longer be read.
+bool GiveUpReadingAnyFile(const std::string &probe) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const uint32_t readAny = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    data[0].effective &= ~readAny;
+    data[0].permitted &= ~readAny;
+    data[0].inheritable &= ~readAny;
+    if (::syscall(SYS_capset, &header, data) != 0)
+        return false;
+    WriteFile(probe, "");
+    return ::chmod(probe.c_str(), 0) == 0 && ::access(probe.c_str(), R_OK) != 0;
+}
 
 class SampleMissionTest : public ::testing::Test {
   protected:
@@ -50,6 +112,7 @@ class SampleMissionTest : public ::testing::Test {
         OrveResetForTesting();
         ResetVIDFForTesting();
         PidfResetForTesting();
+        PromoteResetForTesting();
         dbResetForTesting();
         CfgResetForTesting();
     }
@@ -262,6 +325,56 @@ TEST_F(SampleMissionTest, VariantsReadAsWritten) {
                       [&](const IDF_DATA &d, int16_t, const float *, size_t) { nanos = d.bnsec; }),
                   c.values);
         EXPECT_EQ(nanos, c.lastNanos);
+    }
+}
+
+// The second hour's description lost after the start-up check found every file on line, before
+// the run reaches the file that needs it: the run ends with the description's path and the
+// system's reason (before: "Error code -809 not found."), status 255, and leaves no product.
+// Root reads any file; it gives that up in the child, or the unreadable case is skipped.
+TEST_F(SampleMissionTest, ADescriptionLostDuringTheRunEndsItWithItsReason) {
+    constexpr int kReadsAnyFile = 77;
+    struct Case {
+        const char *what;
+        bool unreadable;
+        int error;
+    };
+    for (const Case &c : {Case{"removed", false, ENOENT}, Case{"unreadable", true, EACCES}}) {
+        SCOPED_TRACE(c.what);
+        const SampleMission mission = WriteSampleMission(dir_.file(std::string("lost-") + c.what));
+        env_.reset();
+        env_ = std::make_unique<ScopedQuarnHome>(mission.quarnHome, dir_.file("home"));
+        const std::string second = mission.files.back();
+        ASSERT_EQ(std::filesystem::path(second).filename(), "IONS20260451100V.v3");
+        const auto child = RunInChild([&] {
+            if (c.unreadable && ::geteuid() == 0 && !GiveUpReadingAnyFile(dir_.file("probe")))
+                return kReadsAnyFile;
+            if (::chdir(mission.root.c_str()) != 0)
+                return 1;
+            Reset();
+            SetVIDFFileLookupForTesting(&LosingLookup);
+            Loss() = {second, c.unreadable};
+            std::vector<std::string> words = {"pallasite", "-FName",
+                                              pallasite::sample::kSampleDocumentName};
+            std::vector<char *> argv;
+            for (std::string &w : words)
+                argv.push_back(w.data());
+            argv.push_back(nullptr);
+            return PallasiteMain(static_cast<int>(words.size()), argv.data(), nullptr);
+        });
+        if (child.exitStatus == kReadsAnyFile)
+            GTEST_SKIP() << "root reads any file and cannot give that up here, so a file "
+                            "without read permission stays readable to the run";
+        EXPECT_EQ(child.exitStatus, 255);
+        EXPECT_EQ(child.out, "SAMPLE.PLX  READVIDF: THE VIDF FILE CANNOT BE OPENED OR READ: " +
+                                 second + ": " + std::strerror(c.error) + ".\n\n");
+        std::vector<std::string> products;
+        for (const auto &entry : std::filesystem::directory_iterator(mission.root)) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".CSV" || extension == ".LBL")
+                products.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(products, std::vector<std::string>{});
     }
 }
 

@@ -3,6 +3,7 @@
 // screen. A picture of each is kept in the build tree (tests/gui/screenshots/<name>.png).
 #include "main_window_dialogs_fixture.h"
 
+#include "laid_out.h"
 #include "layout_check.h"
 #include "toolkit/file_button_print.h"
 #include "toolkit/time_dialog.h"
@@ -21,26 +22,9 @@ namespace {
 
 class LayoutTest : public MainWindowDialogsTest {
   protected:
-    // The shell's tree laid out at the window's default size, and its picture. A window manager
-    // gives a shell at least its minimum size; the harness's server has none, so the test does.
+    // The shell's tree laid out at the window's default size, and its picture.
     void ExpectLaidOut(Widget shell, const std::string &name) {
-        h_.drain();
-        ASSERT_NE(shell, nullptr) << name;
-        ASSERT_TRUE(XtIsRealized(shell)) << name;
-        int minWidth = 0, minHeight = 0;
-        XtVaGetValues(shell, XmNminWidth, &minWidth, XmNminHeight, &minHeight, nullptr);
-        if (shell->core.width < minWidth || shell->core.height < minHeight) {
-            XtVaSetValues(shell, XmNwidth, std::max<int>(shell->core.width, minWidth), XmNheight,
-                          std::max<int>(shell->core.height, minHeight), nullptr);
-            h_.drain();
-        }
-        EXPECT_EQ(LayoutFaults(shell), std::vector<std::string>{}) << name;
-        const Extent size = OuterSize(shell);
-        EXPECT_LE(size.width, WidthOfScreen(XtScreen(shell))) << name;
-        EXPECT_LE(size.height, HeightOfScreen(XtScreen(shell))) << name;
-        EXPECT_TRUE(h_.windowScreenshot(
-            shell, std::string(PALLASITE_GUI_SCREENSHOT_DIR) + "/" + name + ".png"))
-            << name;
+        pallasite::testing::ExpectLaidOut(h_, shell, name);
     }
     static Widget ShellOf(UIComponent *component) {
         return component ? XtParent(component->baseWidget()) : nullptr;

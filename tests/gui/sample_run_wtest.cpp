@@ -4,6 +4,7 @@
 // the window ready for a good one.
 #include <gtest/gtest.h>  // before the X headers, whose None macro it would meet
 
+#include "laid_out.h"
 #include "main_window_fixture.h"
 
 #include <Xm/List.h>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -202,6 +204,46 @@ void ShowAndCancelEachItemsAttributes(MainWindow &w, Widget (Dsrc_form::*close)(
     }
     h.press((items->*close)());
     EXPECT_TRUE(h.findDialogs("dialog", "Error!").empty());
+}
+
+// The sample's attributes dialog shows its unit lines whole: each unit list is wide enough for
+// its longest line, "Ion flux (1/(cm^2 s sr))" (24 characters) among them, and needs no
+// sideways scrolling (before: the lists showed "Ion flux (1/(cm^2 s" and a scroll bar). The
+// dialog is laid out, within the screen, and its picture kept.
+TEST_F(SampleRunWindowTest, AttributesShowTheSampleUnitsWhole) {
+    MainWindow w;
+    OpenSample(w);
+    w.press(w.window->getItemsButton());
+    Dsrc_form *items = w.window->getItemsDialog();
+    ASSERT_NE(items, nullptr);
+    XmListSelectPos(items->getListWidget(), 1, True);
+    h_.press(items->attributesButton());
+    Att_form *attributes = items->holderAt(1)->dialog();
+    ASSERT_NE(attributes, nullptr);
+    ExpectLaidOut(h_, XtParent(attributes->baseWidget()), "data_attributes_sample");
+    std::vector<std::string> shown;
+    for (Widget list : {attributes->dataUnitList(), attributes->scanUnitList()}) {
+        SCOPED_TRACE(XtName(list));
+        XmRenderTable table = nullptr;
+        Dimension width = 0, margin = 0, highlight = 0, shadow = 0;
+        XtVaGetValues(list, XmNrenderTable, &table, XmNwidth, &width, XmNlistMarginWidth,
+                      &margin, XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow,
+                      nullptr);
+        const int room = width - 2 * (margin + highlight + shadow);
+        const std::vector<std::string> lines = ListLines(list);
+        ASSERT_FALSE(lines.empty());
+        for (const std::string &line : lines) {
+            XmString text = XmStringCreateLocalized(const_cast<char *>(line.c_str()));
+            EXPECT_LE(XmStringWidth(table, text), room) << line;
+            XmStringFree(text);
+            shown.push_back(line);
+        }
+        Widget bar = nullptr;
+        XtVaGetValues(XtParent(list), XmNhorizontalScrollBar, &bar, nullptr);
+        EXPECT_FALSE(bar != nullptr && XtIsManaged(bar));
+    }
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Ion flux (1/(cm^2 s sr))"), shown.end());
+    h_.press(attributes->cancelButton());
 }
 
 // Looking at every item's attributes (shown, then Cancel) changes nothing a run reads: the

@@ -265,6 +265,15 @@ TEST_F(PromoteDbfTest, ListsRefuseWhatTheyCannotTrust) {
         change(c);
         return c;
     };
+    // ABC's three files without ABCD's: r2 (16:00) comes last in index order.
+    auto abcLast = [] {
+        DbaseWriter rows;
+        rows.Add("AB", {2001, 4, 0}, {2001, 7, 0})
+            .Add("ABC", {2001, 5, 16 * kHour}, {2001, 6, 0})
+            .Add("ABC", {2001, 5, 0}, {2001, 5, 8 * kHour})
+            .Add("ABC", {2001, 5, 8 * kHour}, {2001, 5, 16 * kHour});
+        return rows;
+    };
     const std::vector<std::string> all = {"ABC20010050000H", "ABC20010050800H", "ABC20010051600H"};
     const std::string index = "Error while opening database index: dbf: index does not hold one "
                               "entry per record, '" +
@@ -286,6 +295,10 @@ TEST_F(PromoteDbfTest, ListsRefuseWhatTheyCannotTrust) {
          {2001, 5, 0}, {}, kListError, index},
         {"a record named twice", StandardRows(), corrupt([](auto &c) { c.repeatedEntry = 3; }),
          {2001, 5, 0}, {}, kListError, index},
+        // A header count one below the entries, ABC's 16:00 file last in index order: the walk
+        // stopped before it, and the list was r3 and r5, status 0.
+        {"an entry count below the entries", abcLast(),
+         corrupt([](auto &c) { c.entryCountDelta = -1; }), {2001, 5, 0}, {}, kListError, index},
         // r5's end of year -1 was compared as a year far ahead: r5 was listed.
         {"an end of year -1", withEnds({2001, 5, 8 * kHour}, {-1, 5, 0}), {}, {2001, 5, 0},
          {"ABC20010050000H"}, kListError, field + "'E_YR' -1 of record 5" + dbf},

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,7 +54,8 @@ ChildOutput RunInChild(const std::function<int()> &body, bool mergeStderr) {
 }
 
 ProgramOutput RunProgram(const std::string &path, const std::vector<std::string> &args,
-                         const std::string &workDir, int timeoutSeconds) {
+                         const std::string &workDir, int timeoutSeconds,
+                         std::optional<uint64_t> fileSizeLimit) {
     // Close-on-exec: a program another thread starts meanwhile must not inherit these ends,
     // or this pipe would stay open (and the wait below hang) until that program ends too.
     int out[2];
@@ -84,6 +86,11 @@ ProgramOutput RunProgram(const std::string &path, const std::vector<std::string>
             close(fd);
         if (!workDir.empty() && chdir(workDir.c_str()) != 0)
             _exit(127);
+        if (fileSizeLimit) {
+            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(127);
+        }
         execv(path.c_str(), argv.data());
         _exit(127);
     }

@@ -3,7 +3,9 @@
 // with its two output streams caught apart.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,9 @@ struct ProgramOutput {
 // under) in the working directory `workDir` (the current one when empty), with the environment
 // of the calling process; waits for it. A program that cannot be started gives status 127. With
 // timeoutSeconds > 0 a program still running after that long is killed (timedOut, status -1).
+// With a fileSizeLimit the program runs under that limit (RLIMIT_FSIZE, in bytes).
 ProgramOutput RunProgram(const std::string &path, const std::vector<std::string> &args,
-                         const std::string &workDir = "", int timeoutSeconds = 0);
+                         const std::string &workDir = "", int timeoutSeconds = 0,
+                         std::optional<uint64_t> fileSizeLimit = std::nullopt);
 
 }  // namespace pallasite::testing
