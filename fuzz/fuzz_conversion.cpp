@@ -267,8 +267,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             Fail("a product without its CSV or label");
         const size_t rows = CheckProduct(csv, label);
         // Each record gives at most one chunk, and no record is converted twice: a file that
-        // ended is never read again, and after a loss of signal the run goes on after the
-        // latest sample converted. One pass over the files' records bounds the rows.
+        // ended is never read again, and after a loss of signal the run goes on with the record
+        // after the mark in the file's order. One pass over the files' records bounds the rows.
         const size_t records =
             static_cast<size_t>((FileSize(files[1]) + FileSize(files[4])) / kRecordBytes);
         if (rows > kRowsPerRecord * records)
