@@ -782,14 +782,19 @@ TEST_F(RunTest, RecordsGoingBackInTimeAreConvertedOnce) {
 //   A long sample, then shorter ones: record 0 at 01:00:00 under a header of 10 s samples
 //     ([00, 10]); records 1 to 3 at 01:00:01, 01:00:03 and 01:00:20 under one of 1 s samples:
 //     after the mark, record 2 ([03, 04], inside record 0's sample) and record 3.
+//   A leap second's record, a mark, then the next day's records at 0 and 1,000 ms: record 0
+//     [2017-001T00:00:00.500, 00.900], then records 1 ([00.000, 00.400]) and 2 (from 01.000),
+//     both after the mark (before: the run went on from record 0's end and 1 ms, 00.901, and
+//     record 1 was lost).
 TEST_F(RunTest, LossOfSignalAfterALaterEndingSampleLosesNoRecord) {
     struct Case {
         const char *name;
         uint16_t years[2], days[2];
         int t1[2];                  // sample length of each header, ms
-        uint32_t ms[4];             // record times, ms of their header's day
-        int header[4];              // each record's header (record 3's is the last)
+        std::vector<uint32_t> ms;   // record times, ms of their header's day
+        std::vector<int> header;    // each record's header (the last record's is the last)
         int start_sec;              // the period's start, a second of the first header's day
+        size_t mark;                // the record the loss-of-signal mark comes before
         std::vector<std::string> begins;
     };
     const Case cases[] = {
@@ -800,6 +805,7 @@ TEST_F(RunTest, LossOfSignalAfterALaterEndingSampleLosesNoRecord) {
          {86400500, 0, 450, 2000},
          {0, 1, 1, 1},
          86399,
+         2,
          {"2017-001T00:00:00.500", "2017-001T00:00:00.000", "2017-001T00:00:00.450",
           "2017-001T00:00:02.000"}},
         {"a long sample, then shorter ones",
@@ -809,8 +815,18 @@ TEST_F(RunTest, LossOfSignalAfterALaterEndingSampleLosesNoRecord) {
          {kFirstMs, kFirstMs + 1000, kFirstMs + 3000, kFirstMs + 20000},
          {0, 1, 1, 1},
          3600,
+         2,
          {"2001-010T01:00:00.000", "2001-010T01:00:01.000", "2001-010T01:00:03.000",
           "2001-010T01:00:20.000"}},
+        {"a leap second's record, then the next day's at 0 and 1,000 ms",
+         {2016, 2017},
+         {366, 1},
+         {400, 400},
+         {86400500, 0, 1000},
+         {0, 1, 1},
+         86399,
+         1,
+         {"2017-001T00:00:00.500", "2017-001T00:00:00.000", "2017-001T00:00:01.000"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -823,14 +839,14 @@ TEST_F(RunTest, LossOfSignalAfterALaterEndingSampleLosesNoRecord) {
             header.Year(c.years[h]).Day(c.days[h]).Times(c.t1[h], 0, 0, 0).Steps({3, 5});
             at[h] = headers.Add(header.Sensors({0, 1}).Quality({7, 8}));
         }
-        for (int r = 0; r < 4; ++r) {
-            if (r == 2)
+        for (size_t r = 0; r < c.ms.size(); ++r) {
+            if (r == c.mark)
                 data.Add(OrveDataRecord::Los());
-            data.Add(Record(c.ms[r], at[c.header[r]], r));
+            data.Add(Record(c.ms[r], at[c.header[r]], static_cast<int>(r)));
         }
         data.Add(OrveDataRecord::NextFile());
         // The file's row and the period end 10 s after the last record, on its header's day.
-        const int end_ms = static_cast<int>(c.ms[3]) + 10000;
+        const int end_ms = static_cast<int>(c.ms.back()) + 10000;
         f.set().AddFile({c.years[0], c.days[0], c.start_sec * 1000},
                         {c.years[1], c.days[1], end_ms}, headers, data);
         Pidf(f);
@@ -840,7 +856,7 @@ TEST_F(RunTest, LossOfSignalAfterALaterEndingSampleLosesNoRecord) {
         OrveTimeSetStart(t, c.years[0], c.days[0], c.start_sec);
         OrveTimeSetStop(t, c.years[1], c.days[1], end_ms / 1000);
         ASSERT_EQ(f.Run(), 0) << f.error();
-        ExpectConsistentProduct(f, 4);
+        ExpectConsistentProduct(f, c.begins.size());
         const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
         for (size_t i = 0; i < rows.size() && i < c.begins.size(); ++i)
             EXPECT_EQ(rows[i].substr(0, 21), c.begins[i]) << "row " << i;
@@ -880,6 +896,37 @@ TEST_F(RunTest, RowsNamingTheFileJustReadAreEachUsedOnce) {
         for (const auto &[begin, end] : c.more)
             f.set().source().AddHd({kYear, kDay, kFirstMs + begin}, {kYear, kDay, kFirstMs + end});
         ExpectRowBegins(f, c.begins);
+    }
+}
+
+// A file whose last record is repeated as the next file's first record. File F holds records at
+// 01:00:00 and 01:00:02 (tags 0 and 1; samples to 01:00:03) and is catalogued to 01:00:03; file
+// G, catalogued from 01:01:00, begins with F's last record again (01:00:02, tag 1), then holds
+// 01:01:00 and 01:01:02 (tags 2 and 3). The next start after F is 01:00:03.001; G is positioned
+// from there, past the repeated sample, which ends at 01:00:03: each record once, the rows of
+// tags 0, 1, 2 and 3 (sensor 0's values 10 r and 10 r + 1).
+TEST_F(RunTest, ARecordRepeatedAtTheNextFilesBeginIsConvertedOnce) {
+    ConversionFixture f(Model(), kLayout);
+    for (int file = 0; file < 2; ++file) {
+        OrveHeaderFile headers;
+        OrveDataFile data(kLayout);
+        const uint32_t hi = headers.Add(Header());
+        const int first = kFirstMs + 60000 * file;
+        if (file == 1)
+            data.Add(Record(kFirstMs + 2000, hi, 1));
+        for (int i = 0; i < 2; ++i)
+            data.Add(Record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
+        data.Add(OrveDataRecord::NextFile());
+        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + 3000}, headers, data);
+    }
+    ExpectRowBegins(f, {"01:00:00", "01:00:02", "01:01:00", "01:01:02"});
+    const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
+    ASSERT_EQ(rows.size(), 4u);
+    for (int r = 0; r < 4; ++r) {
+        const std::vector<std::string> fields = Fields(rows[static_cast<size_t>(r)]);
+        ASSERT_EQ(fields.size(), 8u) << rows[static_cast<size_t>(r)];
+        EXPECT_EQ(std::stod(fields[6]), 10.0 * r) << "row " << r;
+        EXPECT_EQ(std::stod(fields[7]), 10.0 * r + 1) << "row " << r;
     }
 }
 
