@@ -77,20 +77,27 @@ struct CompanionFiles {
     pallasite::testing::OrveDataFile data{kCompanionLayout};
 };
 
-// The main data set's records i = first .. first + count - 1: both sensors, steps {3, 5}, time 1
-// (the sample, or with sen_mode 0 the step) `t1` ms.
-inline CompanionFiles MainFiles(int first, int count, int t1 = kMainSampleMs) {
-    CompanionFiles f;
+// The main data set's header: both sensors, steps {3, 5}, time 1 (the sample, or with sen_mode 0
+// the step) `t1` ms.
+inline pallasite::testing::OrveHeader MainHeader(int t1 = kMainSampleMs) {
     pallasite::testing::OrveHeader h;
     h.Year(2001).Day(10).Times(t1, 0, 0, 0).Steps({3, 5}).Sensors({0, 1});
-    const uint32_t at = f.headers.Add(h);
-    for (int i = first; i < first + count; ++i) {
-        pallasite::testing::OrveDataRecord r;
-        r.Time(static_cast<uint32_t>(kMainFirstMs + kMainStepMs * i))
-            .Offsets({at})
-            .AddSet({.samples = {1, 2, 3, 4}});
-        f.data.Add(r);
-    }
+    return h;
+}
+
+// A main data set's record at `ms` of the day under the header at `at`.
+inline pallasite::testing::OrveDataRecord MainRecord(uint32_t at, int ms) {
+    pallasite::testing::OrveDataRecord r;
+    r.Time(static_cast<uint32_t>(ms)).Offsets({at}).AddSet({.samples = {1, 2, 3, 4}});
+    return r;
+}
+
+// The main data set's records i = first .. first + count - 1 under MainHeader(t1).
+inline CompanionFiles MainFiles(int first, int count, int t1 = kMainSampleMs) {
+    CompanionFiles f;
+    const uint32_t at = f.headers.Add(MainHeader(t1));
+    for (int i = first; i < first + count; ++i)
+        f.data.Add(MainRecord(at, kMainFirstMs + kMainStepMs * i));
     f.data.Add(pallasite::testing::OrveDataRecord::NextFile());
     return f;
 }

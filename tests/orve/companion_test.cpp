@@ -178,6 +178,92 @@ TEST_F(CompanionTest, ANewDescriptionSetsTheCompanionUpAgain) {
     EXPECT_EQ(ex_info_table.current->los, 1);
 }
 
+// A loss-of-signal mark in the main data set's DATA file after its records 0 to 4 (01:00:00 to
+// 01:00:08), then two records dated back to 01:00:03 and 01:00:05. When the read answers 9 the
+// source has delivered its records up to MAG record 15 ([01:00:08.9, 01:00:09.5], held for the
+// next sample), past both. pos_after_los sets the source up again at 01:00:03, so the records
+// after the mark get the field of the MAG records that cover them (normals (0, 0, 1) and
+// (1, 0, 0); pitch angle acos(-n.B / |B|); times in seconds after 01:00:00):
+//   [3 s, 4 s]: MAG 5 [02.9, 03.5] and 6 [03.5, 04.1], 500 ms each:
+//     B = ((15 + 16) / 2, 50, (95 + 94) / 2) = (15.5, 50, 94.5),
+//     |B| = sqrt(240.25 + 2500 + 8930.25) = sqrt(11670.5) = 108.0301;
+//     sensor 0: acos(-94.5 / 108.0301) = acos(-0.874756) = 151.0161 degrees,
+//     sensor 1: acos(-15.5 / 108.0301) = acos(-0.143479) = 98.2492 degrees.
+//   [5 s, 6 s]: MAG 8 [04.7, 05.3] 300 ms, 9 [05.3, 05.9] 600 ms, 10 [05.9, 06.5] 100 ms:
+//     B = ((18 x 300 + 19 x 600 + 20 x 100) / 1000, 50, (92 x 300 + 91 x 600 + 90 x 100) / 1000)
+//       = (18.8, 50, 91.2),
+//     |B| = sqrt(353.44 + 2500 + 8317.44) = sqrt(11170.88) = 105.6924;
+//     sensor 0: acos(-91.2 / 105.6924) = acos(-0.862881) = 149.6417 degrees,
+//     sensor 1: acos(-18.8 / 105.6924) = acos(-0.177875) = 100.2460 degrees.
+// A fresh run of those two records, positioned at 01:00:03, gets the same angles.
+TEST_F(CompanionTest, PitchAnglesAfterALossOfSignalComeFromTheSourceSetUpAgain) {
+    const int after_mark[2] = {3603000, 3605000};
+    const double expected[4] = {151.0161, 98.2492, 149.6417, 100.2460};
+    // Both sensors of the two records, read as the converter reads: their pitch angles.
+    auto read_after_mark = [&](std::vector<double> *angles) {
+        for (int i = 0; i < 2; ++i)
+            for (int16_t s = 0; s < 2; ++s) {
+                SCOPED_TRACE(testing::Message()
+                             << "record at " << after_mark[i] << " sensor " << s);
+                ASSERT_EQ(Read(s, s == 1), i == 1 && s == 1 ? ORVE_NEXT_FILE : 1);
+                EXPECT_EQ(d_->bsec, static_cast<uint32_t>(after_mark[i] / 1000));
+                ASSERT_EQ(d_->num_pitch, 2);
+                EXPECT_EQ(d_->pitch_angles[1], d_->pitch_angles[0]);
+                angles->push_back(d_->pitch_angles[0]);
+            }
+    };
+
+    Make(orve_test::MainModel());
+    orve_test::CompanionFiles main;
+    const uint32_t at = main.headers.Add(orve_test::MainHeader());
+    for (int i = 0; i < 5; ++i)
+        main.data.Add(
+            orve_test::MainRecord(at, orve_test::kMainFirstMs + orve_test::kMainStepMs * i));
+    main.data.Add(pallasite::testing::OrveDataRecord::Los());
+    for (int ms : after_mark)
+        main.data.Add(orve_test::MainRecord(at, ms));
+    main.data.Add(pallasite::testing::OrveDataRecord::NextFile());
+    set_->AddFile({2001, 10, orve_test::kMainFirstMs}, {2001, 10, orve_test::kMainFirstMs + 9000},
+                  main.headers, main.data);
+    AddMag(0, 30);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Pos(), 1);
+    for (int i = 0; i < 5; ++i)
+        for (int16_t s = 0; s < 2; ++s) {
+            ASSERT_EQ(Read(s, s == 1), i == 4 && s == 1 ? ORVE_LOS : 1) << "record " << i;
+            ASSERT_EQ(d_->num_pitch, 2) << "record " << i;
+        }
+    const uint16_t first_version = Main()->pa_info->version;
+    EXPECT_EQ(Main()->pa_info->rec.bmilli, 3608900u);
+
+    ASSERT_EQ(pos_after_los(set_->key(), "", 0, d_), 1);
+    ASSERT_NE(Main()->pa_info, nullptr);
+    EXPECT_EQ(Main()->pa_info->status, 1);
+    EXPECT_NE(Main()->pa_info->version, first_version);
+    std::vector<double> got;
+    ASSERT_NO_FATAL_FAILURE(read_after_mark(&got));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(got[k], expected[k], 1e-3) << "value " << k;
+
+    Fresh();
+    Make(orve_test::MainModel());
+    orve_test::CompanionFiles fresh;
+    const uint32_t fresh_at = fresh.headers.Add(orve_test::MainHeader());
+    for (int ms : after_mark)
+        fresh.data.Add(orve_test::MainRecord(fresh_at, ms));
+    fresh.data.Add(pallasite::testing::OrveDataRecord::NextFile());
+    set_->AddFile({2001, 10, after_mark[0]}, {2001, 10, after_mark[1] + orve_test::kMainSampleMs},
+                  fresh.headers, fresh.data);
+    AddMag(0, 30);
+    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(
+        file_pos(set_->key(), "", 0, d_, 2001, 10, after_mark[0] / 1000, 0, 2001, 10, 3700, 0), 1);
+    std::vector<double> positioned;
+    ASSERT_NO_FATAL_FAILURE(read_after_mark(&positioned));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(got[k], positioned[k]) << "value " << k;
+}
+
 TEST_F(CompanionTest, ASourceGetsNoCompanionsFromANewDescription) {
     // From 01:00:05 MAG's own description asks for a potential of an invalid format, whose
     // set-up would fail with -95. A source is given no companions, so its reads, and the pitch

@@ -498,6 +498,112 @@ TEST_F(DataAccessTest, PositioningStepsOverLossOfSignalRecords) {
     }
 }
 
+// After a read that answered the loss-of-signal indicator on a whole mark of the DATA file, the
+// run goes on with the data record after the mark in the file's order, whatever its time. Every
+// file begins with the records tagged 0 and 1 (01:00:00 and 01:00:02) and goes on with the case's
+// records: 'L' a loss-of-signal record, 'N' the NEXT_FILE record, digit t the data record tagged
+// t at times[t - 2] ms of the day, 'H' a data record (01:00:04, tag 9) whose header offset leads
+// to a loss-of-signal mark of the HEADER file, 'C' a loss-of-signal record cut short at the
+// file's end after its header offset word (16 of its 32 bytes). The run is positioned at
+// 00:58:20, before every record, so that it starts at record 0 whatever the times after the mark,
+// and reads as the converter does (sensor 0, then sensor 1 moving on): moving on from tag 1
+// answers 9.
+TEST_F(DataAccessTest, PosAfterLosGoesOnWithTheRecordAfterTheMarkInTheFile) {
+    struct Case {
+        const char *name;
+        const char *tail;
+        uint32_t times[2];      // of tags 2 and 3
+        ORVE_STATUS status;     // of pos_after_los
+        std::vector<int> tags;  // read after it in order; moving on from the last answers 12
+    };
+    const Case cases[] = {
+        // Tag 2 at 00:59:50 (its first sample [3590 s, 3591 s]), before both records read, then
+        // tag 3 at 01:00:04.
+        {"a record dated back before the earlier ones", "L23N", {3590000, 3604000}, 1, {2, 3}},
+        // Tag 2 at 02:00:00 ([7200 s, 7201 s]), then tag 3 dated back again at 01:00:04: the
+        // file's order, not the times'.
+        {"a record dated forward", "L23N", {7200000, 3604000}, 1, {2, 3}},
+        // Three marks stepped over to tag 2 at 01:00:06 ([3606 s, 3607 s]).
+        {"marks in a row, then a record", "LLL2N", {3606000, 0}, 1, {2}},
+        // Nothing but marks up to the NEXT_FILE record (-41) or the file's end (-40).
+        {"a mark, then the next-file record", "LN", {}, -41, {}},
+        {"marks, then the next-file record", "LLN", {}, -41, {}},
+        {"a mark at the file's end", "L", {}, -40, {}},
+        {"marks up to the file's end", "LL", {}, -40, {}},
+        // Not on a whole loss-of-signal record of the DATA file: 0, and nothing moves (the next
+        // read stands on the same mark; the record tagged 2 after it is not taken).
+        {"a mark of the HEADER file", "H2N", {3606000, 0}, 0, {}},
+        {"a loss-of-signal record cut short", "C", {}, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        orve_test::OrveDiskTest::TearDown();
+        orve_test::OrveDiskTest::SetUp();
+        OrveDataSet set(Model(), kLayout);
+        Files f;
+        const uint32_t h = f.headers.Add(Header(2001, 10));
+        const uint32_t header_mark = f.headers.Los();
+        auto at = [&c](int tag) {
+            return tag < 2 ? static_cast<uint32_t>(3600000 + 2000 * tag) : c.times[tag - 2];
+        };
+        f.data.Add(Record(h, at(0), 0)).Add(Record(h, at(1), 1));
+        for (const char *k = c.tail; *k; ++k) {
+            if (*k == 'L')
+                f.data.Add(OrveDataRecord::Los());
+            else if (*k == 'N')
+                f.data.Add(OrveDataRecord::NextFile());
+            else if (*k == 'H')
+                f.data.Add(Record(header_mark, 3604000, 9));
+            else if (*k == 'C')
+                f.data.AddPartial(OrveDataRecord::Los(), 16);
+            else
+                f.data.Add(Record(h, at(*k - '0'), *k - '0'));
+        }
+        set.AddFile({2001, 10, 3500000}, {2001, 10, 7300000}, f.headers, f.data);
+        ASSERT_EQ(Open(set.key(), 0, 3500, 0, 7300), 1);
+        ASSERT_EQ(Pos(set.key(), 0, 3500, 0, 7300), 1);
+        for (int tag = 0; tag < 2; ++tag) {
+            ASSERT_EQ(Read(set.key(), 0, 0), 1);
+            ExpectSample(tag, 0, at(tag));
+            ASSERT_EQ(Read(set.key(), 1, 1), tag == 1 ? ORVE_LOS : 1);
+            ExpectSample(tag, 1, at(tag));
+        }
+
+        ASSERT_EQ(ir_locate_ex(set.key(), "", 0, 0), 1);
+        EX_INFO *ex = ex_info_table.current;
+        const off_t data_at = lseek(ex->fdd, 0, SEEK_CUR), header_at = lseek(ex->fdh, 0, SEEK_CUR);
+        // Cleared, so that the call is seen to set it as file_pos does.
+        ex->positioned = 0;
+        ASSERT_EQ(pos_after_los(set.key(), "", 0, d_), c.status);
+        ex = ex_info_table.current;
+        if (c.status == 0) {
+            EXPECT_EQ(ex->positioned, 0);
+            EXPECT_EQ(lseek(ex->fdd, 0, SEEK_CUR), data_at);
+            EXPECT_EQ(lseek(ex->fdh, 0, SEEK_CUR), header_at);
+            EXPECT_EQ(Read(set.key(), 0, 0), ORVE_LOS);
+            EXPECT_EQ(Read(set.key(), 1, 1), ORVE_LOS);
+        }
+        if (c.status != 1)
+            continue;
+        EXPECT_EQ(ex->positioned, 1);
+        // The record's first sample is in d already.
+        ExpectSample(c.tags[0], 0, at(c.tags[0]));
+        // Its header is processed again by the next read.
+        d_->hdr_change = 0;
+        for (size_t i = 0; i < c.tags.size(); ++i) {
+            const int tag = c.tags[i];
+            SCOPED_TRACE(testing::Message() << "tag " << tag);
+            ASSERT_EQ(Read(set.key(), 0, 0), 1);
+            if (i == 0) {
+                EXPECT_EQ(d_->hdr_change, 1);
+            }
+            ExpectSample(tag, 0, at(tag));
+            ASSERT_EQ(Read(set.key(), 1, 1), i + 1 == c.tags.size() ? ORVE_NEXT_FILE : 1);
+            ExpectSample(tag, 1, at(tag));
+        }
+    }
+}
+
 TEST_F(DataAccessTest, RefusesAHeaderWhoseTimesPassThreeDays) {
     OrveDataSet set(Model(), kLayout);
     Files f;
