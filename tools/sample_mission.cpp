@@ -6,9 +6,11 @@
 #include <stdexcept>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/datakey.h"
 #include "catalogue_file.h"
 #include "config_tree.h"
 #include "convert/pallasitedata.h"
+#include "dbase_file.h"
 #include "orve_writer.h"
 #include "pidf_writer.h"
 #include "vidf_writer.h"
@@ -20,6 +22,7 @@ namespace {
 using testing::CatalogueFixture;
 using testing::CatalogueTime;
 using testing::ConfigTree;
+using testing::DbaseWriter;
 using testing::OrveDataFile;
 using testing::OrveDataRecord;
 using testing::OrveHeader;
@@ -237,6 +240,44 @@ void WriteDocument(const SampleMission &mission, const std::string &path) {
         throw std::runtime_error("cannot write the document " + path);
 }
 
+// The catalogue's rows of the source: its header and data files' and its descriptions', each
+// a begin and an end.
+struct CatalogueRows {
+    std::vector<std::pair<CatalogueTime, CatalogueTime>> files, descriptions;
+};
+
+// Writes the catalogue of the rows under the data directory: the SQLite file orve.db3, or the
+// own store's tables under data/db (the configuration's "DatabasePath"). Returns the source's
+// data key.
+uint32_t WriteCatalogue(const std::string &data, const SampleOptions &options,
+                        const CatalogueRows &rows) {
+    if (options.ownStore) {
+        DbaseWriter files, descriptions;
+        for (const auto &[begin, end] : rows.files)
+            files.Add(kNames[4], begin, end);
+        for (const auto &[begin, end] : rows.descriptions)
+            descriptions.Add(kNames[4], begin, end);
+        const std::string base = testing::OwnStoreBase(data + "/db", kNames);
+        files.Write(base + ".HD");
+        descriptions.Write(base + ".I");
+        // The store's key packs the positions of the source's names in the configuration tree,
+        // where each is the only one of its level.
+        uint32_t key = 0;
+        DataKeyEncode(1, 1, 1, 1, 1, &key);
+        return key;
+    }
+    const std::string catalogueFile = data + "/orve.db3";
+    std::filesystem::remove(catalogueFile);
+    CatalogueFixture catalogue(catalogueFile);
+    const uint32_t key =
+        catalogue.AddHierarchy(kNames[0], kNames[1], kNames[2], kNames[3], kNames[4]);
+    for (const auto &[begin, end] : rows.files)
+        catalogue.AddHdEntry(key, begin, end);
+    for (const auto &[begin, end] : rows.descriptions)
+        catalogue.AddVEntry(key, begin, end);
+    return key;
+}
+
 }  // namespace
 
 const std::vector<int32_t> &SampleEnergies() {
@@ -262,25 +303,28 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
     std::filesystem::create_directories(pidfDir);
 
     // Configuration: one source with its file directories (a final '%' keeps a path as it stands,
-    // without the source's level names appended); quarn.cfg selects the catalogue. No promotion
-    // server ("NetID"): every file is on line, and a period the catalogue has no rows for is then
-    // reported as having no data, without trying to reach a server.
+    // without the source's level names appended); quarn.cfg selects the catalogue. The own
+    // store's "DatabasePath" gets the names of the project, mission and experiment appended. No
+    // promotion server ("NetID"): every file is on line, and a period the catalogue has no rows
+    // for is then reported as having no data, without trying to reach a server.
     ConfigTree config;
     const std::vector<std::string> project{kNames[0]};
     config.AddSource(kNames);
-    const std::pair<const char *, std::string> items[] = {
+    std::vector<std::pair<const char *, std::string>> items = {
         {"PostTimePath", post + "%"}, {"RealTimePath", data + "/rt%"}, {"PidfPath", pidfDir + "%"}};
+    if (options.ownStore)
+        items.emplace_back("DatabasePath", data + "/db");
     for (const auto &[item, value] : items)
         config.AddItem(item, {value}).SetItem(project, item, {value});
-    config.SetQuarnCfg("QUARN_DB_TYPE", "SQLite")
-        .SetQuarnCfg("QUARN_DATA", data)
-        .SetQuarnCfg("QUARN_DB_NAME", "orve");
+    if (options.ownStore)
+        config.SetQuarnCfg("QUARN_DB_TYPE", "Nalo");
+    else
+        config.SetQuarnCfg("QUARN_DB_TYPE", "SQLite")
+            .SetQuarnCfg("QUARN_DATA", data)
+            .SetQuarnCfg("QUARN_DB_NAME", "orve");
     config.Write(mission.quarnHome + "/config");
 
-    const std::string catalogueFile = data + "/orve.db3";
-    std::filesystem::remove(catalogueFile);
-    CatalogueFixture catalogue(catalogueFile);
-    mission.key = catalogue.AddHierarchy(kNames[0], kNames[1], kNames[2], kNames[3], kNames[4]);
+    CatalogueRows rows;
 
     const OrveLayout layout = Layout(options);
     const VidfModel vidf = Description(options);
@@ -347,7 +391,7 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         const int rowEnd = file == 0 && options.firstRowEndMs >= 0 ? options.firstRowEndMs
                            : options.nominalRows                   ? first + kFileMsec
                                                                    : last;
-        catalogue.AddHdEntry(mission.key, {kYear, kDay, first}, {kYear, kDay, rowEnd});
+        rows.files.push_back({{kYear, kDay, first}, {kYear, kDay, rowEnd}});
         mission.end = {kYear, kDay, last};
     }
     mission.begin = {kYear, kDay, firstFileMsec};
@@ -370,9 +414,10 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         described.e_msec = to.msec;
         const std::string path = Stem(post, from) + "V.v3";
         described.ToText().Write(path);
-        catalogue.AddVEntry(mission.key, from, to);
+        rows.descriptions.push_back({from, to});
         mission.files.push_back(path);
     }
+    mission.key = WriteCatalogue(data, options, rows);
 
     mission.pidf = pidfDir + "/" + kNames[4] + ".pidf.v2";
     PlotDescription(options).Write(mission.pidf);

@@ -2,8 +2,11 @@
 // looks for it.
 //
 //   <root>/quarn/config/PROJECTS.cfg, DB.cfg, quarn.cfg   the configuration (QUARN_HOME=<root>/quarn);
-//                                                      quarn.cfg selects the SQLite catalogue
+//                                                      quarn.cfg selects the catalogue
 //   <root>/quarn/data/orve.db3                         the catalogue (hierarchy, hd_entries, v_entries)
+//   or, in the own store (ownStore), under <root>/quarn/data/db ("DatabasePath"):
+//     PALLAS/PALLAS-1/PLASMA/Database/IONSPEC.HD.DBF, .NDX   the header and data files' rows
+//     PALLAS/PALLAS-1/PLASMA/Database/IONSPEC.I.DBF, .NDX    the descriptions' rows
 //   <root>/quarn/data/post/<virt><yyyy><ddd><hh><mm>H, D   header and data files
 //   <root>/quarn/data/post/<virt><yyyy><ddd><hh><mm>V.v3   description files (VIDF)
 //   <root>/quarn/pidf/<virt>.pidf.v2                   the plot description ("PidfPath")
@@ -74,6 +77,9 @@ struct SampleOptions {
     // The first file's catalogue row ends at this millisecond of day 45 (-1: as every row ends),
     // so that it may reach over the next file's row.
     int firstRowEndMs = -1;
+    // The catalogue is the own dBase store (quarn.cfg selects it) instead of the SQLite file:
+    // the same rows, in the store's tables under "DatabasePath".
+    bool ownStore = false;
 };
 
 // What was written, for the caller's document and checks.
@@ -81,7 +87,8 @@ struct SampleMission {
     std::string root;                      // absolute
     std::string quarnHome;                 // root + "/quarn"
     std::vector<std::string> names;        // project, mission, experiment, instrument, virtual
-    uint32_t key = 0;                      // the catalogue's data key of the source
+    uint32_t key = 0;                      // the catalogue's data key of the source (the own
+                                           // store's is packed from its tree positions)
     SampleTime begin{}, end{};             // the whole period of the data
     std::vector<std::string> files;        // every data-set file written: H and D of each data
                                            // file in order, then the two V.v3

@@ -300,7 +300,9 @@ std::string Day45(uint32_t msec) {
 //     follows the mark in the file and is converted next: 960; after the first file's last
 //     record (nominal rows) the mark leaves nothing but the next-file mark in the file: on to
 //     the second file, 960; 24 files with record 30 dated 15:30: 11,520;
-//   nominal rows with a gap of an hour between the files (10:00 and 12:00): 960.
+//   nominal rows with a gap of an hour between the files (10:00 and 12:00): 960;
+//   the catalogue in the own dBase store, its next row found through its index, with nominal
+//     rows: consecutive files, a gap between them or a mark after record 40: 960 each.
 TEST_F(BatchRunTest, EveryFileIsConvertedOnceAtAChangeOfFile) {
     struct Case {
         const char *name;
@@ -369,6 +371,15 @@ TEST_F(BatchRunTest, EveryFileIsConvertedOnceAtAChangeOfFile) {
          11520},
         {"nominal rows, a gap between the files", {.nominalRows = true, .fileSpacingHours = 2},
          {}, 960},
+        {"the own store, nominal hours", {.nominalRows = true, .ownStore = true}, {}, 960},
+        {"the own store, nominal rows, a gap between the files",
+         {.nominalRows = true, .fileSpacingHours = 2, .ownStore = true},
+         {},
+         960},
+        {"the own store, nominal rows, a mark after record 40",
+         {.losAfterRecord = 40, .nominalRows = true, .ownStore = true},
+         {},
+         960},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -40,6 +40,7 @@ namespace {
 using pallasite::sample::SampleCounts;
 using pallasite::sample::SampleEnergies;
 using pallasite::sample::SampleMission;
+using pallasite::sample::SampleOptions;
 using pallasite::sample::WriteSampleMission;
 using pallasite::testing::RunInChild;
 using pallasite::testing::ScopedQuarnHome;
@@ -99,13 +100,20 @@ bool GiveUpReadingAnyFile(const std::string &probe) {
 class SampleMissionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        mission_ = WriteSampleMission(dir_.file("sample"));
-        // Only QUARN_HOME: quarn.cfg names the catalogue's type, directory and name.
-        env_ = std::make_unique<ScopedQuarnHome>(mission_.quarnHome, dir_.file("home"));
+        mission_ = Load("sample");
+        init_orve();
+    }
+    // Writes a sample mission into the test's directory `name` and loads its configuration and
+    // catalogue afresh.
+    SampleMission Load(const std::string &name, const SampleOptions &options = {}) {
         Reset();
+        const SampleMission mission = WriteSampleMission(dir_.file(name), options);
+        // Only QUARN_HOME: quarn.cfg names the catalogue's type, directory and name.
+        env_.reset();
+        env_ = std::make_unique<ScopedQuarnHome>(mission.quarnHome, dir_.file("home"));
         CfgInit();
         dbInitialize();
-        init_orve();
+        return mission;
     }
     void TearDown() override { Reset(); }
     static void Reset() {
@@ -132,31 +140,38 @@ class SampleMissionTest : public ::testing::Test {
     std::unique_ptr<ScopedQuarnHome> env_;
 };
 
+// The SQLite catalogue, or the own store's tables with the key packed from the tree positions.
 TEST_F(SampleMissionTest, CatalogueSelectedAndEveryFileOnLineWhereThePromotionLooks) {
-    EXPECT_TRUE(dbIsSQLite());
-    const auto &n = mission_.names;
-    ASSERT_EQ(dbKeyFromNames(n[0].c_str(), n[1].c_str(), n[2].c_str(), n[3].c_str(),
-                             n[4].c_str()),
-              mission_.key);
-    // No promotion server: everything is on line.
-    EXPECT_EQ(CfgGetItem("NetID", 0, n[0].c_str(), n[1].c_str(), n[2].c_str(), n[3].c_str(),
-                         n[4].c_str(), nullptr),
-              nullptr);
-    // The run's list (every kind, off-line files only) comes out empty; listing every file of
-    // 10:00 to 12:00 finds the PIDF, the two descriptions (they join at 11:00) and each data
-    // file's header and data.
-    auto list = [&](int filter) {
-        Promote promote("Pallasite", 1);
-        PromoteSetStatusWindow(&promote, 0);
-        promote.AddSource(mission_.key);
-        promote.SetStartTime(2026, 45, 36000000);
-        promote.SetEndTime(2026, 45, 43200000);
-        const int listed = promote.BuildDBList(15, filter, 1000);
-        EXPECT_EQ(promote.ListStatus(), 0);
-        return listed;
-    };
-    EXPECT_EQ(list(1), 0);
-    EXPECT_EQ(list(2), 1 + 2 + 2 * 2);
+    for (const bool ownStore : {false, true}) {
+        SCOPED_TRACE(ownStore ? "the own store" : "SQLite");
+        if (ownStore)
+            mission_ = Load("own-store", {.ownStore = true});
+        EXPECT_EQ(dbIsSQLite(), ownStore ? 0 : 1);
+        EXPECT_EQ(dbIsNaloStore(), ownStore ? 1 : 0);
+        const auto &n = mission_.names;
+        ASSERT_EQ(dbKeyFromNames(n[0].c_str(), n[1].c_str(), n[2].c_str(), n[3].c_str(),
+                                 n[4].c_str()),
+                  mission_.key);
+        // No promotion server: everything is on line.
+        EXPECT_EQ(CfgGetItem("NetID", 0, n[0].c_str(), n[1].c_str(), n[2].c_str(), n[3].c_str(),
+                             n[4].c_str(), nullptr),
+                  nullptr);
+        // The run's list (every kind, off-line files only) comes out empty; listing every file
+        // of 10:00 to 12:00 finds the PIDF, the two descriptions (they join at 11:00) and each
+        // data file's header and data.
+        auto list = [&](int filter) {
+            Promote promote("Pallasite", 1);
+            PromoteSetStatusWindow(&promote, 0);
+            promote.AddSource(mission_.key);
+            promote.SetStartTime(2026, 45, 36000000);
+            promote.SetEndTime(2026, 45, 43200000);
+            const int listed = promote.BuildDBList(15, filter, 1000);
+            EXPECT_EQ(promote.ListStatus(), 0);
+            return listed;
+        };
+        EXPECT_EQ(list(1), 0);
+        EXPECT_EQ(list(2), 1 + 2 + 2 * 2);
+    }
 }
 
 TEST_F(SampleMissionTest, RecordsReadAndConvertToTheWrittenValues) {
@@ -300,7 +315,7 @@ TEST_F(SampleMissionTest, BothFilesReadInTimeOrderWithModeAndQuality) {
 TEST_F(SampleMissionTest, VariantsReadAsWritten) {
     struct Case {
         const char *name;
-        pallasite::sample::SampleOptions options;
+        SampleOptions options;
         int64_t values;      // read before the reader stops
         uint32_t lastNanos;  // of the last record read
     };
@@ -312,13 +327,7 @@ TEST_F(SampleMissionTest, VariantsReadAsWritten) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Reset();
-        const SampleMission variant =
-            WriteSampleMission(dir_.file(std::string("variant-") + c.name), c.options);
-        env_.reset();
-        env_ = std::make_unique<ScopedQuarnHome>(variant.quarnHome, dir_.file("home"));
-        CfgInit();
-        dbInitialize();
+        const SampleMission variant = Load(std::string("variant-") + c.name, c.options);
         uint32_t nanos = 1;
         EXPECT_EQ(pallasite::sample::ReadSampleMission(
                       variant, pallasite::sample::kSampleUnitCounts,
