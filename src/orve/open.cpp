@@ -209,8 +209,8 @@ ORVE_STATUS ir_playback_data_files(uint32_t data_key, int16_t byear, int16_t bda
         if (r != 1)
             return static_cast<ORVE_STATUS>(r);
         header.back() = data.back() = '\0';
-        row = ORVE_FILE_ROW{header.data(), data.data(), found.beginYear, found.beginDay,
-                            found.beginMsec,   found.endYear, found.endDay, found.endMsec};
+        row = ORVE_FILE_ROW{header.data(),   data.data(),   found.beginYear, found.beginDay,
+                            found.beginMsec, found.endYear, found.endDay,    found.endMsec};
     }
     ex->header_name = row.header_name;
     ex->data_name = row.data_name;

@@ -887,8 +887,7 @@ ORVE_STATUS reset_experiment_info(uint32_t data_key, const char *ext, uint16_t v
 // whose begin is later than that of the row its open files came from and whose header file the
 // data set has not opened yet (rows naming such a file are passed over). 1 with the row,
 // ORVE_NO_DATA when none follows, -55 without such a data set, or the catalogue's code.
-ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version,
-                          ORVE_FILE_ROW *row);
+ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version, ORVE_FILE_ROW *row);
 // reset_experiment_info that opens the files of `row` instead of the row a look-up by the begin
 // time finds (the begin time still selects the description).
 ORVE_STATUS reset_experiment_row(uint32_t data_key, const char *ext, uint16_t version,

@@ -432,9 +432,8 @@ ORVE_STATUS pos_after_los(uint32_t data_key, const char *ext, uint16_t version, 
     const off_t after = lseek(ex->fdd, 0, SEEK_CUR);
     if (after < 0 || ex->info->d_size == 0)
         return kDataRead;
-    const OrvePeriod per{ex->byear,     ex->bday,      ex->btime_sec,
-                         ex->btime_nsec, ex->eyear,     ex->eday,
-                         ex->etime_sec,  ex->etime_nsec};
+    const OrvePeriod per{ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec,
+                         ex->eyear, ex->eday, ex->etime_sec, ex->etime_nsec};
     MarkRun marks;
     const Probed probed = ProbeData(ex, after / static_cast<off_t>(ex->info->d_size),
                                     RecordCount(*ex), per, d, &marks);
@@ -457,10 +456,9 @@ ORVE_STATUS pos_after_los(uint32_t data_key, const char *ext, uint16_t version, 
     ex->info->hdr_check = 1;
     if (source)
         return 1;
-    return orve_detail::RenewCompanions(*ex, static_cast<int16_t>(d->byear),
-                                        static_cast<int16_t>(d->bday),
-                                        static_cast<int32_t>(d->bsec),
-                                        static_cast<int32_t>(d->bnsec));
+    return orve_detail::RenewCompanions(
+        *ex, static_cast<int16_t>(d->byear), static_cast<int16_t>(d->bday),
+        static_cast<int32_t>(d->bsec), static_cast<int32_t>(d->bnsec));
 }
 
 ORVE_STATUS pos_rtime(int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,

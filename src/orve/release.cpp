@@ -120,9 +120,9 @@ ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version,
     std::vector<char> header(kDbPathSize, '\0'), data(kDbPathSize, '\0');
     for (;;) {
         DbFileRow found;
-        const int r = dbORVEGetNextFileRow(data_key, static_cast<int16_t>(year),
-                                           static_cast<int16_t>(day), msec, ext, header.data(),
-                                           data.data(), &found);
+        const int r =
+            dbORVEGetNextFileRow(data_key, static_cast<int16_t>(year), static_cast<int16_t>(day),
+                                 msec, ext, header.data(), data.data(), &found);
         if (r != 1)
             return static_cast<ORVE_STATUS>(r);
         header.back() = data.back() = '\0';
@@ -139,8 +139,8 @@ ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version,
         if (std::find(ex.opened_files.begin(), ex.opened_files.end(), header.data()) !=
             ex.opened_files.end())
             continue;
-        *row = ORVE_FILE_ROW{header.data(), data.data(), found.beginYear, found.beginDay,
-                             found.beginMsec,   found.endYear, found.endDay, found.endMsec};
+        *row = ORVE_FILE_ROW{header.data(),   data.data(),   found.beginYear, found.beginDay,
+                             found.beginMsec, found.endYear, found.endDay,    found.endMsec};
         return 1;
     }
 }
