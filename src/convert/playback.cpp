@@ -79,8 +79,8 @@ RunTime Normalised(int32_t year, int32_t day, int64_t sec, int64_t nsec) {
 
 // The end of the catalogue row of the data set's open files.
 RunTime RowEnd(const EX_INFO &ex) {
-    return Normalised(ex.row_end_year, ex.row_end_day, ex.row_end_msec / 1000,
-                      int64_t{ex.row_end_msec % 1000} * 1000000);
+    return Normalised(ex.row.end_year, ex.row.end_day, ex.row.end_msec / 1000,
+                      int64_t{ex.row.end_msec % 1000} * 1000000);
 }
 
 // The reading ends after the chunk just read, as when no data follow a loss of signal.
@@ -433,8 +433,9 @@ int16_t los_nfile(Pallasitedata *doc) {
             return EndAsAtLoss(doc);
         if (r != 1)
             RaiseRunError(doc, r, 1);
-        const RunTime begin = Normalised(row.begin_year, row.begin_day, row.begin_msec / 1000,
-                                         int64_t{row.begin_msec % 1000} * 1000000);
+        const RunTime begin =
+            Normalised(row.times.begin_year, row.times.begin_day, row.times.begin_msec / 1000,
+                       int64_t{row.times.begin_msec % 1000} * 1000000);
         if (PastStop(head, static_cast<int>(begin.year), static_cast<int>(begin.day), begin.sec,
                      begin.nsec))
             return plx_code::kPastStop;

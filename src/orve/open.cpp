@@ -186,6 +186,12 @@ ORVE_STATUS ir_file_setup(uint32_t data_key, const char *ext, uint16_t version, 
     return 1;
 }
 
+ORVE_FILE_ROW orve_detail::FileRow(const char *header, const char *data, const DbFileRow &found) {
+    return ORVE_FILE_ROW{header, data,
+                         ORVE_ROW_TIMES{found.beginYear, found.beginDay, found.beginMsec,
+                                        found.endYear, found.endDay, found.endMsec}};
+}
+
 ORVE_STATUS ir_playback_data_files(uint32_t data_key, int16_t byear, int16_t bday, int32_t bsec,
                                    int32_t bnsec, int16_t eyear, int16_t eday, int32_t esec,
                                    int32_t ensec, const char *ext) {
@@ -209,19 +215,13 @@ ORVE_STATUS ir_playback_data_files(uint32_t data_key, int16_t byear, int16_t bda
         if (r != 1)
             return static_cast<ORVE_STATUS>(r);
         header.back() = data.back() = '\0';
-        row = ORVE_FILE_ROW{header.data(),   data.data(),   found.beginYear, found.beginDay,
-                            found.beginMsec, found.endYear, found.endDay,    found.endMsec};
+        row = orve_detail::FileRow(header.data(), data.data(), found);
     }
     ex->header_name = row.header_name;
     ex->data_name = row.data_name;
     // Where the files' row begins and ends: a change of file goes on to the catalogue's next row
     // after it, from a time inside it.
-    ex->row_begin_year = row.begin_year;
-    ex->row_begin_day = row.begin_day;
-    ex->row_begin_msec = row.begin_msec;
-    ex->row_end_year = row.end_year;
-    ex->row_end_day = row.end_day;
-    ex->row_end_msec = row.end_msec;
+    ex->row = row.times;
     ex->fdh = open(ex->header_name.c_str(), O_RDONLY);
     if (ex->fdh < 0) {
         ex->fdh = -1;
@@ -233,7 +233,7 @@ ORVE_STATUS ir_playback_data_files(uint32_t data_key, int16_t byear, int16_t bda
         CloseFiles(ex);
         return kDataOpen;
     }
-    ex->opened_files.push_back(ex->header_name);
+    ex->opened_files.insert(ex->header_name);
     return 1;
 }
 

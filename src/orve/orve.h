@@ -23,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 typedef int16_t ORVE_STATUS;
@@ -318,12 +319,17 @@ struct SPIN_SRC_INFO {
     IDF_DATA *idf = nullptr;
 };
 
-// A catalogue row of playback files: the header and data file paths and the row's begin and end
-// (year, day, millisecond of day as the row holds them: 86,400,000 ends a day).
-struct ORVE_FILE_ROW {
-    std::string header_name, data_name;
+// The begin and end of a catalogue row of playback files (year, day, millisecond of day as the
+// row holds them: 86,400,000 ends a day); all 0 until a row was found.
+struct ORVE_ROW_TIMES {
     int32_t begin_year = 0, begin_day = 0, begin_msec = 0;
     int32_t end_year = 0, end_day = 0, end_msec = 0;
+};
+
+// A catalogue row of playback files: the header and data file paths and the row's times.
+struct ORVE_FILE_ROW {
+    std::string header_name, data_name;
+    ORVE_ROW_TIMES times;
 };
 
 struct EX_INFO {
@@ -397,14 +403,11 @@ struct EX_INFO {
     uint16_t version = 0, mode_version = 32767;
     // file names (the two names of the status texts)
     std::string header_name, data_name;
-    // begin and end of the catalogue row that named the open playback files (year, day,
-    // millisecond of day as the row holds them: 86,400,000 ends a day); all 0 until a row was
-    // found
-    int32_t row_begin_year = 0, row_begin_day = 0, row_begin_msec = 0;
-    int32_t row_end_year = 0, row_end_day = 0, row_end_msec = 0;
-    // every header file opened for playback since the record was made, in order: a change of
-    // file goes on to a row whose files are not among them
-    std::vector<std::string> opened_files;
+    // the catalogue row that named the open playback files
+    ORVE_ROW_TIMES row;
+    // every header file opened for playback since the record was made: a change of file goes on
+    // to a row whose files are not among them
+    std::unordered_set<std::string> opened_files;
     // the row the next opening of the playback files takes instead of looking one up by time
     // (reset_experiment_row); cleared by that opening
     std::optional<ORVE_FILE_ROW> chosen_row;

@@ -13,6 +13,8 @@
 #include "describe/vidf.h"
 #include "orve/orve.h"
 
+struct DbFileRow;
+
 namespace orve_detail {
 
 // Milliseconds of one day, and of a day that ends in a leap second: a record's time is a
@@ -260,6 +262,8 @@ ORVE_STATUS ForConstants(const EX_INFO &ex, const VidfReader &vidf, Wanted wante
 // set up (after a successful open), released before a new VIDF is read, set up again after it
 // (every kind wanted and missing), and their values for one read sample.
 ORVE_STATUS SetUpCompanions(const OrvePeriod &p);
+// A catalogue answer as the library keeps it: the two paths and the row's begin and end.
+ORVE_FILE_ROW FileRow(const char *header, const char *data, const DbFileRow &found);
 void FreeCompanions(EX_INFO *ex);
 ORVE_STATUS RenewCompanions(const EX_INFO &ex, int16_t byear, int16_t bday, int32_t bsec,
                             int32_t bnsec);

@@ -116,7 +116,7 @@ ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version,
     if (ir_locate_ex(data_key, ext, version, 0) != 1)
         return kResetNotFound;
     const EX_INFO &ex = *ex_info_table.current;
-    int32_t year = ex.row_begin_year, day = ex.row_begin_day, msec = ex.row_begin_msec;
+    int32_t year = ex.row.begin_year, day = ex.row.begin_day, msec = ex.row.begin_msec;
     std::vector<char> header(kDbPathSize, '\0'), data(kDbPathSize, '\0');
     for (;;) {
         DbFileRow found;
@@ -136,11 +136,9 @@ ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version,
         msec = found.beginMsec;
         // A row whose files were read already (a second row of one file, or a row in the same
         // minute as an earlier one, which names the same files) is passed over.
-        if (std::find(ex.opened_files.begin(), ex.opened_files.end(), header.data()) !=
-            ex.opened_files.end())
+        if (ex.opened_files.count(header.data()) != 0)
             continue;
-        *row = ORVE_FILE_ROW{header.data(),   data.data(),   found.beginYear, found.beginDay,
-                             found.beginMsec, found.endYear, found.endDay,    found.endMsec};
+        *row = orve_detail::FileRow(header.data(), data.data(), found);
         return 1;
     }
 }

@@ -406,6 +406,22 @@ TEST_F(BatchRunTest, EveryFileIsConvertedOnceAtAChangeOfFile) {
     }
 }
 
+// A next catalogue row that begins after the stop ends the product without opening its files:
+// nominal rows at 10:00 and 12:00 (a gap between them) and a stop at 11:30. The first file gives
+// its 120 records, 480 rows; the next row begins at 12:00, after the stop, so the second file,
+// off line here (its header and data files removed, as no promotion looks past the stop), is
+// never opened.
+TEST_F(BatchRunTest, ANextRowAfterTheStopIsNotOpened) {
+    Write({.nominalRows = true, .fileSpacingHours = 2});
+    ASSERT_GE(mission_.files.size(), 4u);
+    std::filesystem::remove(mission_.files[2]);
+    std::filesystem::remove(mission_.files[3]);
+    const std::vector<std::string> rows = RunOneProduct({"-ETime", "2026/045:11:30:00"});
+    ASSERT_EQ(rows.size(), 480u);
+    EXPECT_EQ(rows.front().substr(0, 21), "2026-045T10:00:00.000");
+    EXPECT_EQ(rows.back().substr(0, 21), "2026-045T10:59:30.000");
+}
+
 // The golden product of a small sample (three records per file): the CSV byte for byte, the
 // label line for line but for its creation time.
 TEST_F(BatchRunTest, SmallSampleMatchesItsGoldenProduct) {
