@@ -3,6 +3,7 @@
 #include <bit>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "catalogue/catalogue.h"
@@ -332,8 +333,17 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
     if (options.files < 1 || options.firstFileHour < 0 || options.fileSpacingHours < 1 ||
         options.firstFileHour + (options.files - 1) * options.fileSpacingHours >= 24)
         throw std::invalid_argument("the sample's files must lie within day 45");
+    // The previous file's last record, for the copies that begin the next file.
+    struct Written {
+        uint32_t time;
+        int r, steps, mode;
+        bool noisy;
+    };
+    std::optional<Written> previousLast;
     for (int file = 0; file < options.files; ++file) {
         const int first = firstFileMsec + file * options.fileSpacingHours * kFileMsec;
+        const int count = file == 0 && options.firstFileRecords >= 0 ? options.firstFileRecords
+                                                                     : options.recordsPerFile;
         const int steps =
             file == 1 && options.secondFileSteps > 0 ? options.secondFileSteps : kSteps;
         // The first file's records from stepsChangeAtRecord on hold the second file's steps.
@@ -342,39 +352,52 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         // Headers: the mode is 0 in the first file and 1 in the second, where every third record
         // is noisy; header[changed][noisy].
         OrveHeaderFile headers;
-        uint32_t header[2][2] = {};
-        for (int changed = 0; changed < (changes ? 2 : 1); ++changed) {
+        const auto addHeader = [&](int stepCount, bool noisy, int mode) {
             std::vector<uint16_t> stepValues;
-            for (int j = 0; j < (changed ? options.secondFileSteps : steps); ++j)
+            for (int j = 0; j < stepCount; ++j)
                 stepValues.push_back(static_cast<uint16_t>(j));
-            for (int noisy = 0; noisy < 2; ++noisy) {
-                OrveHeader h;
-                h.Year(kYear).Day(kDay).Times(kRecordMs, 0, 0, 0).Steps(stepValues).Sensors({0, 1});
-                h.Quality({static_cast<uint8_t>(noisy), static_cast<uint8_t>(noisy)});
-                h.Modes({static_cast<uint8_t>(file)});
-                header[changed][noisy] = headers.Add(h);
-            }
-        }
+            OrveHeader h;
+            h.Year(kYear).Day(kDay).Times(kRecordMs, 0, 0, 0).Steps(stepValues).Sensors({0, 1});
+            h.Quality({static_cast<uint8_t>(noisy), static_cast<uint8_t>(noisy)});
+            h.Modes({static_cast<uint8_t>(mode)});
+            return headers.Add(h);
+        };
+        uint32_t header[2][2] = {};
+        for (int changed = 0; changed < (changes ? 2 : 1); ++changed)
+            for (int noisy = 0; noisy < 2; ++noisy)
+                header[changed][noisy] =
+                    addHeader(changed ? options.secondFileSteps : steps, noisy != 0, file);
         OrveDataFile records(layout);
-        for (int i = 0; i < options.recordsPerFile; ++i) {
-            const int r = file * options.recordsPerFile + i;
-            const int changed = changes && i >= options.stepsChangeAtRecord ? 1 : 0;
+        const auto addRecord = [&](const Written &w, uint32_t headerOffset) {
             OrveDataRecord rec;
-            const bool badTime = file == 0 && i == options.badTimeRecord;
-            const bool redated = file == 0 && i == options.redatedRecord;
-            rec.Time(badTime   ? 0xFFFFFFFFu
-                     : redated ? options.redatedMs
-                               : static_cast<uint32_t>(first + i * options.recordSpacingMs))
-                .SpinPeriod(6000)
-                .Offsets({header[changed][file == 1 && i % 3 == 1 ? 1 : 0]});
+            rec.Time(w.time).SpinPeriod(6000).Offsets({headerOffset});
             if (layout.nano)
                 rec.Nano(options.nanoseconds);
             testing::OrveSensorSet set;
             for (int s = 0; s < kSensors; ++s)
-                for (int j = 0; j < (changed ? options.secondFileSteps : steps); ++j)
-                    set.samples.push_back(SampleCounts(r, s, j));
+                for (int j = 0; j < w.steps; ++j)
+                    set.samples.push_back(SampleCounts(w.r, s, j));
             rec.AddSet(set);
             records.Add(rec);
+        };
+        if (previousLast && options.repeatLastRecord > 0) {
+            const uint32_t copyHeader =
+                addHeader(previousLast->steps, previousLast->noisy, previousLast->mode);
+            for (int copy = 0; copy < options.repeatLastRecord; ++copy)
+                addRecord(*previousLast, copyHeader);
+        }
+        for (int i = 0; i < count; ++i) {
+            const int changed = changes && i >= options.stepsChangeAtRecord ? 1 : 0;
+            const bool badTime = file == 0 && i == options.badTimeRecord;
+            const bool redated = file == 0 && i == options.redatedRecord;
+            const bool noisy = file == 1 && i % 3 == 1;
+            const Written w{badTime   ? 0xFFFFFFFFu
+                            : redated ? options.redatedMs
+                                      : static_cast<uint32_t>(first + i * options.recordSpacingMs),
+                            file * options.recordsPerFile + i,
+                            changed ? options.secondFileSteps : steps, file, noisy};
+            addRecord(w, header[changed][noisy ? 1 : 0]);
+            previousLast = w;
             if (file == 0 && i == options.losAfterRecord)
                 records.Add(OrveDataRecord::Los());
         }
@@ -385,14 +408,48 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         records.Write(stem + "D");
         mission.files.insert(mission.files.end(), {stem + "H", stem + "D"});
         // The catalogue gives the period the records cover: from the first record's begin to the
-        // last record's end, so that the next file's start (just after that end) finds the next
-        // file; or, with nominal rows, the file's whole hour.
-        const int last = first + (options.recordsPerFile - 1) * options.recordSpacingMs + kRecordMs;
+        // last record's end (or as many ms after its begin as rowEndAfterLastRecordMs says), so
+        // that the next file's start (just after that end) finds the next file; or, with nominal
+        // rows, the file's whole hour.
+        const int lastBegin = first + (count - 1) * options.recordSpacingMs;
+        const int last = lastBegin + kRecordMs;
         const int rowEnd = file == 0 && options.firstRowEndMs >= 0 ? options.firstRowEndMs
-                           : options.nominalRows                   ? first + kFileMsec
-                                                                   : last;
+                           : options.nominalRows ? first + kFileMsec
+                                                 : lastBegin + options.rowEndAfterLastRecordMs;
         rows.files.push_back({{kYear, kDay, first}, {kYear, kDay, rowEnd}});
         mission.end = {kYear, kDay, last};
+    }
+    // A further row with files of its own, over a period of its own.
+    if (options.extraRowBeginMs >= 0) {
+        OrveHeaderFile headers;
+        OrveHeader h;
+        std::vector<uint16_t> stepValues;
+        for (int j = 0; j < kSteps; ++j)
+            stepValues.push_back(static_cast<uint16_t>(j));
+        h.Year(kYear).Day(kDay).Times(kRecordMs, 0, 0, 0).Steps(stepValues).Sensors({0, 1});
+        h.Quality({0, 0}).Modes({0});
+        const uint32_t offset = headers.Add(h);
+        OrveDataFile records(layout);
+        for (int t = options.extraRowBeginMs, i = 0; t < options.extraRowEndMs;
+             t += options.recordSpacingMs, ++i) {
+            OrveDataRecord rec;
+            rec.Time(static_cast<uint32_t>(t)).SpinPeriod(6000).Offsets({offset});
+            if (layout.nano)
+                rec.Nano(options.nanoseconds);
+            testing::OrveSensorSet set;
+            for (int s = 0; s < kSensors; ++s)
+                for (int j = 0; j < kSteps; ++j)
+                    set.samples.push_back(SampleCounts(i, s, j));
+            rec.AddSet(set);
+            records.Add(rec);
+        }
+        records.Add(OrveDataRecord::NextFile());
+        const std::string stem = Stem(post, {kYear, kDay, options.extraRowBeginMs});
+        headers.Write(stem + "H");
+        records.Write(stem + "D");
+        mission.extraRowFiles = {stem + "H", stem + "D"};
+        rows.files.push_back(
+            {{kYear, kDay, options.extraRowBeginMs}, {kYear, kDay, options.extraRowEndMs}});
     }
     mission.begin = {kYear, kDay, firstFileMsec};
 

@@ -80,6 +80,20 @@ struct SampleOptions {
     // The catalogue is the own dBase store (quarn.cfg selects it) instead of the SQLite file:
     // the same rows, in the store's tables under "DatabasePath".
     bool ownStore = false;
+    // Each file after the first begins with this many copies of the file before's last record
+    // (its time, header and values), as a recorder that repeats a record at a file's start.
+    int repeatLastRecord = 0;
+    // Each file's catalogue row (unless nominalRows or firstRowEndMs say otherwise) ends this many
+    // ms after its last record's begin: 1000, the default, at the last sample's end; 0 at the
+    // last record's time.
+    int rowEndAfterLastRecordMs = 1000;
+    // The records of the first file (-1: recordsPerFile).
+    int firstFileRecords = -1;
+    // A further catalogue row of day 45 from extraRowBeginMs to extraRowEndMs (-1: none), with
+    // files of its own holding a record every recordSpacingMs from its begin to before its end
+    // (in mode 0, never noisy); they are named after its begin, which no other file may share.
+    int extraRowBeginMs = -1;
+    int extraRowEndMs = -1;
 };
 
 // What was written, for the caller's document and checks.
@@ -92,6 +106,7 @@ struct SampleMission {
     SampleTime begin{}, end{};             // the whole period of the data
     std::vector<std::string> files;        // every data-set file written: H and D of each data
                                            // file in order, then the two V.v3
+    std::vector<std::string> extraRowFiles;  // H and D of the further row (extraRowBeginMs)
     std::string pidf;                      // the PIDF path
     std::string document;                  // the document's path (root + "/SAMPLE.PLX")
 };

@@ -63,24 +63,13 @@ int32_t ValueLimit(const EX_INFO &ex) {
     return std::max<int32_t>(limit, 1);
 }
 
-int Compare(const RunTime &a, const RunTime &b) {
-    return orve_cmp_time(a.year, a.day, a.sec, a.nsec, b.year, b.day, b.sec, b.nsec);
-}
-
-// A time of day moved into its day (seconds of 86,400 or more are a later day).
-RunTime Normalised(int32_t year, int32_t day, int64_t sec, int64_t nsec) {
-    sec += nsec / 1000000000;
-    nsec %= 1000000000;
-    auto y = static_cast<uint16_t>(year), d = static_cast<uint16_t>(day);
-    auto s = static_cast<int32_t>(sec);
-    adjust_time(&y, &d, &s, 1);
-    return RunTime{y, d, s, nsec};
-}
-
-// The end of the catalogue row of the data set's open files.
-RunTime RowEnd(const EX_INFO &ex) {
-    return Normalised(ex.row.end_year, ex.row.end_day, ex.row.end_msec / 1000,
-                      int64_t{ex.row.end_msec % 1000} * 1000000);
+// The sensor entry read last in a chunk (the last one in array order): its record holds the
+// latest sample read; null without sensor entries.
+IDF_DATA *LatestRecord(const EX_INFO &ex) {
+    for (int32_t i = ex.tab_data_count - 1; i >= 0; --i)
+        if (ex.tab_data_array[i].type == kTypeSensor)
+            return ex.tab_data_array[i].idf;
+    return nullptr;
 }
 
 // The reading ends after the chunk just read, as when no data follow a loss of signal.
@@ -273,6 +262,13 @@ int16_t PLX_pback_orve_data_pointers(Pallasitedata *doc, Time_Block *sample_span
     set_span->setEndSec(sec);
     set_span->setEndNsec(nsec);
     head.new_record = ex->info ? ex->info->new_set : 0;
+    // What the chunk converts, for the start of a continuation: its sample's end, when its
+    // record lies inside its file's row (a record dated forward out of its row moves nothing).
+    if (CompareRunTime(RecordBeginTime(*ex, *latest), RowEndTime(*ex)) <= 0) {
+        const RunTime end = SampleEndTime(*latest);
+        if (!head.converted_to.known() || CompareRunTime(end, head.converted_to) > 0)
+            head.converted_to = end;
+    }
     return status;
 }
 
@@ -399,20 +395,26 @@ int16_t los_nfile(Pallasitedata *doc) {
     if (r != 1)
         RaiseRunError(doc, r, 1);
     const tab_data &head = ex->tab_data_array[0];
-    // The next file is positioned from the next start moved into the row of the file that ended:
-    // the last record's time may be damaged, back or forward. Not before the time that file was
-    // positioned from (nothing before the run's start, nor before the file's first position, is
-    // converted), not after its row's end and 1 ms (positioning takes a sample that ends exactly
-    // at its time, which the row's end itself would convert again).
+    // The next file is positioned from the next start: past the last sample read (so that a
+    // record repeated at the next file's begin is not converted again), moved into the row of the
+    // file that ended when the last record's time lies outside it (a time may be damaged, back or
+    // forward). A last record that begins after its row's end (dated forward out of it) moves
+    // the start back to the row's end and 1 ms (positioning takes a sample that ends exactly at
+    // its time, which the row's end itself would convert again); a row may well end at its last
+    // record's time rather than at its last sample's end, so a record inside the row leaves the
+    // start where it is. Not before the time that file was positioned from (nothing before the
+    // run's start, nor before the file's first position, is converted).
     RunTime start{year, day, sec, nsec};
-    const RunTime end = RowEnd(*ex);
-    const RunTime after_end = Normalised(end.year, end.day, end.sec, end.nsec + 1000000);
-    if (Compare(start, after_end) > 0)
+    const RunTime end = RowEndTime(*ex);
+    const RunTime after_end = RunTimePlusMs(end, 1);
+    const IDF_DATA *last = LatestRecord(*ex);
+    if (last && CompareRunTime(RecordBeginTime(*ex, *last), end) > 0 &&
+        CompareRunTime(start, after_end) > 0)
         start = after_end;
     const RunTime from = head.positioned_from.known()
                              ? head.positioned_from
                              : RunTime{ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec};
-    if (Compare(start, from) < 0)
+    if (CompareRunTime(start, from) < 0)
         start = from;
     if (PastStop(head, static_cast<int>(start.year), static_cast<int>(start.day), start.sec,
                  start.nsec))
@@ -434,7 +436,7 @@ int16_t los_nfile(Pallasitedata *doc) {
         if (r != 1)
             RaiseRunError(doc, r, 1);
         const RunTime begin =
-            Normalised(row.times.begin_year, row.times.begin_day, row.times.begin_msec / 1000,
+            NormalisedRunTime(row.times.begin_year, row.times.begin_day, row.times.begin_msec / 1000,
                        int64_t{row.times.begin_msec % 1000} * 1000000);
         if (PastStop(head, static_cast<int>(begin.year), static_cast<int>(begin.day), begin.sec,
                      begin.nsec))

@@ -309,3 +309,40 @@ bool PastStop(const tab_data &first, int year, int day, int64_t sec, int64_t nse
            orve_cmp_time(year, day, sec, nsec, first.stop_year, first.stop_day, first.stop_sec,
                          first.stop_nsec) > 0;
 }
+
+int CompareRunTime(const RunTime &a, const RunTime &b) {
+    return orve_cmp_time(a.year, a.day, a.sec, a.nsec, b.year, b.day, b.sec, b.nsec);
+}
+
+RunTime NormalisedRunTime(int32_t year, int32_t day, int64_t sec, int64_t nsec) {
+    sec += nsec / 1000000000;
+    nsec %= 1000000000;
+    if (nsec < 0) {
+        nsec += 1000000000;
+        --sec;
+    }
+    auto y = static_cast<uint16_t>(year), d = static_cast<uint16_t>(day);
+    auto s = static_cast<int32_t>(sec);
+    adjust_time(&y, &d, &s, 1);
+    return RunTime{y, d, s, nsec};
+}
+
+RunTime RunTimePlusMs(const RunTime &t, int64_t ms) {
+    return NormalisedRunTime(t.year, t.day, t.sec, t.nsec + ms * 1000000);
+}
+
+RunTime RowEndTime(const EX_INFO &ex) {
+    return NormalisedRunTime(ex.row.end_year, ex.row.end_day, ex.row.end_msec / 1000,
+                             int64_t{ex.row.end_msec % 1000} * 1000000);
+}
+
+RunTime RecordBeginTime(const EX_INFO &ex, const IDF_DATA &d) {
+    int64_t offset = 0;
+    if (d.sensor >= 0 && static_cast<size_t>(d.sensor) < ex.time_off.size())
+        offset = ex.time_off[static_cast<size_t>(d.sensor)];
+    return NormalisedRunTime(d.byear, d.bday, d.bsec, int64_t{d.bnsec} - offset * 1000000);
+}
+
+RunTime SampleEndTime(const IDF_DATA &d) {
+    return NormalisedRunTime(d.eyear, d.eday, d.esec, d.ensec);
+}

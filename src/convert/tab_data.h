@@ -61,6 +61,9 @@ struct tab_data {
     // First entry only: the time the data set was last positioned from (a change of file moves
     // the next start no earlier than this).
     RunTime positioned_from;
+    // First entry only: the latest sample end of the chunks written whose record begins inside
+    // its file's catalogue row (not after the row's end); a continuation starts after it.
+    RunTime converted_to;
     uint32_t num_rows = 0;   // MODE DATA rows written for a mode entry
     IDF_DATA *idf = nullptr;
     std::vector<float> value_buf;
@@ -98,6 +101,21 @@ class Time_Block {
 // True when the run's first entry has a stop time (its second of day is not negative) and the
 // time given lies after it.
 bool PastStop(const tab_data &first, int year, int day, int64_t sec, int64_t nsec);
+
+// Times of the run: -1, 0 or 1 as a lies before, at or after b.
+int CompareRunTime(const RunTime &a, const RunTime &b);
+// A time of day moved into its day (seconds of 86,400 or more are a later day, negative ones an
+// earlier day; nanoseconds out of 0 to 999,999,999 move into the seconds).
+RunTime NormalisedRunTime(int32_t year, int32_t day, int64_t sec, int64_t nsec);
+// The time and this many milliseconds, normalised.
+RunTime RunTimePlusMs(const RunTime &t, int64_t ms);
+// The end of the catalogue row of a data set's open files.
+RunTime RowEndTime(const EX_INFO &ex);
+// The begin of the record a sample was read from: the sample's begin less its sensor's time
+// offset (a catalogue row's times are record times).
+RunTime RecordBeginTime(const EX_INFO &ex, const IDF_DATA &d);
+// The end of the sample read.
+RunTime SampleEndTime(const IDF_DATA &d);
 
 // The entries of the currently selected ORVE record.
 inline tab_data *Entries(const EX_INFO *ex) { return ex->tab_data_array; }

@@ -406,6 +406,95 @@ TEST_F(BatchRunTest, EveryFileIsConvertedOnceAtAChangeOfFile) {
     }
 }
 
+// A record repeated at the next file's begin is converted once whether the ended file's row ends
+// at its last sample's end (10:59:31) or at its last record's time (10:59:30, or half a second
+// after it): a last record inside its row leaves the next start past its sample, at 10:59:31.001,
+// and the copies at the second file's begin (samples [10:59:30, 10:59:31]) end before it:
+//   two files, one copy or five: 960 rows (120 + 120 records); 24 hourly files from 00:00 whose
+//     rows end at hh:59:30, each beginning with a copy of the one before's last record: 11,520;
+//   the own store, one copy, rows ending at the last record's time: 960;
+//   the last record dated forward out of its row (18:30 or 11:30; rows ending at the last
+//     record's time, a stop at 23:00) still bounds the start to the row's end + 1 ms, 10:59:30.001,
+//     and the second file is converted from 11:00: 960;
+//   a first row ending at 10:30 while its file holds records to 10:59:30 is damage: its last
+//     record begins after the row's end, so the start is bounded to 10:30:00.001 and the copies,
+//     ending after it, are converted again: one copy 964, five copies 980.
+TEST_F(BatchRunTest, ARecordRepeatedAtAFilesBeginIsConvertedOnceHoweverItsRowEnds) {
+    struct Case {
+        const char *name;
+        SampleOptions options;
+        std::vector<std::string> args;
+        size_t rows;
+        int copiesConverted = 0;  // copies converted at the second file's begin
+    };
+    constexpr uint32_t k1830 = 66600000;
+    const std::vector<std::string> to23 = {"-ETime", "2026/045:23:00:00"};
+    const Case cases[] = {
+        {"rows end at the last record's time", {.repeatLastRecord = 1, .rowEndAfterLastRecordMs = 0},
+         {}, 960},
+        {"rows end half a second after the last record's time",
+         {.repeatLastRecord = 1, .rowEndAfterLastRecordMs = 500},
+         {},
+         960},
+        {"rows end at the last sample's end", {.repeatLastRecord = 1}, {}, 960},
+        {"five copies, rows end at the last record's time",
+         {.repeatLastRecord = 5, .rowEndAfterLastRecordMs = 0},
+         {},
+         960},
+        {"24 files whose rows end at hh:59:30",
+         {.files = 24, .firstFileHour = 0, .repeatLastRecord = 1, .rowEndAfterLastRecordMs = 0},
+         {},
+         11520},
+        {"the own store, rows end at the last record's time",
+         {.ownStore = true, .repeatLastRecord = 1, .rowEndAfterLastRecordMs = 0},
+         {},
+         960},
+        {"the last record dated 18:30",
+         {.redatedRecord = 119, .redatedMs = k1830, .rowEndAfterLastRecordMs = 0},
+         to23,
+         960},
+        {"the last record dated 11:30",
+         {.redatedRecord = 119, .redatedMs = 41400000, .rowEndAfterLastRecordMs = 0},
+         to23,
+         960},
+        {"a first row ending at 10:30, one copy",
+         {.firstRowEndMs = 37800000, .repeatLastRecord = 1},
+         {},
+         964,
+         1},
+        {"a first row ending at 10:30, five copies",
+         {.firstRowEndMs = 37800000, .repeatLastRecord = 5},
+         {},
+         980,
+         5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.options);
+        const std::vector<std::string> rows = RunOneProduct(c.args);
+        EXPECT_EQ(rows.size(), c.rows);
+        // Every record's begin as it carries it, four rows each, in the files' order, with the
+        // copies converted again at the second file's begin.
+        std::vector<std::string> expected;
+        for (int file = 0; file < c.options.files; ++file) {
+            const int first = (c.options.firstFileHour + file) * 3600000;
+            if (file == 1)
+                for (int copy = 0; copy < c.copiesConverted; ++copy)
+                    expected.insert(expected.end(), 4, Day45(first - 30000));
+            for (int i = 0; i < 120; ++i) {
+                const bool redated = file == 0 && i == c.options.redatedRecord;
+                expected.insert(expected.end(), 4,
+                                Day45(redated ? c.options.redatedMs
+                                              : static_cast<uint32_t>(first + i * 30000)));
+            }
+        }
+        std::vector<std::string> begins;
+        for (const std::string &row : rows)
+            begins.push_back(row.substr(0, 21));
+        EXPECT_EQ(begins, expected);
+    }
+}
+
 // A next catalogue row that begins after the stop ends the product without opening its files:
 // nominal rows at 10:00 and 12:00 (a gap between them) and a stop at 11:30. The first file gives
 // its 120 records, 480 rows; the next row begins at 12:00, after the stop, so the second file,
