@@ -94,6 +94,29 @@ ContinuationStart NextWholeMinute(const ContinuationStart &t) {
     return s;
 }
 
+RunTime ToRunTime(const ContinuationStart &t) {
+    return RunTime{t.year, t.day, t.seconds, t.nanoseconds};
+}
+
+ContinuationStart ToContinuationStart(const RunTime &t) {
+    ContinuationStart s;
+    s.year = static_cast<uint16_t>(t.year);
+    s.day = static_cast<uint16_t>(t.day);
+    s.seconds = static_cast<int32_t>(t.sec);
+    s.nanoseconds = static_cast<uint32_t>(t.nsec);
+    return s;
+}
+
+// A time as the products write it: "%04d-%03dT%02d:%02d:%02d.%03ld".
+std::string TimeText(const RunTime &t) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%03dT%02d:%02d:%02d.%03ld", static_cast<int>(t.year),
+                  static_cast<int>(t.day), static_cast<int>(t.sec / 3600),
+                  static_cast<int>(t.sec % 3600 / 60), static_cast<int>(t.sec % 60),
+                  static_cast<long>(t.nsec / 1000000));
+    return text;
+}
+
 }  // namespace
 
 void SetContinuationProgramForTesting(const std::string &program) { ProgramOverride() = program; }
@@ -161,6 +184,8 @@ ContinuationStart ContinuationStartTime(int start_year, int start_day, int32_t s
 int16_t StartContinuation(Pallasitedata *doc, const IDF_DATA *latest) {
     if (latest == nullptr)
         return plx_code::kRunOver;
+    EX_INFO *ex = ex_info_table.current;
+    const tab_data &first = ex->tab_data_array[0];
     ContinuationStart begin;
     begin.year = latest->byear;
     begin.day = latest->bday;
@@ -172,16 +197,49 @@ int16_t StartContinuation(Pallasitedata *doc, const IDF_DATA *latest) {
     int32_t bs, bns, es, ens;
     get_time(doc, &by, &bd, &bs, &bns, &ey, &ed, &es, &ens);
     ContinuationStart start = ContinuationStartTime(by, bd, bs, begin);
+
+    // The continuation goes on after what this run has converted, and a record's time moves it
+    // only inside the record's own catalogue row: a record's time is data, damaged forward as
+    // easily as back. A changed record dated after its row's end starts it at the row's end and
+    // 1 ms; a start not later than the latest sample end converted (or this run's own start)
+    // moves past it, as a change of file steps past the last sample's end. So every chained run
+    // starts later than its parent and never writes a record twice.
+    const RunTime row_end = RowEndTime(*ex);
+    RunTime from = ToRunTime(start);
+    if (CompareRunTime(RecordBeginTime(*ex, *latest), row_end) > 0)
+        from = RunTimePlusMs(row_end, 1);
+    RunTime converted = NormalisedRunTime(by, bd, bs, bns);
+    if (first.converted_to.known() && CompareRunTime(first.converted_to, converted) > 0)
+        converted = first.converted_to;
+    bool stepped_past = false;
+    if (CompareRunTime(from, converted) <= 0) {
+        from = RunTimePlusMs(converted, 1);
+        stepped_past = true;
+    }
+    start = ToContinuationStart(from);
     // The continuation's product must never be the open one, which this run writes after the
     // continuation has ended: a start that would give the same name goes on to the next minute.
     std::string open = doc->dataFileName();
     open = open.substr(0, open.find(".CSV"));
     while (ContinuationProductName(doc, start) == open)
         start = NextWholeMinute(start);
-
-    EX_INFO *ex = ex_info_table.current;
-    const tab_data &first = ex->tab_data_array[0];
-    if (PastStop(first, start.year, start.day, start.seconds, start.nanoseconds))
+    const bool past_stop =
+        PastStop(first, start.year, start.day, start.seconds, start.nanoseconds);
+    // The changed record lies before what was converted: positioning by time cannot reach it.
+    if (stepped_past && CompareRunTime(SampleEndTime(*latest), ToRunTime(start)) < 0) {
+        const std::string record = TimeText(
+            NormalisedRunTime(latest->byear, latest->bday, latest->bsec, latest->bnsec));
+        std::string text = "The record of " + record +
+                           ", whose number of data samples changed, lies before the data already "
+                           "converted and is left out";
+        text += past_stop ? ".\n"
+                          : "; the rest of the period is converted from " +
+                                TimeText(ToRunTime(start)) + ".\n";
+        std::fflush(stdout);
+        std::fputs(text.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    if (past_stop)
         return plx_code::kRunOver;
 
     const std::string path = WriteAnswerFile(doc, start);

@@ -754,6 +754,135 @@ TEST_F(BatchRunTest, FailedContinuationEndsTheRunWithStatusFive) {
     }
 }
 
+// A continuation goes on after what its run has converted, and a changed record's time moves it
+// only inside the record's own row. The run is started under a stand-in that logs each start and
+// runs the program under its own name (refusing after three starts, so that a chain that does
+// not end is counted, not run): one chained run each. The sample's records are 30 s apart, each sample lasting 1 s; the
+// first file's row ends at 10:59:31.
+//   A mark after record 40 and record 41 dated 10:05:00 (or 00:00:01, a reset clock, or 09:00),
+//     holding four steps where the records before hold eight: the chained run would start at
+//     10:05:00, before the latest sample end converted, record 40's 10:20:01; it starts at
+//     10:20:01.001 (20260451020) and record 41, which positioning by time cannot reach, is left
+//     out with a word on standard error: records 0-40 (164 rows), then 42-119 and the second
+//     file (78 + 120 = 198 records, 792 rows). The same without the mark.
+//   Record 41 dated 18:30 or 11:30 (a stop at 23:00) begins after its row's end: the chained run
+//     starts at the row's end + 1 ms, 10:59:31.001 (20260451059), and converts the second file:
+//     164 + 480.
+//   Record 30 dated 18:30 and a second file of four steps (a stop at 23:00): record 30 lies
+//     outside its row and does not count as converted; the chained run starts at the second
+//     file's first record, 11:00 (20260451100): 480 + 480.
+//   Undamaged changes: a change at record 41 (10:20:30), with a mark after record 40 or without:
+//     164 + 796 (records 41-119 and the second file, 199 records); records 1 s apart, each
+//     beginning where the one before ends, with a change at record 100 (10:01:40, where record
+//     99's sample ends): the chained run starts at 10:01:40.001 (20260451001) and positioning
+//     takes record 100, whose sample ends after it: 400 + 560 (records 100-119 and the second
+//     file, 140 records), each record once.
+TEST_F(BatchRunTest, AContinuationStartsAfterWhatItsRunConverted) {
+    // A product's records: those of the first file from `from` to before `to`, then the second
+    // file's when `second`.
+    struct Part {
+        std::string name;
+        int from, to;
+        bool second;
+    };
+    struct Case {
+        const char *name;
+        SampleOptions options;
+        std::vector<std::string> args;
+        std::vector<Part> parts;
+        std::string warning;  // "" when nothing is left out
+    };
+    const std::vector<std::string> to23 = {"-ETime", "2026/045:23:00:00"};
+    const auto changedAt41 = [](int los, uint32_t dated) {
+        return SampleOptions{.losAfterRecord = los,
+                             .redatedRecord = 41,
+                             .redatedMs = dated,
+                             .secondFileSteps = 4,
+                             .stepsChangeAtRecord = 41};
+    };
+    const std::vector<Part> leftOut = {{"20260451000FLUXS01", 0, 41, false},
+                                       {"20260451020FLUXS01", 42, 120, true}};
+    const auto warning = [](const std::string &record) {
+        return "The record of " + record +
+               ", whose number of data samples changed, lies before the data already converted "
+               "and is left out; the rest of the period is converted from "
+               "2026-045T10:20:01.001.\n";
+    };
+    const std::vector<Part> secondFile = {{"20260451000FLUXS01", 0, 41, false},
+                                          {"20260451059FLUXS01", 0, 0, true}};
+    const Case cases[] = {
+        {"a mark, record 41 dated 10:05", changedAt41(40, 36300000), {}, leftOut,
+         warning("2026-045T10:05:00.000")},
+        {"record 41 dated 10:05", changedAt41(-1, 36300000), {}, leftOut,
+         warning("2026-045T10:05:00.000")},
+        {"a mark, record 41 dated 00:00:01", changedAt41(40, 1000), {}, leftOut,
+         warning("2026-045T00:00:01.000")},
+        {"record 41 dated 09:00", changedAt41(-1, 32400000), {}, leftOut,
+         warning("2026-045T09:00:00.000")},
+        {"a mark, record 41 dated 18:30", changedAt41(40, 66600000), to23, secondFile, ""},
+        {"a mark, record 41 dated 11:30", changedAt41(40, 41400000), to23, secondFile, ""},
+        {"record 30 dated 18:30, a second file of four steps",
+         {.redatedRecord = 30, .redatedMs = 66600000, .secondFileSteps = 4},
+         to23,
+         {{"20260451000FLUXS01", 0, 120, false}, {"20260451100FLUXS01", 0, 0, true}},
+         ""},
+        {"a mark, a change at record 41",
+         {.losAfterRecord = 40, .secondFileSteps = 4, .stepsChangeAtRecord = 41},
+         {},
+         {{"20260451000FLUXS01", 0, 41, false}, {"20260451020FLUXS01", 41, 120, true}},
+         ""},
+        {"a change at record 41",
+         {.secondFileSteps = 4, .stepsChangeAtRecord = 41},
+         {},
+         {{"20260451000FLUXS01", 0, 41, false}, {"20260451020FLUXS01", 41, 120, true}},
+         ""},
+        {"records 1 s apart, a change at record 100",
+         {.recordSpacingMs = 1000, .secondFileSteps = 4, .stepsChangeAtRecord = 100},
+         {},
+         {{"20260451000FLUXS01", 0, 100, false}, {"20260451001FLUXS01", 100, 120, true}},
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.options);
+        const std::string child = dir_.file("child"), log = dir_.file("child.log");
+        std::filesystem::remove(log);
+        // The program runs under the stand-in's name, so that its own chained runs start the
+        // stand-in too.
+        WriteFile(child, "#!/bin/bash\n"
+                         "[ -f '" + log + "' ] && [ $(wc -l < '" + log + "') -ge 3 ] && exit 3\n"
+                         "echo \"$@\" >> '" + log + "'\n"
+                         "exec -a \"$0\" '" + std::string(PALLASITE_PROGRAM) + "' \"$@\"\n");
+        std::filesystem::permissions(child, std::filesystem::perms::owner_all);
+        const ProgramOutput run = Run(c.args, child);
+        EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, c.warning);
+        EXPECT_EQ(Lines(ReadFile(log)).size(), 1u) << "chained runs started";
+        const std::map<std::string, ProductText> products = TakeProducts(run);
+        ASSERT_EQ(products.size(), c.parts.size()) << run.out;
+        for (const Part &part : c.parts) {
+            SCOPED_TRACE(part.name);
+            ASSERT_EQ(products.count(part.name), 1u) << run.out;
+            // Every record's begin as it carries it, four rows each, in the files' order.
+            std::vector<std::string> expected;
+            const int spacing = c.options.recordSpacingMs;
+            for (int i = part.from; i < part.to; ++i)
+                expected.insert(expected.end(), 4,
+                                Day45(i == c.options.redatedRecord
+                                          ? c.options.redatedMs
+                                          : static_cast<uint32_t>(36000000 + i * spacing)));
+            for (int i = 0; part.second && i < 120; ++i)
+                expected.insert(expected.end(), 4,
+                                Day45(static_cast<uint32_t>(39600000 + i * spacing)));
+            std::vector<std::string> begins;
+            for (const std::string &row : CsvRows(products.at(part.name).csv))
+                begins.push_back(row.substr(0, 21));
+            EXPECT_EQ(begins, expected);
+        }
+        EXPECT_EQ(AnswerFiles(), std::vector<std::string>{});
+    }
+}
+
 // Fixed-point values have as many integer digits as their magnitude, so the label counts what
 // was written. The flux is 2.5 c x scale of counts c up to 192 (record 0, anode 1, step 4:
 // 60 x 3 + 12):
