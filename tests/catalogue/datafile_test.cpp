@@ -484,8 +484,8 @@ TEST_P(NextFileRowTest, QueryStartsAtTheBeginInThePrimaryKey) {
               SQLITE_OK);
     // The query after a begin: the next row's begin day and msec, and the steps it took.
     const auto run = [&](int day, int msec, int *steps) {
-        const std::string sql = SQL_dbORVEGetNextFileQuery(src_.key(), 2007,
-                                                           static_cast<int16_t>(day), msec);
+        const std::string sql =
+            SQL_dbORVEGetNextFileQuery(src_.key(), 2007, static_cast<int16_t>(day), msec);
         sqlite3_stmt *stmt = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
         std::pair<int, int> next{-1, -1};
