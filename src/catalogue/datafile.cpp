@@ -227,9 +227,21 @@ int SQL_dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int3
 
 std::string SQL_dbORVEGetNextFileQuery(uint32_t key, int16_t afterYear, int16_t afterDay,
                                        int32_t afterMsec) {
-    // A begin later than the given one, compared field by field; the primary key's order gives
-    // the first of them.
+    // A begin later than the given one; the primary key's order gives the first of them. Each
+    // server is given the form that it serves as a search starting at that begin in the primary
+    // key: SQLite does so for the row value, but plans the comparison field by field as a range
+    // on b_yr alone, passing over the year's earlier rows on every call; MariaDB does so for the
+    // comparison field by field, but searches the row value by data_key alone.
     char sql[400];
+    if (dbIsSQLite()) {
+        std::snprintf(sql, sizeof sql,
+                      "SELECT b_yr, b_day, b_msec, e_yr, e_day, e_msec FROM hd_entries WHERE "
+                      "data_key=%lu AND (b_yr, b_day, b_msec) > (%d, %d, %ld) "
+                      "ORDER BY b_yr, b_day, b_msec LIMIT 1;",
+                      static_cast<unsigned long>(key), afterYear, afterDay,
+                      static_cast<long>(afterMsec));
+        return sql;
+    }
     std::snprintf(sql, sizeof sql,
                   "SELECT b_yr, b_day, b_msec, e_yr, e_day, e_msec FROM hd_entries WHERE "
                   "data_key=%lu AND (b_yr > %d OR (b_yr = %d AND (b_day > %d OR (b_day = %d AND "

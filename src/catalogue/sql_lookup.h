@@ -38,7 +38,9 @@ int SQL_dbORVEGetFileRow(uint32_t key, int16_t beginYear, int16_t beginDay, int3
                          int16_t endYear, int16_t endDay, int32_t endMsec, unsigned kind,
                          const char *suffix, char *path, char *dataPath, DbFileRow *row);
 // The statement of the next-row look-up: the first row of the key in hd_entries whose begin is
-// later than the given one, with its begin and end.
+// later than the given one, with its begin and end. Written for the active SQL back end: on
+// SQLite the begin is compared as a row value, on MySQL column by column, so that each server
+// searches the primary key from the given begin.
 std::string SQL_dbORVEGetNextFileQuery(uint32_t key, int16_t afterYear, int16_t afterDay,
                                        int32_t afterMsec);
 // dbORVEGetNextFileRow on the SQL catalogues.

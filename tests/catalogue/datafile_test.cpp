@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <optional>
@@ -439,6 +440,70 @@ TEST_P(NextFileRowTest, FailuresAndSuffixedNames) {
     EXPECT_EQ(text.rfind(kPrefix + "Query failed! ", 0), 0u) << text;
     EXPECT_NE(text.find("hd_entries"), std::string::npos) << text;
     EXPECT_STREQ(path, "untouched");
+}
+
+// The next-row query must start its search in the primary key at the given begin, all three
+// begin columns at once, so that a call late in a year does not pass over the year's earlier
+// rows. SQLite: the plan's index constraint names b_yr, b_day and b_msec, and a call after the
+// last of 216 hourly rows of days 2 to 10 does no more work (virtual machine steps) than a call
+// after the first. MariaDB serves its form of the query as a range over the whole primary key:
+// key_len 11 = data_key INT 4 + b_yr YEAR 1 + b_day SMALLINT 2 + b_msec INT 4.
+TEST_P(NextFileRowTest, QueryStartsAtTheBeginInThePrimaryKey) {
+    const bool sqlite = GetParam() == CatalogueBackend::kSQLite;
+    const std::string statement = SQL_dbORVEGetNextFileQuery(src_.key(), 2007, 45, 36000000);
+    SCOPED_TRACE(statement);
+    const std::string explain = (sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + statement;
+    DbResult result = dbQueryStore(explain.c_str());
+    ASSERT_NE(result, nullptr) << dbErrorMsg();
+    std::vector<std::vector<std::string>> plan;
+    while (DbRow row = dbFetchRow(result))
+        plan.emplace_back(row, row + (sqlite ? 4 : 10));
+    dbFreeResult(result);
+    ASSERT_EQ(plan.size(), 1u);
+    if (!sqlite) {
+        // type, key, key_len
+        EXPECT_EQ(plan[0][3], "range");
+        EXPECT_EQ(plan[0][5], "PRIMARY");
+        EXPECT_EQ(plan[0][6], "11");
+        return;
+    }
+    // "SEARCH hd_entries USING INDEX <name> (<constraint>)"
+    const std::string &detail = plan[0][3];
+    const size_t index = detail.find("USING INDEX ");
+    ASSERT_EQ(detail.rfind("SEARCH hd_entries ", 0), 0u) << detail;
+    ASSERT_NE(index, std::string::npos) << detail;
+    const std::string constraint = detail.substr(detail.find('(', index));
+    for (const char *column : {"data_key=?", "b_yr", "b_day", "b_msec"})
+        EXPECT_NE(constraint.find(column), std::string::npos) << column << " in " << detail;
+
+    for (int day = 2; day <= 10; ++day)
+        for (int hour = 0; hour < 24; ++hour)
+            src_.AddHd({2007, day, hour * kHour}, {2007, day, (hour + 1) * kHour});
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(src_.catalogue().path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    // The query after a begin: the next row's begin day and msec, and the steps it took.
+    const auto run = [&](int day, int msec, int *steps) {
+        const std::string sql =
+            SQL_dbORVEGetNextFileQuery(src_.key(), 2007, static_cast<int16_t>(day), msec);
+        sqlite3_stmt *stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+        std::pair<int, int> next{-1, -1};
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            next = {sqlite3_column_int(stmt, 1), sqlite3_column_int(stmt, 2)};
+        *steps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0);
+        sqlite3_finalize(stmt);
+        return next;
+    };
+    int early = 0, late = 0;
+    // After the first row (day 2 00:00): day 2 01:00. After the last (day 10 23:00): A.
+    EXPECT_EQ(run(2, 0, &early), std::pair(2, kHour));
+    EXPECT_EQ(run(10, 23 * kHour, &late), std::pair(45, 36000000));
+    // Each row passed over costs about 11 steps (a plan that starts at the year's first row takes
+    // some 2,450 steps late against some 50 early), so the late call may differ from the early
+    // one by a few steps of its seek, but not by a row.
+    EXPECT_LE(late, early + 10);
+    sqlite3_close(db);
 }
 
 class GetFileConfigTest : public CatalogueBackendTest {};
