@@ -79,6 +79,51 @@ int16_t EndAsAtLoss(Pallasitedata *doc) {
     return 1;
 }
 
+// At the start, the data set's first file holds nothing from the start on (the search met the
+// next-file indicator, or marks up to the file's end): the data go on with the catalogue's next
+// row, as at a change of file (rows in begin order, each later than the one before, not ending
+// before the start). Unlike a change of file, the mode twin has never been positioned: it goes
+// with the data set, opens the row chosen and is positioned with it. The positioning's result
+// (1 or a failure); a period that no row holds from the start to the stop ends the run as one
+// that no row covers.
+ORVE_STATUS PositionFromNextRow(Pallasitedata *doc) {
+    EX_INFO *ex = SelectDataSet(doc);
+    const uint32_t key = Key(doc);
+    const char *ext = Ext(doc);
+    const uint16_t version = doc->versionNumber();
+    const tab_data &head = ex->tab_data_array[0];
+    const RunTime start{ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec};
+    const int16_t stop_year = head.stop_year, stop_day = head.stop_day;
+    const uint32_t stop_sec = head.stop_sec, stop_nsec = head.stop_nsec;
+    IDF_DATA *record = head.idf;
+    const auto at = [](int64_t v) { return static_cast<uint32_t>(v); };
+    for (;;) {
+        ORVE_FILE_ROW row;
+        ORVE_STATUS r =
+            next_file_row(key, ext, version, static_cast<int16_t>(start.year),
+                          static_cast<int16_t>(start.day), at(start.sec), at(start.nsec), &row);
+        if (r != 1)
+            RaiseRunError(doc, r, 1);
+        const RunTime begin = NormalisedRunTime(row.times.begin_year, row.times.begin_day,
+                                                row.times.begin_msec / 1000,
+                                                int64_t{row.times.begin_msec % 1000} * 1000000);
+        if (PastStop(ex->tab_data_array[0], static_cast<int>(begin.year),
+                     static_cast<int>(begin.day), begin.sec, begin.nsec))
+            RaiseRunError(doc, ORVE_NO_DATA, 1);
+        r = reset_experiment_row(key, ext, version, row, static_cast<int16_t>(start.year),
+                                 static_cast<int16_t>(start.day), at(start.sec), at(start.nsec),
+                                 stop_year, stop_day, stop_sec, stop_nsec);
+        if (r != 1)
+            RaiseRunError(doc, r, 1);
+        r = file_pos(key, ext, version, record, static_cast<int16_t>(start.year),
+                     static_cast<int16_t>(start.day), static_cast<int32_t>(start.sec),
+                     at(start.nsec), stop_year, stop_day, stop_sec, stop_nsec);
+        ex = SelectDataSet(doc);
+        if (r != -40 && r != -41)
+            return r;
+    }
+}
+
 }  // namespace
 
 void MillisToSeconds(uint32_t milli, uint32_t nano, uint32_t *sec, uint32_t *nsec) {
@@ -103,10 +148,12 @@ void PLX_position_orve_data(Pallasitedata *doc) {
             ex = SelectDataSet(doc);
         }
         const tab_data &first = ex->tab_data_array[0];
-        const ORVE_STATUS r =
+        ORVE_STATUS r =
             file_pos(key, ext, version, first.idf, ex->byear, ex->bday, ex->btime_sec,
                      static_cast<uint32_t>(ex->btime_nsec), first.stop_year, first.stop_day,
                      first.stop_sec, first.stop_nsec);
+        if ((r == -40 || r == -41) && !real_time)
+            r = PositionFromNextRow(doc);
         if (r < 0)
             RaiseRunError(doc, r, 1);
         if (r == 1) {
@@ -426,11 +473,12 @@ int16_t los_nfile(Pallasitedata *doc) {
     const auto at = [](int64_t v) { return static_cast<uint32_t>(v); };
     // Neither the reset nor the positioning may touch the mode twin.
     const uint16_t mode_version = ex->mode_version;
-    // The catalogue's rows in begin order, each later than the one before and naming files not
-    // read yet in this run: the walk ends.
+    // The catalogue's rows in begin order, each later than the one before, naming files not read
+    // yet in this run and not ending before the start: the walk ends.
     for (;;) {
         ORVE_FILE_ROW row;
-        r = next_file_row(key, ext, version, &row);
+        r = next_file_row(key, ext, version, static_cast<int16_t>(start.year),
+                          static_cast<int16_t>(start.day), at(start.sec), at(start.nsec), &row);
         if (r == ORVE_NO_DATA)
             return EndAsAtLoss(doc);
         if (r != 1)

@@ -887,12 +887,17 @@ ORVE_STATUS reset_experiment_info(uint32_t data_key, const char *ext, uint16_t v
                                   int16_t byear, int16_t bday, uint32_t bsec, uint32_t bnsec,
                                   int16_t eyear, int16_t eday, uint32_t esec, uint32_t ensec);
 // The catalogue's next row of playback files for the data set: the first row, in begin order,
-// whose begin is later than that of the row its open files came from and whose header file the
-// data set has not opened yet (rows naming such a file are passed over). 1 with the row,
-// ORVE_NO_DATA when none follows, -55 without such a data set, or the catalogue's code.
-ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version, ORVE_FILE_ROW *row);
+// whose begin is later than that of the row its open files came from, whose header file the
+// data set has not opened yet and whose end is not before the given time, where the data go on
+// from (rows naming such a file, or ending before that time, are passed over without opening
+// their files). 1 with the row, ORVE_NO_DATA when none follows, -55 without such a data set, or
+// the catalogue's code.
+ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version, int16_t from_year,
+                          int16_t from_day, uint32_t from_sec, uint32_t from_nsec,
+                          ORVE_FILE_ROW *row);
 // reset_experiment_info that opens the files of `row` instead of the row a look-up by the begin
-// time finds (the begin time still selects the description).
+// time finds (the begin time still selects the description); a mode twin that the reset opens
+// again (the data set's mode version differs from its version) opens `row` too.
 ORVE_STATUS reset_experiment_row(uint32_t data_key, const char *ext, uint16_t version,
                                  const ORVE_FILE_ROW &row, int16_t byear, int16_t bday,
                                  uint32_t bsec, uint32_t bnsec, int16_t eyear, int16_t eday,

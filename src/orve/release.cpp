@@ -111,7 +111,8 @@ ORVE_STATUS reset_experiment_info(uint32_t data_key, const char *ext, uint16_t v
     return 1;
 }
 
-ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version,
+ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version, int16_t from_year,
+                          int16_t from_day, uint32_t from_sec, uint32_t from_nsec,
                           ORVE_FILE_ROW *row) {
     if (ir_locate_ex(data_key, ext, version, 0) != 1)
         return kResetNotFound;
@@ -138,6 +139,16 @@ ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version,
         // minute as an earlier one, which names the same files) is passed over.
         if (ex.opened_files.count(header.data()) != 0)
             continue;
+        // So is a row that ends before the time the data go on from: it holds nothing from
+        // there on, and its files, outside the period the run brought on line, may be off line.
+        // The walk goes on from its begin, so that it is never asked for again.
+        uint16_t end_year = static_cast<uint16_t>(found.endYear);
+        uint16_t end_day = static_cast<uint16_t>(found.endDay);
+        int32_t end_sec = found.endMsec / 1000;
+        adjust_time(&end_year, &end_day, &end_sec, 1);
+        if (orve_cmp_time(end_year, end_day, end_sec, (found.endMsec % 1000) * 1000000,
+                          from_year, from_day, from_sec, from_nsec) < 0)
+            continue;
         *row = orve_detail::FileRow(header.data(), data.data(), found);
         return 1;
     }
@@ -151,10 +162,19 @@ ORVE_STATUS reset_experiment_row(uint32_t data_key, const char *ext, uint16_t ve
         return kResetNotFound;
     EX_INFO *ex = ex_info_table.current;
     ex->chosen_row = row;
+    // A mode twin that the reset opens again opens the same row (records keep their addresses).
+    EX_INFO *twin = nullptr;
+    if (ex->mode_version != version && ir_locate_ex(data_key, ext, ex->mode_version, 0) == 1) {
+        twin = ex_info_table.current;
+        twin->chosen_row = row;
+        ir_locate_ex(data_key, ext, version, 0);
+    }
     const ORVE_STATUS r = reset_experiment_info(data_key, ext, version, byear, bday, bsec, bnsec,
                                                 eyear, eday, esec, ensec);
     // Taken by the opening; a reset that failed before it leaves no choice behind.
     ex->chosen_row.reset();
+    if (twin)
+        twin->chosen_row.reset();
     return r;
 }
 

@@ -511,6 +511,127 @@ TEST_F(BatchRunTest, ANextRowAfterTheStopIsNotOpened) {
     EXPECT_EQ(rows.back().substr(0, 21), "2026-045T10:59:30.000");
 }
 
+// A catalogue row nested inside the file being read (row 2, 11:00 to 11:30, inside row 1, 10:00
+// to 12:00, whose file holds 240 records from 10:00:00 to 11:59:30) ends before the next start
+// and is passed over without opening its files, whether they are on line or not (a period from
+// 11:40 never brought them on line). From 11:40: records 11:40:00 to 11:59:30 of the first file
+// (40, 160 rows), then row 3's file from 12:00 (120 records, 480 rows): 640. The own store's
+// look-up at the start gives row 3 at once: 480.
+TEST_F(BatchRunTest, ARowEndingBeforeTheNextStartIsPassedOver) {
+    struct Case {
+        const char *name;
+        bool ownStore, filesRemoved;
+        size_t rows;
+    };
+    const Case cases[] = {{"on line", false, false, 640},
+                          {"off line", false, true, 640},
+                          {"the own store, off line", true, true, 480}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write({.files = 2,
+               .fileSpacingHours = 2,
+               .firstRowEndMs = 43200000,
+               .ownStore = c.ownStore,
+               .firstFileRecords = 240,
+               .extraRowBeginMs = 39600000,
+               .extraRowEndMs = 41400000});
+        ASSERT_EQ(mission_.extraRowFiles.size(), 2u);
+        if (c.filesRemoved)
+            for (const std::string &file : mission_.extraRowFiles)
+                std::filesystem::remove(file);
+        const std::vector<std::string> rows = RunOneProduct({"-BTime", "2026/045:11:40:00"});
+        ASSERT_EQ(rows.size(), c.rows);
+        std::vector<std::string> expected;
+        for (int i = c.ownStore ? 0 : 200; i < (c.ownStore ? 0 : 240); ++i)
+            expected.insert(expected.end(), 4, Day45(static_cast<uint32_t>(36000000 + i * 30000)));
+        for (int i = 0; i < 120; ++i)
+            expected.insert(expected.end(), 4, Day45(static_cast<uint32_t>(43200000 + i * 30000)));
+        std::vector<std::string> begins;
+        for (const std::string &row : rows)
+            begins.push_back(row.substr(0, 21));
+        EXPECT_EQ(begins, expected);
+    }
+}
+
+// A start after the first file's last record (10:59:30) but inside its row (nominal rows, 10:00
+// to 11:00) meets the file's next-file indicator: the run goes on with the catalogue's next row,
+// its mode twin with it, and converts the second file from 11:00:00:
+//   from 10:59:45: the second file, 120 records, 480 rows, named from the start, 20260451059; the
+//     same on the own store, and when a loss-of-signal mark follows record 119;
+//   from 10:59:45 to 11:00:15: the record of 11:00:00, 4 rows;
+//   from 10:59:45 to 10:59:55: the next row begins after the stop: nothing to convert, ended
+//     as a period that no row covers;
+//   from 10:20:15 with a mark after record 40 (10:20:00, its sample ending at 10:20:01): the
+//     positioning steps over the mark to record 41 (10:20:30): records 41 to 119 and the second
+//     file, 199 records, 796 rows, 20260451020.
+TEST_F(BatchRunTest, AStartAfterAFilesLastRecordGoesOnToTheNextFile) {
+    struct Case {
+        const char *name;
+        SampleOptions options;
+        std::vector<std::string> args;
+        std::string product;
+        int from;  // the first record converted (records of both files counted from 10:00)
+        size_t rows;
+    };
+    const std::vector<std::string> from1059 = {"-BTime", "2026/045:10:59:45"};
+    const Case cases[] = {
+        {"after the last record", {.nominalRows = true}, from1059, "20260451059FLUXS01", 120, 480},
+        {"the own store",
+         {.nominalRows = true, .ownStore = true},
+         from1059,
+         "20260451059FLUXS01",
+         120,
+         480},
+        {"a mark after the last record",
+         {.losAfterRecord = 119, .nominalRows = true},
+         from1059,
+         "20260451059FLUXS01",
+         120,
+         480},
+        {"a stop at 11:00:15",
+         {.nominalRows = true},
+         {"-BTime", "2026/045:10:59:45", "-ETime", "2026/045:11:00:15"},
+         "20260451059FLUXS01",
+         120,
+         4},
+        {"a mark after record 40, a start after it",
+         {.losAfterRecord = 40, .nominalRows = true},
+         {"-BTime", "2026/045:10:20:15"},
+         "20260451020FLUXS01",
+         41,
+         796},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.options);
+        const ProgramOutput run = Run(c.args);
+        EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::map<std::string, ProductText> products = TakeProducts(run);
+        ASSERT_EQ(products.size(), 1u) << run.out;
+        ASSERT_EQ(products.count(c.product), 1u) << run.out;
+        const std::vector<std::string> rows = CsvRows(products.at(c.product).csv);
+        EXPECT_EQ(rows.size(), c.rows);
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < c.rows / 4; ++i) {
+            const int record = c.from + static_cast<int>(i);
+            expected.insert(expected.end(), 4,
+                            Day45(static_cast<uint32_t>(36000000 + (record / 120) * 3600000 +
+                                                        (record % 120) * 30000)));
+        }
+        std::vector<std::string> begins;
+        for (const std::string &row : rows)
+            begins.push_back(row.substr(0, 21));
+        EXPECT_EQ(begins, expected);
+    }
+
+    Write({.nominalRows = true});
+    const ProgramOutput none = Run({"-BTime", "2026/045:10:59:45", "-ETime", "2026/045:10:59:55"});
+    EXPECT_EQ(none.exitStatus, 255) << none.out << none.err;
+    EXPECT_EQ(none.out, "SAMPLE.PLX  Database code : No data found in database.\n\n");
+    EXPECT_TRUE(Products(none).empty());
+}
+
 // The golden product of a small sample (three records per file): the CSV byte for byte, the
 // label line for line but for its creation time.
 TEST_F(BatchRunTest, SmallSampleMatchesItsGoldenProduct) {
@@ -771,6 +892,9 @@ TEST_F(BatchRunTest, FailedContinuationEndsTheRunWithStatusFive) {
 //   Record 30 dated 18:30 and a second file of four steps (a stop at 23:00): record 30 lies
 //     outside its row and does not count as converted; the chained run starts at the second
 //     file's first record, 11:00 (20260451100): 480 + 480.
+//   Nominal rows (10:00 to 11:00) and record 119 changed, dated 10:05: the chained run starts
+//     after record 118's sample, at 10:59:01.001 (20260451059), inside the first row but after
+//     its last record; it goes on to the second file: 476 + 480.
 //   Undamaged changes: a change at record 41 (10:20:30), with a mark after record 40 or without:
 //     164 + 796 (records 41-119 and the second file, 199 records); records 1 s apart, each
 //     beginning where the one before ends, with a change at record 100 (10:01:40, where record
@@ -802,11 +926,12 @@ TEST_F(BatchRunTest, AContinuationStartsAfterWhatItsRunConverted) {
     };
     const std::vector<Part> leftOut = {{"20260451000FLUXS01", 0, 41, false},
                                        {"20260451020FLUXS01", 42, 120, true}};
-    const auto warning = [](const std::string &record) {
+    const auto warning = [](const std::string &record,
+                            const std::string &from = "2026-045T10:20:01.001") {
         return "The record of " + record +
                ", whose number of data samples changed, lies before the data already converted "
-               "and is left out; the rest of the period is converted from "
-               "2026-045T10:20:01.001.\n";
+               "and is left out; the rest of the period is converted from " +
+               from + ".\n";
     };
     const std::vector<Part> secondFile = {{"20260451000FLUXS01", 0, 41, false},
                                           {"20260451059FLUXS01", 0, 0, true}};
@@ -836,6 +961,15 @@ TEST_F(BatchRunTest, AContinuationStartsAfterWhatItsRunConverted) {
          {},
          {{"20260451000FLUXS01", 0, 41, false}, {"20260451020FLUXS01", 41, 120, true}},
          ""},
+        {"nominal rows, record 119 changed and dated 10:05",
+         {.redatedRecord = 119,
+          .redatedMs = 36300000,
+          .nominalRows = true,
+          .secondFileSteps = 4,
+          .stepsChangeAtRecord = 119},
+         {},
+         {{"20260451000FLUXS01", 0, 119, false}, {"20260451059FLUXS01", 0, 0, true}},
+         warning("2026-045T10:05:00.000", "2026-045T10:59:01.001")},
         {"records 1 s apart, a change at record 100",
          {.recordSpacingMs = 1000, .secondFileSteps = 4, .stepsChangeAtRecord = 100},
          {},

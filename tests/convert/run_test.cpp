@@ -15,6 +15,7 @@
 
 #include "../orve/companion_fixture.h"
 #include "../orve/orve_test_util.h"
+#include "catalogue_backends.h"
 #include "conversion_fixture.h"
 #include "convert/continuation.h"
 #include "convert/label_writer.h"
@@ -29,6 +30,8 @@
 
 namespace {
 
+using pallasite::testing::CatalogueBackend;
+using pallasite::testing::CataloguedSource;
 using pallasite::testing::ConversionFixture;
 using pallasite::testing::CsvFieldCount;
 using pallasite::testing::CsvRows;
@@ -929,6 +932,51 @@ TEST_F(RunTest, ARecordRepeatedAtTheNextFilesBeginIsConvertedOnce) {
         EXPECT_EQ(std::stod(fields[7]), 10.0 * r + 1) << "row " << r;
     }
 }
+
+// A catalogue row nested inside the file being read and ending before the next start holds
+// nothing from there on: the walk passes over it without opening its files, which lie outside
+// the period and may be off line (here they were never written). File F, catalogued from 01:00:00
+// to 01:03:00, holds 90 records 2 s apart (01:00:00 to 01:02:58, samples to 01:02:59); row G,
+// 01:01:00 to 01:01:30, names files of its own; file H holds records at 01:03:00 and 01:03:02.
+// Over 01:02:00 to 01:03:40: F's records from 01:02:00 (30), then, from the next start
+// 01:02:59.001, G is passed over (its end lies before) and H gives its two: 32 rows, on SQLite
+// and on MariaDB (before: the run failed opening G's header file).
+class RowWalkTest : public RunTest, public ::testing::WithParamInterface<CatalogueBackend> {};
+
+TEST_P(RowWalkTest, ARowEndingBeforeTheNextStartIsNotOpened) {
+    CataloguedSource::Options catalogue;
+    catalogue.backend = GetParam();
+    ConversionFixture f(Model(), kLayout, catalogue);
+    PALLASITE_SKIP_UNLESS_AVAILABLE(f.set().source());
+    const auto file = [&](int first, int count, int end) {
+        OrveHeaderFile headers;
+        OrveDataFile data(kLayout);
+        const uint32_t hi = headers.Add(Header());
+        for (int r = 0; r < count; ++r)
+            data.Add(Record(static_cast<uint32_t>(first + 2000 * r), hi, r));
+        data.Add(OrveDataRecord::NextFile());
+        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, end}, headers, data);
+    };
+    file(kFirstMs, 90, kFirstMs + 180000);
+    f.set().source().AddHd({kYear, kDay, kFirstMs + 60000}, {kYear, kDay, kFirstMs + 90000});
+    file(kFirstMs + 180000, 2, kFirstMs + 183000);
+    Pidf(f);
+    f.AddItem(0);
+    f.doc().setReturnDataQuality(0);
+    f.Period(kYear, kDay, 3720, 3820);
+    ASSERT_EQ(f.Run(), 0) << f.error();
+    ExpectConsistentProduct(f, 32);
+    const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
+    ASSERT_EQ(rows.size(), 32u);
+    EXPECT_EQ(rows[0].substr(9, 8), "01:02:00");
+    EXPECT_EQ(rows[29].substr(9, 8), "01:02:58");
+    EXPECT_EQ(rows[30].substr(9, 8), "01:03:00");
+    EXPECT_EQ(rows[31].substr(9, 8), "01:03:02");
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, RowWalkTest,
+                         ::testing::Values(CatalogueBackend::kSQLite, CatalogueBackend::kMariaDB),
+                         pallasite::testing::CatalogueParamName);
 
 // A data set whose description gives no sensors: the item check says the sensor count is bad
 // (before: "No memory for tbl_off values for all sensors.").
