@@ -167,10 +167,14 @@ ORVE_STATUS ForConstants(const EX_INFO &ex, const VidfReader &vidf, int lo, int 
         ex, vidf, [lo, hi](int id) { return id >= lo && id <= hi; }, no_memory, f);
 }
 
-// Takes the source's version: the slot's when a reset re-opens the data set and the slot was
-// filled, else a new one, stored in the slot.
-uint16_t SourceVersion(uint16_t *slot) {
-    if (ex_info_table.resetting && *slot != kOrveVersionUnset)
+// A set-up again after a loss-of-signal mark (null for every other set-up): the IDF_DATA the
+// source had when the mark released it, one per source sensor.
+using AfterMark = std::vector<IDF_DATA *>;
+
+// Takes the source's version: the slot's when a reset re-opens the data set or a loss-of-signal
+// mark sets the source up again, and the slot was filled; else a new one, stored in the slot.
+uint16_t SourceVersion(uint16_t *slot, const AfterMark *again) {
+    if ((ex_info_table.resetting || again != nullptr) && *slot != kOrveVersionUnset)
         return *slot;
     uint16_t v = 0;
     get_vnum(&v);
@@ -179,19 +183,39 @@ uint16_t SourceVersion(uint16_t *slot) {
 }
 
 // Opens the source data set over the period with its own version, marks its sensors and gives
-// each an IDF_DATA; the source must be scalar. The status of the companion.
-ORVE_STATUS OpenSource(const Kind &k, const OrvePeriod &p, CompanionSource *c) {
-    ORVE_STATUS r = ir_file_setup(c->key, c->ext, c->version, p.byear, p.bday, p.bsec, p.bnsec,
-                                  p.eyear, p.eday, p.esec, p.ensec);
+// each an IDF_DATA; the source must be scalar. The status of the companion. After a
+// loss-of-signal mark the source's record, which the mark released, is opened again as a new
+// record would be, and the IDF_DATA it had are taken again as new ones, so that marks do not add
+// records and IDF_DATA to the table. The record is made new as a whole rather than prepared as a
+// reset prepares one: the release freed its description's tables and its sensor marks, which
+// must be read and set again, and a real-time source must take its current files again, which
+// a kept inode would refuse.
+ORVE_STATUS OpenSource(const Kind &k, const OrvePeriod &p, CompanionSource *c,
+                       const AfterMark *again) {
+    ORVE_STATUS r;
+    if (again != nullptr && ir_locate_ex(c->key, c->ext, c->version, 0) == 1) {
+        EX_INFO *released = ex_info_table.current;
+        if (released->los == 1 && released->fdh == -1 &&
+            (r = orve_detail::RecordAsNew(released)) != 1)
+            return r;
+    }
+    r = ir_file_setup(c->key, c->ext, c->version, p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday,
+                      p.esec, p.ensec);
     if (r != 1)
         return r;
     for (int16_t sensor : c->sensors)
         if ((r = select_sensor(c->key, c->ext, c->version, sensor)) != 1)
             return r;
     c->idf.assign(c->sensors.size(), nullptr);
-    for (IDF_DATA *&d : c->idf)
-        if ((r = create_data_structure(&d)) != 1)
+    for (size_t i = 0; i < c->idf.size(); ++i) {
+        IDF_DATA *kept = again != nullptr && i < again->size() ? (*again)[i] : nullptr;
+        if (kept != nullptr && valid_idf_data(kept)) {
+            *kept = IDF_DATA();
+            c->idf[i] = kept;
+        } else if ((r = create_data_structure(&c->idf[i])) != 1) {
             return r;
+        }
+    }
     EX_INFO *src = ex_info_table.current;
     if (src->smp_id != 2)
         return k.non_scalar;
@@ -233,7 +257,7 @@ ORVE_STATUS Finish(const MainCurrent &main, CompanionSource *c, ORVE_STATUS stat
     return 1;
 }
 
-ORVE_STATUS PitchSetUp(EX_INFO *main, const OrvePeriod &p) {
+ORVE_STATUS PitchSetUp(EX_INFO *main, const OrvePeriod &p, const AfterMark *again) {
     const MainCurrent restore(*main);
     if (!main->pa_info) {
         ORVE_STATUS r = ir_alloc_pitch_info(p.eyear, p.eday, p.esec, p.ensec);
@@ -241,7 +265,7 @@ ORVE_STATUS PitchSetUp(EX_INFO *main, const OrvePeriod &p) {
             return r;
     }
     PITCH_INFO *pa = main->pa_info.get();
-    pa->version = SourceVersion(&main->pa_version);
+    pa->version = SourceVersion(&main->pa_version, again);
     const VidfReader vidf(main->data_key, p, kPitch.base);
     ORVE_STATUS r = vidf.One(kPitch.format, &pa->format);
     if (r != 1)
@@ -256,7 +280,7 @@ ORVE_STATUS PitchSetUp(EX_INFO *main, const OrvePeriod &p) {
             (r = get_unit_normals(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec,
                                   p.ensec)) == 1) {
             pa->sensors.assign(sensors, sensors + 3);
-            r = OpenSource(kPitch, p, pa);
+            r = OpenSource(kPitch, p, pa, again);
         }
         return Finish(restore, pa, r, &EX_INFO::pa_ready);
     }
@@ -268,7 +292,7 @@ ORVE_STATUS PitchSetUp(EX_INFO *main, const OrvePeriod &p) {
     return kPitch.bad_format;
 }
 
-ORVE_STATUS PotentialSetUp(EX_INFO *main, const OrvePeriod &p) {
+ORVE_STATUS PotentialSetUp(EX_INFO *main, const OrvePeriod &p, const AfterMark *again) {
     const MainCurrent restore(*main);
     if (!main->pot_info) {
         ORVE_STATUS r = ir_alloc_potential_info(p.eyear, p.eday, p.esec, p.ensec);
@@ -276,7 +300,7 @@ ORVE_STATUS PotentialSetUp(EX_INFO *main, const OrvePeriod &p) {
             return r;
     }
     POT_INFO *pot = main->pot_info.get();
-    pot->version = SourceVersion(&main->pot_version);
+    pot->version = SourceVersion(&main->pot_version, again);
     const VidfReader vidf(main->data_key, p, kPotential.base);
     ORVE_STATUS r = vidf.One(kPotential.format, &pot->format);
     if (r != 1)
@@ -291,7 +315,7 @@ ORVE_STATUS PotentialSetUp(EX_INFO *main, const OrvePeriod &p) {
                                        p.ensec)) == 1 &&
             (r = vidf.One(109, &pot->constant)) == 1) {
             pot->sensors.assign(1, sensor);
-            r = OpenSource(kPotential, p, pot);
+            r = OpenSource(kPotential, p, pot, again);
         }
         return Finish(restore, pot, r, &EX_INFO::pot_ready);
     }
@@ -302,7 +326,7 @@ ORVE_STATUS PotentialSetUp(EX_INFO *main, const OrvePeriod &p) {
     return kPotential.bad_format;
 }
 
-ORVE_STATUS EulerSetUp(EX_INFO *main, const OrvePeriod &p) {
+ORVE_STATUS EulerSetUp(EX_INFO *main, const OrvePeriod &p, const AfterMark *again) {
     const MainCurrent restore(*main);
     const VidfReader vidf(main->data_key, p, kEuler.base);
     int16_t n = 0, format = 0;
@@ -316,7 +340,7 @@ ORVE_STATUS EulerSetUp(EX_INFO *main, const OrvePeriod &p) {
             return r;
     }
     EULER_INFO *eu = main->euler_info.get();
-    eu->version = SourceVersion(&main->euler_version);
+    eu->version = SourceVersion(&main->euler_version, again);
     eu->format = format;
     // A block without angles leaves the data set without Euler angles; it opens all the same.
     if (n == 0)
@@ -331,7 +355,7 @@ ORVE_STATUS EulerSetUp(EX_INFO *main, const OrvePeriod &p) {
                             p.esec, p.ensec, &eu->key)) == 1 &&
             (r = ir_euler_angle_tbl_info(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec,
                                          p.ensec)) == 1)
-            r = OpenSource(kEuler, p, eu);
+            r = OpenSource(kEuler, p, eu, again);
         return Finish(restore, eu, r, &EX_INFO::euler_ready);
     }
     r = ir_get_euler_angle_constants(p.byear, p.bday, p.bsec, p.bnsec, p.eyear, p.eday, p.esec,
@@ -339,7 +363,7 @@ ORVE_STATUS EulerSetUp(EX_INFO *main, const OrvePeriod &p) {
     return Finish(restore, eu, r, &EX_INFO::euler_ready);
 }
 
-ORVE_STATUS SpinSetUp(EX_INFO *main, const OrvePeriod &p) {
+ORVE_STATUS SpinSetUp(EX_INFO *main, const OrvePeriod &p, const AfterMark *again) {
     const MainCurrent restore(*main);
     if (!main->spin_info) {
         ORVE_STATUS r = ir_alloc_spin_src_info();
@@ -348,7 +372,7 @@ ORVE_STATUS SpinSetUp(EX_INFO *main, const OrvePeriod &p) {
     }
     SPIN_SRC_INFO *spin = main->spin_info.get();
     std::memcpy(spin->ext, main->ext, sizeof spin->ext);
-    spin->version = SourceVersion(&main->spin_version);
+    spin->version = SourceVersion(&main->spin_version, again);
     const VidfReader vidf(main->data_key, p, kSpin.base);
     int32_t msec = 0, nsec = 0;
     ORVE_STATUS r;
@@ -363,7 +387,7 @@ ORVE_STATUS SpinSetUp(EX_INFO *main, const OrvePeriod &p) {
         std::memcpy(c.ext, spin->ext, sizeof c.ext);
         c.version = spin->version;
         c.sensors.assign(1, spin->sensor);
-        r = OpenSource(kSpin, p, &c);
+        r = OpenSource(kSpin, p, &c, again);
         if (!c.idf.empty())
             spin->idf = c.idf[0];
     }
@@ -374,11 +398,15 @@ ORVE_STATUS SpinSetUp(EX_INFO *main, const OrvePeriod &p) {
     return 1;
 }
 
+// The set-up of one kind.
+using SetUp = ORVE_STATUS (*)(EX_INFO *, const OrvePeriod &, const AfterMark *);
+
 // Runs a set-up on the current record over the eight times.
-template <typename SetUp>
 ORVE_STATUS OnMain(SetUp setup, int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec,
                    int16_t eyear, int16_t eday, int32_t esec, int32_t ensec) {
-    return orve_detail::OnCurrent(setup, byear, bday, bsec, bnsec, eyear, eday, esec, ensec);
+    return orve_detail::OnCurrent(
+        [setup](EX_INFO *main, const OrvePeriod &p) { return setup(main, p, nullptr); }, byear,
+        bday, bsec, bnsec, eyear, eday, esec, ensec);
 }
 
 // Releases a companion's source data set (its files and tables; its record stays in the table
@@ -392,19 +420,18 @@ void ReleaseSource(EX_INFO *main, uint32_t key, const char *ext, uint16_t versio
     }
 }
 
-// After a new VIDF: the set-up again from `begin` to the main data set's end, the source
-// positioned over that range.
+// After a new VIDF or a loss-of-signal mark (`again`): the set-up again from `begin` to the main
+// data set's end, the source positioned over that range.
 template <typename Record>
-ORVE_STATUS Renew(ORVE_STATUS (*setup)(EX_INFO *, const OrvePeriod &), Record EX_INFO::*record,
-                  uint8_t EX_INFO::*ready, int16_t byear, int16_t bday, int32_t bsec,
-                  int32_t bnsec) {
+ORVE_STATUS Renew(SetUp setup, Record EX_INFO::*record, uint8_t EX_INFO::*ready, int16_t byear,
+                  int16_t bday, int32_t bsec, int32_t bnsec, const AfterMark *again) {
     EX_INFO *main = CurrentRecord();
     if (main == nullptr)
         return ORVE_LOCATE_NOT_FOUND;
     const MainCurrent restore(*main);
     const OrvePeriod p{byear,           bday, bsec, bnsec, main->eyear, main->eday, main->etime_sec,
                        main->etime_nsec};
-    ORVE_STATUS r = setup(main, p);
+    ORVE_STATUS r = setup(main, p, again);
     restore.Restore();
     if (r != 1) {
         if (ready != nullptr)
@@ -722,20 +749,23 @@ ORVE_STATUS ir_get_euler_angle_constants(int16_t byear, int16_t bday, int32_t bs
 // ---- renewal, release ----
 
 ORVE_STATUS new_idf_pa(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec) {
-    return Renew(PitchSetUp, &EX_INFO::pa_info, &EX_INFO::pa_ready, byear, bday, bsec, bnsec);
+    return Renew(PitchSetUp, &EX_INFO::pa_info, &EX_INFO::pa_ready, byear, bday, bsec, bnsec,
+                 nullptr);
 }
 
 ORVE_STATUS new_idf_pot(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec) {
-    return Renew(PotentialSetUp, &EX_INFO::pot_info, &EX_INFO::pot_ready, byear, bday, bsec, bnsec);
+    return Renew(PotentialSetUp, &EX_INFO::pot_info, &EX_INFO::pot_ready, byear, bday, bsec, bnsec,
+                 nullptr);
 }
 
 ORVE_STATUS new_idf_spin_src(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec) {
     return Renew(SpinSetUp, &EX_INFO::spin_info, static_cast<uint8_t EX_INFO::*>(nullptr), byear,
-                 bday, bsec, bnsec);
+                 bday, bsec, bnsec, nullptr);
 }
 
 ORVE_STATUS new_idf_euler(int16_t byear, int16_t bday, int32_t bsec, int32_t bnsec) {
-    return Renew(EulerSetUp, &EX_INFO::euler_info, &EX_INFO::euler_ready, byear, bday, bsec, bnsec);
+    return Renew(EulerSetUp, &EX_INFO::euler_info, &EX_INFO::euler_ready, byear, bday, bsec, bnsec,
+                 nullptr);
 }
 
 void free_pa_info(EX_INFO *ex) {
@@ -893,7 +923,7 @@ ORVE_STATUS SetUpCompanions(const OrvePeriod &p) {
     if (main == nullptr)
         return ORVE_LOCATE_NOT_FOUND;
     struct Step {
-        ORVE_STATUS (*setup)(EX_INFO *, const OrvePeriod &);
+        SetUp setup;
         uint8_t EX_INFO::*wanted;
         bool exists;
         uint8_t EX_INFO::*ready;
@@ -908,7 +938,7 @@ ORVE_STATUS SetUpCompanions(const OrvePeriod &p) {
     for (const Step &s : steps) {
         if (!(main->*s.wanted) || s.exists)
             continue;
-        ORVE_STATUS r = s.setup(main, p);
+        ORVE_STATUS r = s.setup(main, p, nullptr);
         restore.Restore();
         if (r != 1) {
             if (s.ready != nullptr)
@@ -926,23 +956,42 @@ ORVE_STATUS PositionRealTimeSource(const EX_INFO &main, uint32_t key, uint16_t v
                     static_cast<uint32_t>(main.etime_sec), static_cast<uint32_t>(main.etime_nsec));
 }
 
-void FreeCompanions(EX_INFO *ex) {
+ReleasedSources FreeCompanions(EX_INFO *ex) {
+    ReleasedSources released;
+    // The IDF_DATA of each source that the release below lets go of.
+    auto source_idf = [](const CompanionSource *c, uint8_t wanted) {
+        return wanted && c != nullptr && c->format == 1 ? c->idf : std::vector<IDF_DATA *>();
+    };
+    released.pitch = source_idf(ex->pa_info.get(), ex->pa_wanted);
+    released.potential = source_idf(ex->pot_info.get(), ex->pot_wanted);
+    released.euler = source_idf(ex->euler_info.get(), ex->euler_wanted);
+    if (ex->spin_wanted && ex->spin_info && ex->spin_info->idf != nullptr)
+        released.spin.assign(1, ex->spin_info->idf);
     free_pa_info(ex);
     free_spin_src_info(ex);
     free_pot_info(ex);
     free_euler_info(ex);
+    return released;
 }
 
 ORVE_STATUS RenewCompanions(const EX_INFO &ex, int16_t byear, int16_t bday, int32_t bsec,
-                            int32_t bnsec) {
+                            int32_t bnsec, const ReleasedSources *mark) {
     ORVE_STATUS r = 1;
-    if (ex.pa_wanted && !ex.pa_info && (r = new_idf_pa(byear, bday, bsec, bnsec)) != 1)
+    if (ex.pa_wanted && !ex.pa_info &&
+        (r = Renew(PitchSetUp, &EX_INFO::pa_info, &EX_INFO::pa_ready, byear, bday, bsec, bnsec,
+                   mark != nullptr ? &mark->pitch : nullptr)) != 1)
         return r;
-    if (ex.spin_wanted && !ex.spin_info && (r = new_idf_spin_src(byear, bday, bsec, bnsec)) != 1)
+    if (ex.spin_wanted && !ex.spin_info &&
+        (r = Renew(SpinSetUp, &EX_INFO::spin_info, static_cast<uint8_t EX_INFO::*>(nullptr), byear,
+                   bday, bsec, bnsec, mark != nullptr ? &mark->spin : nullptr)) != 1)
         return r;
-    if (ex.pot_wanted && !ex.pot_info && (r = new_idf_pot(byear, bday, bsec, bnsec)) != 1)
+    if (ex.pot_wanted && !ex.pot_info &&
+        (r = Renew(PotentialSetUp, &EX_INFO::pot_info, &EX_INFO::pot_ready, byear, bday, bsec,
+                   bnsec, mark != nullptr ? &mark->potential : nullptr)) != 1)
         return r;
-    if (ex.euler_wanted && !ex.euler_info && (r = new_idf_euler(byear, bday, bsec, bnsec)) != 1)
+    if (ex.euler_wanted && !ex.euler_info &&
+        (r = Renew(EulerSetUp, &EX_INFO::euler_info, &EX_INFO::euler_ready, byear, bday, bsec,
+                   bnsec, mark != nullptr ? &mark->euler : nullptr)) != 1)
         return r;
     return 1;
 }

@@ -10,6 +10,7 @@
 
 #include "describe/vidf.h"
 #include "orve/orve.h"
+#include "orve/orve_detail.h"
 #include "orve/orve_testing.h"
 
 EX_INFO_TABLE ex_info_table;
@@ -111,6 +112,14 @@ void ReserveOneMore(std::vector<T> *v) {
         v->reserve(v->capacity() < 16 ? 16 : 2 * v->capacity());
 }
 
+// A record's PTR_REC as a new record gets it: no header buffer, no header offset, no set yet.
+void NewPtrRec(PTR_REC *info) {
+    *info = PTR_REC();
+    info->cur_hdr_off = -1;
+    info->set_index = -1;
+    info->h_size = 65535;
+}
+
 // The first two characters decide; an empty key matches a record whose extension is empty.
 bool ExtensionMatches(const char *stored, const char *wanted) {
     if (stored[0] != wanted[0])
@@ -161,9 +170,35 @@ ORVE_STATUS ir_locate_ex(uint32_t data_key, const char *ext, uint16_t version, u
     t.count = static_cast<int16_t>(t.records.size());
     t.index = static_cast<uint16_t>(index);
     t.current = ex;
-    info->cur_hdr_off = -1;
-    info->set_index = -1;
-    info->h_size = 65535;
+    NewPtrRec(info.get());
+    ex->info = std::move(info);
+    return 1;
+}
+
+ORVE_STATUS orve_detail::RecordAsNew(EX_INFO *ex) {
+    CloseFiles(ex);
+    std::unique_ptr<PTR_REC> info = std::move(ex->info);
+    if (!info) {
+        try {
+            info = std::make_unique<PTR_REC>();
+        } catch (const std::bad_alloc &) {
+            return ORVE_LOCATE_NO_PTR_REC;
+        }
+    }
+    const uint32_t data_key = ex->data_key;
+    const uint16_t version = ex->version;
+    char ext[sizeof ex->ext];
+    memcpy(ext, ex->ext, sizeof ext);
+    tab_data *const items = ex->tab_data_array, *const item = ex->tab_data_current;
+    const int32_t count = ex->tab_data_count;
+    *ex = EX_INFO();
+    ex->data_key = data_key;
+    ex->version = version;
+    memcpy(ex->ext, ext, sizeof ext);
+    ex->tab_data_array = items;
+    ex->tab_data_current = item;
+    ex->tab_data_count = count;
+    NewPtrRec(info.get());
     ex->info = std::move(info);
     return 1;
 }

@@ -802,7 +802,8 @@ ORVE_STATUS fine_search(uint32_t data_key, const char *ext, uint16_t version, ID
 // the DATA file: loads the data record after it in the file's order (over any further marks),
 // whatever its time, and leaves the data set as file_pos does (positioned at that record's first
 // sample, read into d, its header to be processed again by the next read). The companion
-// sources are set up again and positioned at that sample's begin, as after a new description;
+// sources are set up again and positioned at that sample's begin, as after a new description
+// but each with its own version, record and IDF_DATA (the table does not grow with the marks);
 // the mode twin is not moved. 1; -41 when the next-file indicator, -40 when the file's end comes
 // first; 0, with nothing moved, when the read did not stand on such a record (a mark of the
 // HEADER file, a record cut short); another negative code when a read fails.

@@ -190,6 +190,13 @@ bool GrowTo(std::vector<T> *v, size_t n) {
 // Closes the data set's header and data files; both descriptors become -1.
 void CloseFiles(EX_INFO *ex);
 
+// Makes a record of the table what ir_locate_ex makes of a new one, keeping its data key,
+// extension and version (and the caller's data items, which the library never owns): files
+// closed, its description to be read again by the next opening, every table, buffer, flag, time
+// and inode as at creation. 1, or ORVE_LOCATE_NO_PTR_REC when a record without a PTR_REC cannot
+// be given one.
+ORVE_STATUS RecordAsNew(EX_INFO *ex);
+
 // The indicator (9 or 12) of a data record of which only n bytes were read, when they reach its
 // first header offset; else 1.
 int PartialRecordIndicator(const EX_INFO &ex, long n);
@@ -259,14 +266,24 @@ ORVE_STATUS ForConstants(const EX_INFO &ex, const VidfReader &vidf, Wanted wante
 }
 
 // Companion sources of the current record (the main data set): set up those wanted and not yet
-// set up (after a successful open), released before a new VIDF is read, set up again after it
-// (every kind wanted and missing), and their values for one read sample.
+// set up (after a successful open), released before a new VIDF is read or at a loss-of-signal
+// mark, set up again after it (every kind wanted and missing), and their values for one read
+// sample.
 ORVE_STATUS SetUpCompanions(const OrvePeriod &p);
 // A catalogue answer as the library keeps it: the two paths and the row's begin and end.
 ORVE_FILE_ROW FileRow(const char *header, const char *data, const DbFileRow &found);
-void FreeCompanions(EX_INFO *ex);
+// The IDF_DATA of the companion sources that FreeCompanions released, by kind (empty for a kind
+// without a source).
+struct ReleasedSources {
+    std::vector<IDF_DATA *> pitch, potential, euler, spin;
+};
+ReleasedSources FreeCompanions(EX_INFO *ex);
+// Without `mark` (a new VIDF) each source takes a new version, so a new record of the table.
+// With the sources released at a loss-of-signal mark, each takes the version of its kind's slot
+// again: its released record is opened again as a new one and its IDF_DATA are filled again, so
+// that the table does not grow with the marks.
 ORVE_STATUS RenewCompanions(const EX_INFO &ex, int16_t byear, int16_t bday, int32_t bsec,
-                            int32_t bnsec);
+                            int32_t bnsec, const ReleasedSources *mark = nullptr);
 // Positions a companion source of a real-time main data set the way the main data set was, over
 // its range: 1, 0 while the source holds no complete record yet, or a failure of file_pos.
 ORVE_STATUS PositionRealTimeSource(const EX_INFO &main, uint32_t key, uint16_t version,

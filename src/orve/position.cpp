@@ -441,10 +441,11 @@ ORVE_STATUS pos_after_los(uint32_t data_key, const char *ext, uint16_t version, 
         return probed.status;
     // The companion sources may have delivered samples after this record: they are released
     // before it is read and set up again at its first sample, as after a new description (a
-    // companion source itself has none).
+    // companion source itself has none), but each in the record and with the IDF_DATA it had.
     const bool source = ex->role >= 3 && ex->role <= 6;
+    orve_detail::ReleasedSources released;
     if (!source)
-        orve_detail::FreeCompanions(ex);
+        released = orve_detail::FreeCompanions(ex);
     ResetCursor(ex);
     ORVE_STATUS r =
         read_drec(data_key, ext, version, d, static_cast<int16_t>(FirstSensor(*ex)), 0, 0);
@@ -458,7 +459,7 @@ ORVE_STATUS pos_after_los(uint32_t data_key, const char *ext, uint16_t version, 
         return 1;
     return orve_detail::RenewCompanions(
         *ex, static_cast<int16_t>(d->byear), static_cast<int16_t>(d->bday),
-        static_cast<int32_t>(d->bsec), static_cast<int32_t>(d->bnsec));
+        static_cast<int32_t>(d->bsec), static_cast<int32_t>(d->bnsec), &released);
 }
 
 ORVE_STATUS pos_rtime(int16_t byear, int16_t bday, int32_t bsec, uint32_t bnsec, int16_t eyear,

@@ -195,7 +195,8 @@ TEST_F(CompanionTest, ANewDescriptionSetsTheCompanionUpAgain) {
 //     |B| = sqrt(353.44 + 2500 + 8317.44) = sqrt(11170.88) = 105.6924;
 //     sensor 0: acos(-91.2 / 105.6924) = acos(-0.862881) = 149.6417 degrees,
 //     sensor 1: acos(-18.8 / 105.6924) = acos(-0.177875) = 100.2460 degrees.
-// A fresh run of those two records, positioned at 01:00:03, gets the same angles.
+// A fresh run of those two records, positioned at 01:00:03, gets the same angles. The source set
+// up again keeps its version (its record is opened again).
 TEST_F(CompanionTest, PitchAnglesAfterALossOfSignalComeFromTheSourceSetUpAgain) {
     const int after_mark[2] = {3603000, 3605000};
     const double expected[4] = {151.0161, 98.2492, 149.6417, 100.2460};
@@ -239,7 +240,7 @@ TEST_F(CompanionTest, PitchAnglesAfterALossOfSignalComeFromTheSourceSetUpAgain) 
     ASSERT_EQ(pos_after_los(set_->key(), "", 0, d_), 1);
     ASSERT_NE(Main()->pa_info, nullptr);
     EXPECT_EQ(Main()->pa_info->status, 1);
-    EXPECT_NE(Main()->pa_info->version, first_version);
+    EXPECT_EQ(Main()->pa_info->version, first_version);
     std::vector<double> got;
     ASSERT_NO_FATAL_FAILURE(read_after_mark(&got));
     for (int k = 0; k < 4; ++k)

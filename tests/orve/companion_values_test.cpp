@@ -1,6 +1,7 @@
 // Spacecraft potential and Euler angles from companion sources and VIDF constants, the
-// potential-polynomial override, a source that loses its signal in the middle of a read, and the
-// potential, Euler-angle and start-of-spin sources set up again for a new description.
+// potential-polynomial override, a source that loses its signal in the middle of a read, the
+// potential, Euler-angle and start-of-spin sources set up again for a new description, and every
+// kind of source set up again after many loss-of-signal marks of its main data set.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -740,6 +741,113 @@ TEST_F(CompanionTest, ANewDescriptionThatAddsCompanionsSetsThemUp) {
     EXPECT_EQ(Main()->pa_info->status, 1);
     EXPECT_EQ(Main()->pa_ready, 1);
     EXPECT_EQ(Main()->pot_info->status, 1);
+}
+
+// ---- many loss-of-signal marks ----
+
+// The main data set's records 0 to 300, one every 2 s from 01:00:00, each but the last followed
+// by a loss-of-signal mark, and a MAG source whose records all hold the field (3, 4, 12). The
+// reads go as the converter's do: both sensors of a record, then pos_after_los at each 9, which
+// releases the source and sets it up again at the record after the mark. Each mark must open the
+// source again in the record it had, with its version and its IDF_DATA, so the table holds after
+// every mark the records and IDF_DATA it held after the first: the main data set and one source
+// record; d_ and one IDF_DATA per source sensor (three for pitch angles and Euler angles, one for
+// the potential and the start of spin). The values after every mark come from the source set up
+// again, by hand (raw values are the units, no tables):
+//   pitch angles, |B| = sqrt(9 + 16 + 144) = 13: sensor 0, normal (0, 0, 1):
+//     acos(-12 / 13) = acos(-0.923077) = 157.3801 degrees; sensor 1, normal (1, 0, 0):
+//     acos(-3 / 13) = acos(-0.230769) = 103.3424 degrees;
+//   potential: MAG sensor 0, 3;
+//   Euler angles: MAG sensors {2, 0, 1}, (12, 3, 4).
+TEST_F(CompanionTest, MarksOpenTheSourceAgainInItsOwnRecordWithItsOwnIdfData) {
+    constexpr int kMarks = 300;
+    constexpr int kMagRecords = 1010;  // from 00:59:59.9 to 01:10:05.9
+    const auto field = [](int, int k) -> uint32_t { return k == 0 ? 3u : (k == 1 ? 4u : 12u); };
+    VidfModel spin = Plain();
+    spin.start_of_spin = MagBlock();
+    spin.start_of_spin->msec_adj = 0;
+    spin.start_of_spin->nsec_adj = 0;
+    VidfModel euler = WithEuler();
+    struct Case {
+        const char *what;
+        VidfModel main;
+        size_t source_idf;           // IDF_DATA of the source
+        uint16_t EX_INFO::*version;  // the main record's version slot of the kind
+        std::function<int16_t(const EX_INFO &)> status;
+        std::function<void(int16_t)> check;  // the values of a read of sensor s
+    };
+    const Case cases[] = {
+        {"pitch angle", orve_test::MainModel(), 3, &EX_INFO::pa_version,
+         [](const EX_INFO &ex) { return ex.pa_info->status; },
+         [&](int16_t s) {
+             ASSERT_EQ(d_->num_pitch, 2);
+             EXPECT_NEAR(d_->pitch_angles[0], s == 0 ? 157.3801 : 103.3424, 1e-4);
+         }},
+        {"potential", WithPotential(), 1, &EX_INFO::pot_version,
+         [](const EX_INFO &ex) { return ex.pot_info->status; },
+         [&](int16_t) {
+             ASSERT_EQ(d_->num_pot, 2);
+             EXPECT_NEAR(d_->potential[0], 3.0, 1e-4);
+         }},
+        {"Euler angles", euler, 3, &EX_INFO::euler_version,
+         [](const EX_INFO &ex) { return ex.euler_info->status; },
+         [&](int16_t) {
+             ASSERT_EQ(d_->num_euler, 3);
+             EXPECT_NEAR(d_->euler_angles[0], 12.0, 1e-4);
+             EXPECT_NEAR(d_->euler_angles[1], 3.0, 1e-4);
+             EXPECT_NEAR(d_->euler_angles[2], 4.0, 1e-4);
+         }},
+        {"start of spin", spin, 1, &EX_INFO::spin_version,
+         [](const EX_INFO &ex) { return ex.spin_info->status; }, [](int16_t) {}},
+    };
+    // One kind: a failure ends its case only, so that every kind reports.
+    const auto run = [&](const Case &c) {
+        Fresh();
+        Make(c.main);
+        orve_test::CompanionFiles main;
+        const uint32_t at = main.headers.Add(orve_test::MainHeader());
+        for (int i = 0; i <= kMarks; ++i) {
+            main.data.Add(
+                orve_test::MainRecord(at, orve_test::kMainFirstMs + orve_test::kMainStepMs * i));
+            if (i < kMarks)
+                main.data.Add(OrveDataRecord::Los());
+        }
+        main.data.Add(OrveDataRecord::NextFile());
+        const int end_ms =
+            orve_test::kMainFirstMs + orve_test::kMainStepMs * kMarks + orve_test::kMainSampleMs;
+        set_->AddFile({2001, 10, orve_test::kMainFirstMs}, {2001, 10, end_ms}, main.headers,
+                      main.data);
+        AddMag(0, kMagRecords, field);
+        ASSERT_EQ(file_open(set_->key(), "", 0, 2001, 10, 3600, 0, 2001, 10, 4300, 0, 0), 1);
+        ASSERT_EQ(file_pos(set_->key(), "", 0, d_, 2001, 10, 3600, 0, 2001, 10, 4300, 0), 1);
+        ASSERT_EQ(SetOrveEulerComputationsForTesting(set_->key(), "", 0, 1), 1);
+        const size_t records = ex_info_table.records.size();
+        const size_t idf = ex_info_table.idf_data.size();
+        ASSERT_EQ(records, 2u);
+        ASSERT_EQ(idf, 1 + c.source_idf);
+        const uint16_t version = Main()->*c.version;
+        for (int i = 0; i <= kMarks; ++i) {
+            SCOPED_TRACE("record " + std::to_string(i));
+            ASSERT_EQ(Read(0, 0), 1);
+            EXPECT_EQ(d_->bmilli,
+                      static_cast<uint32_t>(orve_test::kMainFirstMs + orve_test::kMainStepMs * i));
+            ASSERT_NO_FATAL_FAILURE(c.check(0));
+            ASSERT_EQ(Read(1, 1), i == kMarks ? ORVE_NEXT_FILE : ORVE_LOS);
+            ASSERT_NO_FATAL_FAILURE(c.check(1));
+            if (i == kMarks)
+                break;
+            ASSERT_EQ(pos_after_los(set_->key(), "", 0, d_), 1);
+            ASSERT_EQ(ex_info_table.records.size(), records);
+            ASSERT_EQ(ex_info_table.idf_data.size(), idf);
+            const EX_INFO &ex = *Main();
+            ASSERT_EQ(ex.*c.version, version);
+            ASSERT_EQ(c.status(ex), 1);
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c);
+    }
 }
 
 }  // namespace
