@@ -279,6 +279,42 @@ uint32_t WriteCatalogue(const std::string &data, const SampleOptions &options,
     return key;
 }
 
+// A record of the sample as written: its time, its index r in the whole period (its counts are
+// SampleCounts(r, ...)), its steps, the mode of its header and whether that header flags it
+// noisy.
+struct SampleRecord {
+    uint32_t time;
+    int r, steps, mode;
+    bool noisy;
+};
+
+// Appends the header of a record's kind (its steps, quality and mode); returns its offset.
+uint32_t AddHeader(OrveHeaderFile *headers, const SampleRecord &kind) {
+    std::vector<uint16_t> stepValues;
+    for (int j = 0; j < kind.steps; ++j)
+        stepValues.push_back(static_cast<uint16_t>(j));
+    OrveHeader h;
+    h.Year(kYear).Day(kDay).Times(kRecordMs, 0, 0, 0).Steps(stepValues).Sensors({0, 1});
+    h.Quality({static_cast<uint8_t>(kind.noisy), static_cast<uint8_t>(kind.noisy)});
+    h.Modes({static_cast<uint8_t>(kind.mode)});
+    return headers->Add(h);
+}
+
+// Appends the record under the header at headerOffset.
+void AddRecord(OrveDataFile *records, const SampleOptions &options, const SampleRecord &w,
+               uint32_t headerOffset) {
+    OrveDataRecord rec;
+    rec.Time(w.time).SpinPeriod(6000).Offsets({headerOffset});
+    if (options.nanoseconds != 0)
+        rec.Nano(options.nanoseconds);
+    testing::OrveSensorSet set;
+    for (int s = 0; s < kSensors; ++s)
+        for (int j = 0; j < w.steps; ++j)
+            set.samples.push_back(SampleCounts(w.r, s, j));
+    rec.AddSet(set);
+    records->Add(rec);
+}
+
 }  // namespace
 
 const std::vector<int32_t> &SampleEnergies() {
@@ -334,12 +370,7 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         options.firstFileHour + (options.files - 1) * options.fileSpacingHours >= 24)
         throw std::invalid_argument("the sample's files must lie within day 45");
     // The previous file's last record, for the copies that begin the next file.
-    struct Written {
-        uint32_t time;
-        int r, steps, mode;
-        bool noisy;
-    };
-    std::optional<Written> previousLast;
+    std::optional<SampleRecord> previousLast;
     for (int file = 0; file < options.files; ++file) {
         const int first = firstFileMsec + file * options.fileSpacingHours * kFileMsec;
         const int count = file == 0 && options.firstFileRecords >= 0 ? options.firstFileRecords
@@ -352,51 +383,28 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         // Headers: the mode is 0 in the first file and 1 in the second, where every third record
         // is noisy; header[changed][noisy].
         OrveHeaderFile headers;
-        const auto addHeader = [&](int stepCount, bool noisy, int mode) {
-            std::vector<uint16_t> stepValues;
-            for (int j = 0; j < stepCount; ++j)
-                stepValues.push_back(static_cast<uint16_t>(j));
-            OrveHeader h;
-            h.Year(kYear).Day(kDay).Times(kRecordMs, 0, 0, 0).Steps(stepValues).Sensors({0, 1});
-            h.Quality({static_cast<uint8_t>(noisy), static_cast<uint8_t>(noisy)});
-            h.Modes({static_cast<uint8_t>(mode)});
-            return headers.Add(h);
-        };
         uint32_t header[2][2] = {};
         for (int changed = 0; changed < (changes ? 2 : 1); ++changed)
             for (int noisy = 0; noisy < 2; ++noisy)
-                header[changed][noisy] =
-                    addHeader(changed ? options.secondFileSteps : steps, noisy != 0, file);
+                header[changed][noisy] = AddHeader(
+                    &headers, {0, 0, changed ? options.secondFileSteps : steps, file, noisy != 0});
         OrveDataFile records(layout);
-        const auto addRecord = [&](const Written &w, uint32_t headerOffset) {
-            OrveDataRecord rec;
-            rec.Time(w.time).SpinPeriod(6000).Offsets({headerOffset});
-            if (layout.nano)
-                rec.Nano(options.nanoseconds);
-            testing::OrveSensorSet set;
-            for (int s = 0; s < kSensors; ++s)
-                for (int j = 0; j < w.steps; ++j)
-                    set.samples.push_back(SampleCounts(w.r, s, j));
-            rec.AddSet(set);
-            records.Add(rec);
-        };
         if (previousLast && options.repeatLastRecord > 0) {
-            const uint32_t copyHeader =
-                addHeader(previousLast->steps, previousLast->noisy, previousLast->mode);
+            const uint32_t copyHeader = AddHeader(&headers, *previousLast);
             for (int copy = 0; copy < options.repeatLastRecord; ++copy)
-                addRecord(*previousLast, copyHeader);
+                AddRecord(&records, options, *previousLast, copyHeader);
         }
         for (int i = 0; i < count; ++i) {
             const int changed = changes && i >= options.stepsChangeAtRecord ? 1 : 0;
             const bool badTime = file == 0 && i == options.badTimeRecord;
             const bool redated = file == 0 && i == options.redatedRecord;
             const bool noisy = file == 1 && i % 3 == 1;
-            const Written w{badTime   ? 0xFFFFFFFFu
+            const SampleRecord w{badTime   ? 0xFFFFFFFFu
                             : redated ? options.redatedMs
                                       : static_cast<uint32_t>(first + i * options.recordSpacingMs),
                             file * options.recordsPerFile + i,
                             changed ? options.secondFileSteps : steps, file, noisy};
-            addRecord(w, header[changed][noisy ? 1 : 0]);
+            AddRecord(&records, options, w, header[changed][noisy ? 1 : 0]);
             previousLast = w;
             if (file == 0 && i == options.losAfterRecord)
                 records.Add(OrveDataRecord::Los());
@@ -422,27 +430,11 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
     // A further row with files of its own, over a period of its own.
     if (options.extraRowBeginMs >= 0) {
         OrveHeaderFile headers;
-        OrveHeader h;
-        std::vector<uint16_t> stepValues;
-        for (int j = 0; j < kSteps; ++j)
-            stepValues.push_back(static_cast<uint16_t>(j));
-        h.Year(kYear).Day(kDay).Times(kRecordMs, 0, 0, 0).Steps(stepValues).Sensors({0, 1});
-        h.Quality({0, 0}).Modes({0});
-        const uint32_t offset = headers.Add(h);
+        const uint32_t offset = AddHeader(&headers, {0, 0, kSteps, 0, false});
         OrveDataFile records(layout);
         for (int t = options.extraRowBeginMs, i = 0; t < options.extraRowEndMs;
-             t += options.recordSpacingMs, ++i) {
-            OrveDataRecord rec;
-            rec.Time(static_cast<uint32_t>(t)).SpinPeriod(6000).Offsets({offset});
-            if (layout.nano)
-                rec.Nano(options.nanoseconds);
-            testing::OrveSensorSet set;
-            for (int s = 0; s < kSensors; ++s)
-                for (int j = 0; j < kSteps; ++j)
-                    set.samples.push_back(SampleCounts(i, s, j));
-            rec.AddSet(set);
-            records.Add(rec);
-        }
+             t += options.recordSpacingMs, ++i)
+            AddRecord(&records, options, {static_cast<uint32_t>(t), i, kSteps, 0, false}, offset);
         records.Add(OrveDataRecord::NextFile());
         const std::string stem = Stem(post, {kYear, kDay, options.extraRowBeginMs});
         headers.Write(stem + "H");

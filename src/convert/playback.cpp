@@ -79,48 +79,65 @@ int16_t EndAsAtLoss(Pallasitedata *doc) {
     return 1;
 }
 
-// At the start, the data set's first file holds nothing from the start on (the search met the
-// next-file indicator, or marks up to the file's end): the data go on with the catalogue's next
-// row, as at a change of file (rows in begin order, each later than the one before, not ending
-// before the start). Unlike a change of file, the mode twin has never been positioned: it goes
-// with the data set, opens the row chosen and is positioned with it. The positioning's result
-// (1 or a failure); a period that no row holds from the start to the stop ends the run as one
-// that no row covers.
-ORVE_STATUS PositionFromNextRow(Pallasitedata *doc) {
+// The walk to the catalogue's next row: rows in begin order, each later than the one before,
+// naming files not read yet in this run and not ending before `start`; the first whose file
+// holds data from `start` on is opened and positioned there (each step takes a later row, so the
+// walk ends). With `twin` the mode twin is opened and positioned with the data set (at the start
+// of a run, where it was never positioned); otherwise neither step touches it (a change of file
+// leaves the twin where it is). The entry count, which positioning overwrites, becomes `count`
+// again. 1 when positioned; -2029 when the next row begins after the stop; ORVE_NO_DATA when no
+// row follows; ORVE_NO_DATA or ORVE_NO_IDF_UPDATE when the row chosen has no data or no
+// description for the time. Any other failure ends the run with its message.
+ORVE_STATUS PositionInNextRow(Pallasitedata *doc, const RunTime &start, int32_t count, bool twin) {
     EX_INFO *ex = SelectDataSet(doc);
     const uint32_t key = Key(doc);
     const char *ext = Ext(doc);
     const uint16_t version = doc->versionNumber();
+    // Kept by value: the reset opens the data set again and may change its record.
     const tab_data &head = ex->tab_data_array[0];
-    const RunTime start{ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec};
     const int16_t stop_year = head.stop_year, stop_day = head.stop_day;
     const uint32_t stop_sec = head.stop_sec, stop_nsec = head.stop_nsec;
     IDF_DATA *record = head.idf;
+    const uint16_t mode_version = ex->mode_version;
     const auto at = [](int64_t v) { return static_cast<uint32_t>(v); };
+    const auto year = static_cast<int16_t>(start.year), day = static_cast<int16_t>(start.day);
     for (;;) {
         ORVE_FILE_ROW row;
         ORVE_STATUS r =
-            next_file_row(key, ext, version, static_cast<int16_t>(start.year),
-                          static_cast<int16_t>(start.day), at(start.sec), at(start.nsec), &row);
+            next_file_row(key, ext, version, year, day, at(start.sec), at(start.nsec), &row);
+        if (r == ORVE_NO_DATA)
+            return r;
         if (r != 1)
             RaiseRunError(doc, r, 1);
-        const RunTime begin = NormalisedRunTime(row.times.begin_year, row.times.begin_day,
-                                                row.times.begin_msec / 1000,
-                                                int64_t{row.times.begin_msec % 1000} * 1000000);
-        if (PastStop(ex->tab_data_array[0], static_cast<int>(begin.year),
-                     static_cast<int>(begin.day), begin.sec, begin.nsec))
-            RaiseRunError(doc, ORVE_NO_DATA, 1);
-        r = reset_experiment_row(key, ext, version, row, static_cast<int16_t>(start.year),
-                                 static_cast<int16_t>(start.day), at(start.sec), at(start.nsec),
+        const RunTime begin = RowTime(row.times.begin_year, row.times.begin_day,
+                                      row.times.begin_msec);
+        if (PastStop(head, static_cast<int>(begin.year), static_cast<int>(begin.day), begin.sec,
+                     begin.nsec))
+            return plx_code::kPastStop;
+        if (!twin)
+            SelectDataSet(doc)->mode_version = version;
+        r = reset_experiment_row(key, ext, version, row, year, day, at(start.sec), at(start.nsec),
                                  stop_year, stop_day, stop_sec, stop_nsec);
-        if (r != 1)
+        if (r != 1) {
+            SelectDataSet(doc)->mode_version = mode_version;
+            if (r == ORVE_NO_DATA || r == ORVE_NO_IDF_UPDATE)
+                return r;
             RaiseRunError(doc, r, 1);
-        r = file_pos(key, ext, version, record, static_cast<int16_t>(start.year),
-                     static_cast<int16_t>(start.day), static_cast<int32_t>(start.sec),
+        }
+        r = file_pos(key, ext, version, record, year, day, static_cast<int32_t>(start.sec),
                      at(start.nsec), stop_year, stop_day, stop_sec, stop_nsec);
         ex = SelectDataSet(doc);
-        if (r != -40 && r != -41)
-            return r;
+        ex->mode_version = mode_version;
+        ex->tab_data_count = count;
+        ClearPitchSourceCount(doc, ex);
+        // A file that holds nothing from the start on (the next-file indicator or marks up to
+        // its end): on to the row after it.
+        if (r == -40 || r == -41)
+            continue;
+        // Any other failure leaves the data set unpositioned: it ends the run with its message.
+        if (r != 1)
+            RaiseRunError(doc, r, 1);
+        return 1;
     }
 }
 
@@ -152,8 +169,16 @@ void PLX_position_orve_data(Pallasitedata *doc) {
             file_pos(key, ext, version, first.idf, ex->byear, ex->bday, ex->btime_sec,
                      static_cast<uint32_t>(ex->btime_nsec), first.stop_year, first.stop_day,
                      first.stop_sec, first.stop_nsec);
-        if ((r == -40 || r == -41) && !real_time)
-            r = PositionFromNextRow(doc);
+        // The first file holds nothing from the start on (the search met the next-file indicator,
+        // or marks up to the file's end): the data go on with the catalogue's next row, as at a
+        // change of file. A period that no row holds from the start to the stop ends the run as
+        // one that no row covers.
+        if ((r == -40 || r == -41) && !real_time) {
+            r = PositionInNextRow(doc, RunTime{ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec},
+                                  count, true);
+            if (r == plx_code::kPastStop)
+                r = ORVE_NO_DATA;
+        }
         if (r < 0)
             RaiseRunError(doc, r, 1);
         if (r == 1) {
@@ -466,64 +491,17 @@ int16_t los_nfile(Pallasitedata *doc) {
     if (PastStop(head, static_cast<int>(start.year), static_cast<int>(start.day), start.sec,
                  start.nsec))
         return plx_code::kPastStop;
-    // Kept by value: the reset below opens the data set again and may change its record.
-    const int16_t stop_year = head.stop_year, stop_day = head.stop_day;
-    const uint32_t stop_sec = head.stop_sec, stop_nsec = head.stop_nsec;
-    IDF_DATA *record = head.idf;
-    const auto at = [](int64_t v) { return static_cast<uint32_t>(v); };
-    // Neither the reset nor the positioning may touch the mode twin.
-    const uint16_t mode_version = ex->mode_version;
-    // The catalogue's rows in begin order, each later than the one before, naming files not read
-    // yet in this run and not ending before the start: the walk ends.
-    for (;;) {
-        ORVE_FILE_ROW row;
-        r = next_file_row(key, ext, version, static_cast<int16_t>(start.year),
-                          static_cast<int16_t>(start.day), at(start.sec), at(start.nsec), &row);
-        if (r == ORVE_NO_DATA)
-            return EndAsAtLoss(doc);
-        if (r != 1)
-            RaiseRunError(doc, r, 1);
-        const RunTime begin =
-            NormalisedRunTime(row.times.begin_year, row.times.begin_day, row.times.begin_msec / 1000,
-                       int64_t{row.times.begin_msec % 1000} * 1000000);
-        if (PastStop(head, static_cast<int>(begin.year), static_cast<int>(begin.day), begin.sec,
-                     begin.nsec))
-            return plx_code::kPastStop;
-        SelectDataSet(doc)->mode_version = version;
-        r = reset_experiment_row(key, ext, version, row, static_cast<int16_t>(start.year),
-                                 static_cast<int16_t>(start.day), at(start.sec), at(start.nsec),
-                                 stop_year, stop_day, stop_sec, stop_nsec);
-        ex = SelectDataSet(doc);
-        // No description for the time: no data follow.
-        if (r == ORVE_NO_DATA || r == ORVE_NO_IDF_UPDATE) {
-            ex->mode_version = mode_version;
-            return EndAsAtLoss(doc);
-        }
-        if (r != 1) {
-            ex->mode_version = mode_version;
-            RaiseRunError(doc, r, 1);
-        }
-        const int32_t count = ex->tab_data_count;
-        r = file_pos(key, ext, version, record, static_cast<int16_t>(start.year),
-                     static_cast<int16_t>(start.day), static_cast<int32_t>(start.sec),
-                     at(start.nsec), stop_year, stop_day, stop_sec, stop_nsec);
-        ex = SelectDataSet(doc);
-        ex->mode_version = mode_version;
-        ex->tab_data_count = count;
-        ClearPitchSourceCount(doc, ex);
-        ex = SelectDataSet(doc);
-        // A file that holds nothing from the start on (the next-file indicator or marks up to its
-        // end): on to the row after it.
-        if (r == -40 || r == -41)
-            continue;
-        // Any other failure leaves the data set unpositioned: it ends the run with its message.
-        if (r != 1)
-            RaiseRunError(doc, r, 1);
-        ex->tab_data_array[0].positioned_from = start;
-        chk_mem(doc);
-        SelectDataSet(doc);
-        return 1;
-    }
+    r = PositionInNextRow(doc, start, ex->tab_data_count, false);
+    if (r == plx_code::kPastStop)
+        return r;
+    // No row follows, or no data or description for the time: no data follow.
+    if (r != 1)
+        return EndAsAtLoss(doc);
+    ex = SelectDataSet(doc);
+    ex->tab_data_array[0].positioned_from = start;
+    chk_mem(doc);
+    SelectDataSet(doc);
+    return 1;
 }
 
 void PLX_promote_orve_pa_data(Pallasitedata *doc, uint32_t data_key, const char *ext,

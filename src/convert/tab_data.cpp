@@ -331,9 +331,12 @@ RunTime RunTimePlusMs(const RunTime &t, int64_t ms) {
     return NormalisedRunTime(t.year, t.day, t.sec, t.nsec + ms * 1000000);
 }
 
+RunTime RowTime(int32_t year, int32_t day, int32_t msec) {
+    return NormalisedRunTime(year, day, msec / 1000, int64_t{msec % 1000} * 1000000);
+}
+
 RunTime RowEndTime(const EX_INFO &ex) {
-    return NormalisedRunTime(ex.row.end_year, ex.row.end_day, ex.row.end_msec / 1000,
-                             int64_t{ex.row.end_msec % 1000} * 1000000);
+    return RowTime(ex.row.end_year, ex.row.end_day, ex.row.end_msec);
 }
 
 RunTime RecordBeginTime(const EX_INFO &ex, const IDF_DATA &d) {

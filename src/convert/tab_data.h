@@ -109,6 +109,9 @@ int CompareRunTime(const RunTime &a, const RunTime &b);
 RunTime NormalisedRunTime(int32_t year, int32_t day, int64_t sec, int64_t nsec);
 // The time and this many milliseconds, normalised.
 RunTime RunTimePlusMs(const RunTime &t, int64_t ms);
+// A catalogue row's time (year, day, millisecond of day, which may be 86,400,000 or more),
+// normalised.
+RunTime RowTime(int32_t year, int32_t day, int32_t msec);
 // The end of the catalogue row of a data set's open files.
 RunTime RowEndTime(const EX_INFO &ex);
 // The begin of the record a sample was read from: the sample's begin less its sensor's time

@@ -274,6 +274,14 @@ std::string Day45(uint32_t msec) {
     return text;
 }
 
+// The begin time of each product row, "2026-045Thh:mm:ss.mmm".
+std::vector<std::string> RowBegins(const std::vector<std::string> &rows) {
+    std::vector<std::string> begins;
+    for (const std::string &row : rows)
+        begins.push_back(row.substr(0, 21));
+    return begins;
+}
+
 // Every file is converted once, record by record, in the file's order, however the catalogue's
 // rows end and whatever time a damaged record carries: after a loss-of-signal mark the run goes
 // on with the record after it in the file; at the end of a file with the catalogue's next row
@@ -399,10 +407,7 @@ TEST_F(BatchRunTest, EveryFileIsConvertedOnceAtAChangeOfFile) {
             }
         if (c.records >= 0)
             expected.resize(static_cast<size_t>(c.records) * 4);
-        std::vector<std::string> begins;
-        for (const std::string &row : rows)
-            begins.push_back(row.substr(0, 21));
-        EXPECT_EQ(begins, expected);
+        EXPECT_EQ(RowBegins(rows), expected);
     }
 }
 
@@ -413,6 +418,9 @@ TEST_F(BatchRunTest, EveryFileIsConvertedOnceAtAChangeOfFile) {
 //   two files, one copy or five: 960 rows (120 + 120 records); 24 hourly files from 00:00 whose
 //     rows end at hh:59:30, each beginning with a copy of the one before's last record: 11,520;
 //   the own store, one copy, rows ending at the last record's time: 960;
+//   the last record dated back to 10:42:01.424 (inside its row, which ends at 10:59:30) and
+//     repeated at the second file's begin: the next start, 10:42:02.425, lies past the copy's
+//     sample, which ends at 10:42:02.424, and the second file is converted from 11:00: 960;
 //   the last record dated forward out of its row (18:30 or 11:30; rows ending at the last
 //     record's time, a stop at 23:00) still bounds the start to the row's end + 1 ms, 10:59:30.001,
 //     and the second file is converted from 11:00: 960;
@@ -447,6 +455,13 @@ TEST_F(BatchRunTest, ARecordRepeatedAtAFilesBeginIsConvertedOnceHoweverItsRowEnd
          11520},
         {"the own store, rows end at the last record's time",
          {.ownStore = true, .repeatLastRecord = 1, .rowEndAfterLastRecordMs = 0},
+         {},
+         960},
+        {"the last record dated back to 10:42:01.424 and repeated, rows end at its own time",
+         {.redatedRecord = 119,
+          .redatedMs = 38521424,
+          .repeatLastRecord = 1,
+          .rowEndAfterLastRecordMs = 0},
          {},
          960},
         {"the last record dated 18:30",
@@ -488,10 +503,7 @@ TEST_F(BatchRunTest, ARecordRepeatedAtAFilesBeginIsConvertedOnceHoweverItsRowEnd
                                               : static_cast<uint32_t>(first + i * 30000)));
             }
         }
-        std::vector<std::string> begins;
-        for (const std::string &row : rows)
-            begins.push_back(row.substr(0, 21));
-        EXPECT_EQ(begins, expected);
+        EXPECT_EQ(RowBegins(rows), expected);
     }
 }
 
@@ -546,10 +558,7 @@ TEST_F(BatchRunTest, ARowEndingBeforeTheNextStartIsPassedOver) {
             expected.insert(expected.end(), 4, Day45(static_cast<uint32_t>(36000000 + i * 30000)));
         for (int i = 0; i < 120; ++i)
             expected.insert(expected.end(), 4, Day45(static_cast<uint32_t>(43200000 + i * 30000)));
-        std::vector<std::string> begins;
-        for (const std::string &row : rows)
-            begins.push_back(row.substr(0, 21));
-        EXPECT_EQ(begins, expected);
+        EXPECT_EQ(RowBegins(rows), expected);
     }
 }
 
@@ -619,10 +628,7 @@ TEST_F(BatchRunTest, AStartAfterAFilesLastRecordGoesOnToTheNextFile) {
                             Day45(static_cast<uint32_t>(36000000 + (record / 120) * 3600000 +
                                                         (record % 120) * 30000)));
         }
-        std::vector<std::string> begins;
-        for (const std::string &row : rows)
-            begins.push_back(row.substr(0, 21));
-        EXPECT_EQ(begins, expected);
+        EXPECT_EQ(RowBegins(rows), expected);
     }
 
     Write({.nominalRows = true});
@@ -885,7 +891,8 @@ TEST_F(BatchRunTest, FailedContinuationEndsTheRunWithStatusFive) {
 //     10:05:00, before the latest sample end converted, record 40's 10:20:01; it starts at
 //     10:20:01.001 (20260451020) and record 41, which positioning by time cannot reach, is left
 //     out with a word on standard error: records 0-40 (164 rows), then 42-119 and the second
-//     file (78 + 120 = 198 records, 792 rows). The same without the mark.
+//     file (78 + 120 = 198 records, 792 rows). The same without the mark. With a stop at
+//     10:20:01 that start lies past the stop: no chained run, and record 41 is named as left out.
 //   Record 41 dated 18:30 or 11:30 (a stop at 23:00) begins after its row's end: the chained run
 //     starts at the row's end + 1 ms, 10:59:31.001 (20260451059), and converts the second file:
 //     164 + 480.
@@ -915,6 +922,7 @@ TEST_F(BatchRunTest, AContinuationStartsAfterWhatItsRunConverted) {
         std::vector<std::string> args;
         std::vector<Part> parts;
         std::string warning;  // "" when nothing is left out
+        size_t chained = 1;   // chained runs started
     };
     const std::vector<std::string> to23 = {"-ETime", "2026/045:23:00:00"};
     const auto changedAt41 = [](int los, uint32_t dated) {
@@ -944,6 +952,13 @@ TEST_F(BatchRunTest, AContinuationStartsAfterWhatItsRunConverted) {
          warning("2026-045T00:00:01.000")},
         {"record 41 dated 09:00", changedAt41(-1, 32400000), {}, leftOut,
          warning("2026-045T09:00:00.000")},
+        {"record 41 dated 10:05, a stop at 10:20:01",
+         changedAt41(-1, 36300000),
+         {"-ETime", "2026/045:10:20:01"},
+         {{"20260451000FLUXS01", 0, 41, false}},
+         "The record of 2026-045T10:05:00.000, whose number of data samples changed, lies before "
+         "the data already converted and is left out.\n",
+         0},
         {"a mark, record 41 dated 18:30", changedAt41(40, 66600000), to23, secondFile, ""},
         {"a mark, record 41 dated 11:30", changedAt41(40, 41400000), to23, secondFile, ""},
         {"record 30 dated 18:30, a second file of four steps",
@@ -991,7 +1006,7 @@ TEST_F(BatchRunTest, AContinuationStartsAfterWhatItsRunConverted) {
         const ProgramOutput run = Run(c.args, child);
         EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
         EXPECT_EQ(run.err, c.warning);
-        EXPECT_EQ(Lines(ReadFile(log)).size(), 1u) << "chained runs started";
+        EXPECT_EQ(Lines(ReadFile(log)).size(), c.chained) << "chained runs started";
         const std::map<std::string, ProductText> products = TakeProducts(run);
         ASSERT_EQ(products.size(), c.parts.size()) << run.out;
         for (const Part &part : c.parts) {
@@ -1008,10 +1023,7 @@ TEST_F(BatchRunTest, AContinuationStartsAfterWhatItsRunConverted) {
             for (int i = 0; part.second && i < 120; ++i)
                 expected.insert(expected.end(), 4,
                                 Day45(static_cast<uint32_t>(39600000 + i * spacing)));
-            std::vector<std::string> begins;
-            for (const std::string &row : CsvRows(products.at(part.name).csv))
-                begins.push_back(row.substr(0, 21));
-            EXPECT_EQ(begins, expected);
+            EXPECT_EQ(RowBegins(CsvRows(products.at(part.name).csv)), expected);
         }
         EXPECT_EQ(AnswerFiles(), std::vector<std::string>{});
     }

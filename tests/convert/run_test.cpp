@@ -85,16 +85,18 @@ OrveDataRecord Record(uint32_t ms, uint32_t header, int r, int steps = 2) {
     return rec;
 }
 
-// One file of `count` records two seconds apart from kFirstMs. Returns the stem of its names.
-std::string OneFile(ConversionFixture &f, int count, std::vector<uint8_t> modes = {}) {
+// One file of `count` records two seconds apart from `first` (ms of day), catalogued from there
+// to `end` (-1: 2 s after the last record's begin). Returns the stem of its names.
+std::string OneFile(ConversionFixture &f, int count, std::vector<uint8_t> modes = {},
+                    int first = kFirstMs, int end = -1) {
     OrveHeaderFile headers;
     OrveDataFile data(kLayout);
     const uint32_t hi = headers.Add(Header({3, 5}, modes));
     for (int r = 0; r < count; ++r)
-        data.Add(Record(static_cast<uint32_t>(kFirstMs + 2000 * r), hi, r));
+        data.Add(Record(static_cast<uint32_t>(first + 2000 * r), hi, r));
     data.Add(OrveDataRecord::NextFile());
-    return f.set().AddFile({kYear, kDay, kFirstMs}, {kYear, kDay, kFirstMs + 2000 * count},
-                           headers, data);
+    return f.set().AddFile({kYear, kDay, first},
+                           {kYear, kDay, end >= 0 ? end : first + 2000 * count}, headers, data);
 }
 
 // Two files of two records each, at 01:00:00 and 01:01:00 (records two seconds apart, tags 0 to
@@ -948,18 +950,9 @@ TEST_P(RowWalkTest, ARowEndingBeforeTheNextStartIsNotOpened) {
     catalogue.backend = GetParam();
     ConversionFixture f(Model(), kLayout, catalogue);
     PALLASITE_SKIP_UNLESS_AVAILABLE(f.set().source());
-    const auto file = [&](int first, int count, int end) {
-        OrveHeaderFile headers;
-        OrveDataFile data(kLayout);
-        const uint32_t hi = headers.Add(Header());
-        for (int r = 0; r < count; ++r)
-            data.Add(Record(static_cast<uint32_t>(first + 2000 * r), hi, r));
-        data.Add(OrveDataRecord::NextFile());
-        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, end}, headers, data);
-    };
-    file(kFirstMs, 90, kFirstMs + 180000);
+    OneFile(f, 90, {}, kFirstMs, kFirstMs + 180000);
     f.set().source().AddHd({kYear, kDay, kFirstMs + 60000}, {kYear, kDay, kFirstMs + 90000});
-    file(kFirstMs + 180000, 2, kFirstMs + 183000);
+    OneFile(f, 2, {}, kFirstMs + 180000, kFirstMs + 183000);
     Pidf(f);
     f.AddItem(0);
     f.doc().setReturnDataQuality(0);
