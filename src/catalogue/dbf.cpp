@@ -1219,10 +1219,34 @@ int DbfNextStoreRecord(int handle, int index, const std::string &storeName, long
         if (!DbfStoreBegin(handle, r.begin))
             return -1;
         if (Compare(r.begin, year, day, msec) > 0)
-            return DbfStoreTimes(handle, begin, end) == 1 ? 1 : -1;
+            break;
         if (!Skip(handle, index, 1))
             return StepFailed();
     }
+    if (DbfStoreTimes(handle, begin, end) != 1)
+        return -1;
+    // A file may be catalogued more than once with one begin (the index orders by name and begin
+    // only): of the entries of that begin the one that ends latest is answered, so that a walk
+    // that passes over a row by its end, and asks again from its begin, never loses the longer
+    // entry. A further entry that cannot be read as a row (an end before its begin, a field
+    // that does not read) is left out of the choice, and the search stays as it was.
+    long chosen = NdxPosition(handle, index);
+    const int code = g_code;
+    const std::string detail = g_detail;
+    for (StoreRecord r; Skip(handle, index, 1) && ReadStoreName(handle, r) && r.name == name;) {
+        if (!DbfStoreBegin(handle, r.begin) || Compare(r.begin, begin[0], begin[1], begin[2]) != 0)
+            break;
+        long rowBegin[3] = {}, rowEnd[3] = {};
+        if (DbfStoreTimes(handle, rowBegin, rowEnd) != 1)
+            continue;
+        if (Compare(rowEnd, end[0], end[1], end[2]) > 0) {
+            std::copy(rowEnd, rowEnd + 3, end);
+            chosen = NdxPosition(handle, index);
+        }
+    }
+    g_code = code;
+    std::snprintf(g_detail, sizeof g_detail, "%s", detail.c_str());
+    return NdxGoTo(handle, index, chosen) ? 1 : -1;
 }
 
 void DbfResetForTesting() {

@@ -179,9 +179,11 @@ int DbfIndexKey(int handle, int index, const std::string &storeName, long beginY
 // than (year, day, msec): the index is searched for the key of that begin, and from the entry
 // that follows it (or from the key's own entries) the walk steps on while the records are the
 // name's, passing those that begin at the time itself. The found record's begin and end are read
-// into begin and end with DbfStoreTimes's checks. 1 positioned, 0 no such record (the name's
-// records end first, or the index does), -1 a record or field that cannot be read or times
-// refused (code left).
+// into begin and end with DbfStoreTimes's checks. Where the name has several entries of that
+// begin (a file catalogued twice), the one that ends latest is answered and positioned on;
+// further entries of the begin whose times are refused are left out of that choice. 1
+// positioned, 0 no such record (the name's records end first, or the index does), -1 a record or
+// field that cannot be read or the first entry's times refused (code left).
 int DbfNextStoreRecord(int handle, int index, const std::string &storeName, long year, long day,
                        long msec, long begin[3], long end[3]);
 

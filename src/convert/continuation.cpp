@@ -206,7 +206,7 @@ int16_t StartContinuation(Pallasitedata *doc, const IDF_DATA *latest) {
     // starts later than its parent and never writes a record twice.
     const RunTime row_end = RowEndTime(*ex);
     RunTime from = ToRunTime(start);
-    if (CompareRunTime(RecordBeginTime(*ex, *latest), row_end) > 0)
+    if (CompareRunTime(RecordTime(*latest), row_end) > 0)
         from = RunTimePlusMs(row_end, 1);
     RunTime converted = NormalisedRunTime(by, bd, bs, bns);
     if (first.converted_to.known() && CompareRunTime(first.converted_to, converted) > 0)
@@ -225,16 +225,19 @@ int16_t StartContinuation(Pallasitedata *doc, const IDF_DATA *latest) {
         start = NextWholeMinute(start);
     const bool past_stop =
         PastStop(first, start.year, start.day, start.seconds, start.nanoseconds);
-    // The changed record lies before what was converted: positioning by time cannot reach it.
+    // The changed record lies before what was converted: positioning by time cannot reach it,
+    // nor any record after it dated before the chained run's start. The message names that span.
     if (stepped_past && CompareRunTime(SampleEndTime(*latest), ToRunTime(start)) < 0) {
         const std::string record = TimeText(
             NormalisedRunTime(latest->byear, latest->bday, latest->bsec, latest->bnsec));
+        const std::string from_text = TimeText(ToRunTime(start));
         std::string text = "The record of " + record +
-                           ", whose number of data samples changed, lies before the data already "
-                           "converted and is left out";
-        text += past_stop ? ".\n"
-                          : "; the rest of the period is converted from " +
-                                TimeText(ToRunTime(start)) + ".\n";
+                           ", whose number of data samples changed, is not later than " +
+                           TimeText(converted) +
+                           ", the latest time already converted; it and the records after it "
+                           "dated before " +
+                           from_text + " are left out";
+        text += past_stop ? ".\n" : "; the rest of the period is converted from " + from_text + ".\n";
         std::fflush(stdout);
         std::fputs(text.c_str(), stderr);
         std::fflush(stderr);

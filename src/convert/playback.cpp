@@ -80,15 +80,17 @@ int16_t EndAsAtLoss(Pallasitedata *doc) {
 }
 
 // The walk to the catalogue's next row: rows in begin order, each later than the one before,
-// naming files not read yet in this run and not ending before `start`; the first whose file
-// holds data from `start` on is opened and positioned there (each step takes a later row, so the
-// walk ends). With `twin` the mode twin is opened and positioned with the data set (at the start
+// naming files not read yet in this run; a row that ends before `pass_before` (and not before its
+// own begin) holds nothing the run needs and is passed over without opening its files. The first
+// row whose file holds data from `start` on is opened and positioned there (each step takes a
+// later row, so the walk ends). With `twin` the mode twin is opened and positioned with the data set (at the start
 // of a run, where it was never positioned); otherwise neither step touches it (a change of file
 // leaves the twin where it is). The entry count, which positioning overwrites, becomes `count`
 // again. 1 when positioned; -2029 when the next row begins after the stop; ORVE_NO_DATA when no
 // row follows; ORVE_NO_DATA or ORVE_NO_IDF_UPDATE when the row chosen has no data or no
 // description for the time. Any other failure ends the run with its message.
-ORVE_STATUS PositionInNextRow(Pallasitedata *doc, const RunTime &start, int32_t count, bool twin) {
+ORVE_STATUS PositionInNextRow(Pallasitedata *doc, const RunTime &start, const RunTime &pass_before,
+                              int32_t count, bool twin) {
     EX_INFO *ex = SelectDataSet(doc);
     const uint32_t key = Key(doc);
     const char *ext = Ext(doc);
@@ -103,8 +105,9 @@ ORVE_STATUS PositionInNextRow(Pallasitedata *doc, const RunTime &start, int32_t 
     const auto year = static_cast<int16_t>(start.year), day = static_cast<int16_t>(start.day);
     for (;;) {
         ORVE_FILE_ROW row;
-        ORVE_STATUS r =
-            next_file_row(key, ext, version, year, day, at(start.sec), at(start.nsec), &row);
+        ORVE_STATUS r = next_file_row(key, ext, version, static_cast<int16_t>(pass_before.year),
+                                      static_cast<int16_t>(pass_before.day), at(pass_before.sec),
+                                      at(pass_before.nsec), &row);
         if (r == ORVE_NO_DATA)
             return r;
         if (r != 1)
@@ -171,11 +174,12 @@ void PLX_position_orve_data(Pallasitedata *doc) {
                      first.stop_sec, first.stop_nsec);
         // The first file holds nothing from the start on (the search met the next-file indicator,
         // or marks up to the file's end): the data go on with the catalogue's next row, as at a
-        // change of file. A period that no row holds from the start to the stop ends the run as
-        // one that no row covers.
+        // change of file, passing over the rows that end before the run's start (the look-up at
+        // the start leaves them out too, and they were never brought on line). A period that no
+        // row holds from the start to the stop ends the run as one that no row covers.
         if ((r == -40 || r == -41) && !real_time) {
             r = PositionInNextRow(doc, RunTime{ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec},
-                                  count, true);
+                                  RunStartTime(doc), count, true);
             if (r == plx_code::kPastStop)
                 r = ORVE_NO_DATA;
         }
@@ -336,7 +340,7 @@ int16_t PLX_pback_orve_data_pointers(Pallasitedata *doc, Time_Block *sample_span
     head.new_record = ex->info ? ex->info->new_set : 0;
     // What the chunk converts, for the start of a continuation: its sample's end, when its
     // record lies inside its file's row (a record dated forward out of its row moves nothing).
-    if (CompareRunTime(RecordBeginTime(*ex, *latest), RowEndTime(*ex)) <= 0) {
+    if (CompareRunTime(RecordTime(*latest), RowEndTime(*ex)) <= 0) {
         const RunTime end = SampleEndTime(*latest);
         if (!head.converted_to.known() || CompareRunTime(end, head.converted_to) > 0)
             head.converted_to = end;
@@ -470,19 +474,32 @@ int16_t los_nfile(Pallasitedata *doc) {
     // The next file is positioned from the next start: past the last sample read (so that a
     // record repeated at the next file's begin is not converted again), moved into the row of the
     // file that ended when the last record's time lies outside it (a time may be damaged, back or
-    // forward). A last record that begins after its row's end (dated forward out of it) moves
-    // the start back to the row's end and 1 ms (positioning takes a sample that ends exactly at
-    // its time, which the row's end itself would convert again); a row may well end at its last
-    // record's time rather than at its last sample's end, so a record inside the row leaves the
-    // start where it is. Not before the time that file was positioned from (nothing before the
-    // run's start, nor before the file's first position, is converted).
+    // forward). A last record whose own time (not a sample's: a later set, sensor or step begins
+    // later) lies after its row's end (dated forward out of it) moves the start back to the row's
+    // end and 1 ms (positioning takes a sample that ends exactly at its time, which the row's end
+    // itself would convert again); a row may well end at its last record's time rather than at
+    // its last sample's end, so a record inside the row leaves the start where it is. Not before
+    // the time that file was positioned from (nothing before the run's start, nor before the
+    // file's first position, is converted).
     RunTime start{year, day, sec, nsec};
     const RunTime end = RowEndTime(*ex);
     const RunTime after_end = RunTimePlusMs(end, 1);
     const IDF_DATA *last = LatestRecord(*ex);
-    if (last && CompareRunTime(RecordBeginTime(*ex, *last), end) > 0 &&
-        CompareRunTime(start, after_end) > 0)
+    if (last && CompareRunTime(RecordTime(*last), end) > 0 && CompareRunTime(start, after_end) > 0)
         start = after_end;
+    // The walk passes over a row that ends before both the run's start and the last record read
+    // (its own time, taken no later than its row's end, since a record dated forward moves
+    // nothing): such a row holds nothing that follows. A row may end at its last record's time,
+    // so one ending after that record but before the next start may still hold a record that
+    // reaches past the start; it is opened and positioned from the start.
+    RunTime pass_before = RunStartTime(doc);
+    if (last) {
+        RunTime reached = RecordTime(*last);
+        if (CompareRunTime(reached, end) > 0)
+            reached = end;
+        if (CompareRunTime(reached, pass_before) > 0)
+            pass_before = reached;
+    }
     const RunTime from = head.positioned_from.known()
                              ? head.positioned_from
                              : RunTime{ex->byear, ex->bday, ex->btime_sec, ex->btime_nsec};
@@ -491,7 +508,7 @@ int16_t los_nfile(Pallasitedata *doc) {
     if (PastStop(head, static_cast<int>(start.year), static_cast<int>(start.day), start.sec,
                  start.nsec))
         return plx_code::kPastStop;
-    r = PositionInNextRow(doc, start, ex->tab_data_count, false);
+    r = PositionInNextRow(doc, start, pass_before, ex->tab_data_count, false);
     if (r == plx_code::kPastStop)
         return r;
     // No row follows, or no data or description for the time: no data follow.

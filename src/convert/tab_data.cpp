@@ -335,15 +335,20 @@ RunTime RowTime(int32_t year, int32_t day, int32_t msec) {
     return NormalisedRunTime(year, day, msec / 1000, int64_t{msec % 1000} * 1000000);
 }
 
+RunTime RunStartTime(Pallasitedata *doc) {
+    int16_t by, bd, ey, ed;
+    int32_t bs, bns, es, ens;
+    get_time(doc, &by, &bd, &bs, &bns, &ey, &ed, &es, &ens);
+    return NormalisedRunTime(by, bd, bs, bns);
+}
+
 RunTime RowEndTime(const EX_INFO &ex) {
     return RowTime(ex.row.end_year, ex.row.end_day, ex.row.end_msec);
 }
 
-RunTime RecordBeginTime(const EX_INFO &ex, const IDF_DATA &d) {
-    int64_t offset = 0;
-    if (d.sensor >= 0 && static_cast<size_t>(d.sensor) < ex.time_off.size())
-        offset = ex.time_off[static_cast<size_t>(d.sensor)];
-    return NormalisedRunTime(d.byear, d.bday, d.bsec, int64_t{d.bnsec} - offset * 1000000);
+RunTime RecordTime(const IDF_DATA &d) {
+    return NormalisedRunTime(d.ryear, d.rday, d.rmilli / 1000,
+                             int64_t{d.rmilli % 1000} * 1000000 + d.rnano);
 }
 
 RunTime SampleEndTime(const IDF_DATA &d) {

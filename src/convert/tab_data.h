@@ -112,11 +112,16 @@ RunTime RunTimePlusMs(const RunTime &t, int64_t ms);
 // A catalogue row's time (year, day, millisecond of day, which may be 86,400,000 or more),
 // normalised.
 RunTime RowTime(int32_t year, int32_t day, int32_t msec);
+// The run's start as the document gives it (get_time), normalised: an hour of 24 or more is a
+// time of a later day.
+RunTime RunStartTime(Pallasitedata *doc);
 // The end of the catalogue row of a data set's open files.
 RunTime RowEndTime(const EX_INFO &ex);
-// The begin of the record a sample was read from: the sample's begin less its sensor's time
-// offset (a catalogue row's times are record times).
-RunTime RecordBeginTime(const EX_INFO &ex, const IDF_DATA &d);
+// The own time of the record a sample was read from, as the library hands it with the sample
+// (its first set's header day, its time word and nanosecond word): the time a catalogue row's
+// begin and end are given in. A sample's own begin lies later by its sensor's time offset and
+// its place in the record (a later set, sensor or step).
+RunTime RecordTime(const IDF_DATA &d);
 // The end of the sample read.
 RunTime SampleEndTime(const IDF_DATA &d);
 

@@ -153,6 +153,10 @@ struct PTR_REC {
     int16_t set_index = -1;  // 65535 initially
     int32_t cur_hdr_off = -1;
     uint8_t hdr_check = 0, new_set = 0, samp_returned = 0;
+    // The year and day of the header of the loaded record's first sensor set: with the record's
+    // time word and nanosecond word, the record's own time (a later set's header may lie on
+    // another day).
+    uint16_t rec_year = 0, rec_day = 0;
 
     // The sensor's quality byte and mode byte i of the current header (0 outside the record).
     uint8_t Quality(const std::vector<uint8_t> &header, size_t sensor_index) const;
@@ -457,6 +461,12 @@ struct OrveSampleRecord {
     uint32_t bmilli = 0, bnano = 0, bsec = 0, bnsec = 0;
     uint16_t eyear = 0, eday = 0;
     uint32_t emilli = 0, enano = 0, esec = 0, ensec = 0;
+    // the own time of the record the sample belongs to: the year and day of its first sensor
+    // set's header, its time word (millisecond of day) and its nanosecond word (0 without one);
+    // a sample's begin lies after it by the sensor's time offset and the sample's place in the
+    // record
+    uint16_t ryear = 0, rday = 0;
+    uint32_t rmilli = 0, rnano = 0;
     // begin and end of the sensor set
     uint16_t sbyear = 0, sbday = 0;
     uint32_t sbmilli = 0, sbnano = 0;
@@ -889,12 +899,13 @@ ORVE_STATUS reset_experiment_info(uint32_t data_key, const char *ext, uint16_t v
                                   int16_t eyear, int16_t eday, uint32_t esec, uint32_t ensec);
 // The catalogue's next row of playback files for the data set: the first row, in begin order,
 // whose begin is later than that of the row its open files came from, whose header file the
-// data set has not opened yet and whose end is not before the given time, where the data go on
-// from (rows naming such a file, or ending before that time, are passed over without opening
-// their files). 1 with the row, ORVE_NO_DATA when none follows, -55 without such a data set, or
-// the catalogue's code.
-ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version, int16_t from_year,
-                          int16_t from_day, uint32_t from_sec, uint32_t from_nsec,
+// data set has not opened yet and whose end is not before the given time, before which the data
+// need nothing (rows naming such a file, or ending before that time, are passed over without
+// opening their files; a row whose end lies before its own begin is never passed over for its
+// end). 1 with the row, ORVE_NO_DATA when none follows, -55 without such a data set, or the
+// catalogue's code.
+ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version, int16_t pass_year,
+                          int16_t pass_day, uint32_t pass_sec, uint32_t pass_nsec,
                           ORVE_FILE_ROW *row);
 // reset_experiment_info that opens the files of `row` instead of the row a look-up by the begin
 // time finds (the begin time still selects the description); a mode twin that the reset opens

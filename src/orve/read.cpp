@@ -92,7 +92,16 @@ ORVE_STATUS CheckTensorHeader(const EX_INFO &ex) {
 
 void orve_detail::SampleTimes(OrveSampleRecord *d, int8_t full_sweep, int16_t sensor,
                               uint16_t index) {
-    const PTR_REC &p = *ex_info_table.current->info;
+    PTR_REC &p = *ex_info_table.current->info;
+    // Every record is read from its first set on, whose header gives the record's day.
+    if (p.set_index <= 0) {
+        p.rec_year = p.year;
+        p.rec_day = p.day;
+    }
+    d->ryear = p.rec_year;
+    d->rday = p.rec_day;
+    d->rmilli = p.time_ms;
+    d->rnano = p.nano;
     d->byear = d->eyear = d->sbyear = d->seyear = p.year;
     d->bday = d->eday = d->sbday = d->seday = p.day;
     set_time(d, full_sweep, sensor, index);

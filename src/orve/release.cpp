@@ -111,8 +111,8 @@ ORVE_STATUS reset_experiment_info(uint32_t data_key, const char *ext, uint16_t v
     return 1;
 }
 
-ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version, int16_t from_year,
-                          int16_t from_day, uint32_t from_sec, uint32_t from_nsec,
+ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version, int16_t pass_year,
+                          int16_t pass_day, uint32_t pass_sec, uint32_t pass_nsec,
                           ORVE_FILE_ROW *row) {
     if (ir_locate_ex(data_key, ext, version, 0) != 1)
         return kResetNotFound;
@@ -139,15 +139,25 @@ ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version, 
         // minute as an earlier one, which names the same files) is passed over.
         if (ex.opened_files.count(header.data()) != 0)
             continue;
-        // So is a row that ends before the time the data go on from: it holds nothing from
-        // there on, and its files, outside the period the run brought on line, may be off line.
-        // The walk goes on from its begin, so that it is never asked for again.
+        // So is a row that ends before the given time (the caller's bound on what the data still
+        // need): it holds nothing from there on, and its files, outside the period the run
+        // brought on line, may be off line. The walk goes on from its begin, so that it is never
+        // asked for again. A row that ends before its own begin is damaged, not early: its end
+        // says nothing of what it holds, and it is opened.
         uint16_t end_year = static_cast<uint16_t>(found.endYear);
         uint16_t end_day = static_cast<uint16_t>(found.endDay);
         int32_t end_sec = found.endMsec / 1000;
         adjust_time(&end_year, &end_day, &end_sec, 1);
-        if (orve_cmp_time(end_year, end_day, end_sec, (found.endMsec % 1000) * 1000000,
-                          from_year, from_day, from_sec, from_nsec) < 0)
+        const int64_t end_nsec = int64_t{found.endMsec % 1000} * 1000000;
+        uint16_t begin_year = static_cast<uint16_t>(found.beginYear);
+        uint16_t begin_day = static_cast<uint16_t>(found.beginDay);
+        int32_t begin_sec = found.beginMsec / 1000;
+        adjust_time(&begin_year, &begin_day, &begin_sec, 1);
+        const bool ordered =
+            orve_cmp_time(end_year, end_day, end_sec, end_nsec, begin_year, begin_day, begin_sec,
+                          int64_t{found.beginMsec % 1000} * 1000000) >= 0;
+        if (ordered && orve_cmp_time(end_year, end_day, end_sec, end_nsec, pass_year, pass_day,
+                                     pass_sec, pass_nsec) < 0)
             continue;
         *row = orve_detail::FileRow(header.data(), data.data(), found);
         return 1;

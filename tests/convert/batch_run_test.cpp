@@ -890,9 +890,14 @@ TEST_F(BatchRunTest, FailedContinuationEndsTheRunWithStatusFive) {
 //     holding four steps where the records before hold eight: the chained run would start at
 //     10:05:00, before the latest sample end converted, record 40's 10:20:01; it starts at
 //     10:20:01.001 (20260451020) and record 41, which positioning by time cannot reach, is left
-//     out with a word on standard error: records 0-40 (164 rows), then 42-119 and the second
-//     file (78 + 120 = 198 records, 792 rows). The same without the mark. With a stop at
-//     10:20:01 that start lies past the stop: no chained run, and record 41 is named as left out.
+//     out with a word on standard error naming the latest time converted (10:20:01.000) and the
+//     start: records 0-40 (164 rows), then 42-119 and the second file (78 + 120 = 198 records,
+//     792 rows). The same without the mark. With a stop at 10:20:01 that start lies past the
+//     stop: no chained run, and record 41 is named as left out with the records before it.
+//   Record 30 dated 10:45, inside its row, and an undamaged change at record 41 (10:20:30):
+//     record 30's sample end, 10:45:01.000, is the latest time converted, so the chained run
+//     starts at 10:45:01.001 (20260451045) with record 91 (10:45:30); records 41 to 90 are in
+//     no product and the message says so: 164 + 596 (records 91-119 and the second file, 149).
 //   Record 41 dated 18:30 or 11:30 (a stop at 23:00) begins after its row's end: the chained run
 //     starts at the row's end + 1 ms, 10:59:31.001 (20260451059), and converts the second file:
 //     164 + 480.
@@ -935,11 +940,12 @@ TEST_F(BatchRunTest, AContinuationStartsAfterWhatItsRunConverted) {
     const std::vector<Part> leftOut = {{"20260451000FLUXS01", 0, 41, false},
                                        {"20260451020FLUXS01", 42, 120, true}};
     const auto warning = [](const std::string &record,
+                            const std::string &converted = "2026-045T10:20:01.000",
                             const std::string &from = "2026-045T10:20:01.001") {
         return "The record of " + record +
-               ", whose number of data samples changed, lies before the data already converted "
-               "and is left out; the rest of the period is converted from " +
-               from + ".\n";
+               ", whose number of data samples changed, is not later than " + converted +
+               ", the latest time already converted; it and the records after it dated before " +
+               from + " are left out; the rest of the period is converted from " + from + ".\n";
     };
     const std::vector<Part> secondFile = {{"20260451000FLUXS01", 0, 41, false},
                                           {"20260451059FLUXS01", 0, 0, true}};
@@ -956,8 +962,9 @@ TEST_F(BatchRunTest, AContinuationStartsAfterWhatItsRunConverted) {
          changedAt41(-1, 36300000),
          {"-ETime", "2026/045:10:20:01"},
          {{"20260451000FLUXS01", 0, 41, false}},
-         "The record of 2026-045T10:05:00.000, whose number of data samples changed, lies before "
-         "the data already converted and is left out.\n",
+         "The record of 2026-045T10:05:00.000, whose number of data samples changed, is not later "
+         "than 2026-045T10:20:01.000, the latest time already converted; it and the records after "
+         "it dated before 2026-045T10:20:01.001 are left out.\n",
          0},
         {"a mark, record 41 dated 18:30", changedAt41(40, 66600000), to23, secondFile, ""},
         {"a mark, record 41 dated 11:30", changedAt41(40, 41400000), to23, secondFile, ""},
@@ -984,7 +991,15 @@ TEST_F(BatchRunTest, AContinuationStartsAfterWhatItsRunConverted) {
           .stepsChangeAtRecord = 119},
          {},
          {{"20260451000FLUXS01", 0, 119, false}, {"20260451059FLUXS01", 0, 0, true}},
-         warning("2026-045T10:05:00.000", "2026-045T10:59:01.001")},
+         warning("2026-045T10:05:00.000", "2026-045T10:59:01.000", "2026-045T10:59:01.001")},
+        {"record 30 dated 10:45, a change at record 41",
+         {.redatedRecord = 30,
+          .redatedMs = 38700000,
+          .secondFileSteps = 4,
+          .stepsChangeAtRecord = 41},
+         {},
+         {{"20260451000FLUXS01", 0, 41, false}, {"20260451045FLUXS01", 91, 120, true}},
+         warning("2026-045T10:20:30.000", "2026-045T10:45:01.000", "2026-045T10:45:01.001")},
         {"records 1 s apart, a change at record 100",
          {.recordSpacingMs = 1000, .secondFileSteps = 4, .stepsChangeAtRecord = 100},
          {},
