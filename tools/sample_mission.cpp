@@ -1,5 +1,6 @@
 #include "sample_mission.h"
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <iterator>
@@ -42,8 +43,14 @@ constexpr int kSteps = 8;
 constexpr int kRecordMs = 1000;  // the span of one record (its sweep through the eight steps)
 constexpr int kSensors = 2;
 
+// A header offset per set; the records grow beyond 64 bytes only when more than two sets do not
+// fit (each set 16 bytes, each offset 4).
 OrveLayout Layout(const SampleOptions &options) {
-    return OrveLayout{.max_nss = 1, .data_len = 64, .nano = options.nanoseconds != 0, .width = 8};
+    const int sets = options.setsPerRecord;
+    return OrveLayout{.max_nss = sets,
+                      .data_len = static_cast<uint32_t>(std::max(64, 32 + 20 * sets)),
+                      .nano = options.nanoseconds != 0,
+                      .width = 8};
 }
 
 // Two 8-bit anodes stepping through eight energies. Table 0 reads the counts whole, table 1
@@ -61,7 +68,7 @@ VidfModel Description(const SampleOptions &options) {
     m.statuses = {{"MODE", 2}};
     m.qual_names = {"GOOD", "NOISY"};
     m.smp_id = 1;
-    m.sen_mode = 3;
+    m.sen_mode = static_cast<uint8_t>(options.senMode);
     m.da_method = 0;
     m.swp_len = kSteps;
     m.max_nss = layout.max_nss;
@@ -304,14 +311,16 @@ uint32_t AddHeader(OrveHeaderFile *headers, const SampleRecord &kind) {
 void AddRecord(OrveDataFile *records, const SampleOptions &options, const SampleRecord &w,
                uint32_t headerOffset) {
     OrveDataRecord rec;
-    rec.Time(w.time).SpinPeriod(6000).Offsets({headerOffset});
+    const size_t sets = static_cast<size_t>(options.setsPerRecord);
+    rec.Time(w.time).SpinPeriod(6000).Offsets(std::vector<uint32_t>(sets, headerOffset));
     if (options.nanoseconds != 0)
         rec.Nano(options.nanoseconds);
     testing::OrveSensorSet set;
     for (int s = 0; s < kSensors; ++s)
         for (int j = 0; j < w.steps; ++j)
             set.samples.push_back(SampleCounts(w.r, s, j));
-    rec.AddSet(set);
+    for (size_t k = 0; k < sets; ++k)
+        rec.AddSet(set);
     records->Add(rec);
 }
 
@@ -369,6 +378,10 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
     if (options.files < 1 || options.firstFileHour < 0 || options.fileSpacingHours < 1 ||
         options.firstFileHour + (options.files - 1) * options.fileSpacingHours >= 24)
         throw std::invalid_argument("the sample's files must lie within day 45");
+    if (options.setsPerRecord < 1)
+        throw std::invalid_argument("a record of the sample holds one sensor set or more");
+    if (options.extraRowSecondEndMs >= 0 && (!options.ownStore || options.extraRowBeginMs < 0))
+        throw std::invalid_argument("only the own store catalogues the further row's files twice");
     // The previous file's last record, for the copies that begin the next file.
     std::optional<SampleRecord> previousLast;
     for (int file = 0; file < options.files; ++file) {
@@ -440,8 +453,16 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         headers.Write(stem + "H");
         records.Write(stem + "D");
         mission.extraRowFiles = {stem + "H", stem + "D"};
-        rows.files.push_back(
-            {{kYear, kDay, options.extraRowBeginMs}, {kYear, kDay, options.extraRowEndMs}});
+        const CatalogueTime begin{kYear, kDay, options.extraRowBeginMs};
+        const std::pair<CatalogueTime, CatalogueTime> own{begin,
+                                                          {kYear, kDay, options.extraRowEndMs}};
+        const std::pair<CatalogueTime, CatalogueTime> second{
+            begin, {kYear, kDay, options.extraRowSecondEndMs}};
+        if (options.extraRowSecondEndMs >= 0 && !options.secondEntryLast)
+            rows.files.push_back(second);
+        rows.files.push_back(own);
+        if (options.extraRowSecondEndMs >= 0 && options.secondEntryLast)
+            rows.files.push_back(second);
     }
     mission.begin = {kYear, kDay, firstFileMsec};
 

@@ -94,6 +94,19 @@ struct SampleOptions {
     // (in mode 0, never noisy); they are named after its begin, which no other file may share.
     int extraRowBeginMs = -1;
     int extraRowEndMs = -1;
+    // The further row's files are catalogued a second time with the same begin, ending at this
+    // millisecond of day 45 (-1: not; an end before the begin makes a damaged entry). Only the own
+    // store can hold it (the SQL catalogues' key forbids two rows of one begin); the second entry
+    // stands before the further row's own in the store unless secondEntryLast.
+    int extraRowSecondEndMs = -1;
+    bool secondEntryLast = false;
+    // Sensor sets per record, each with its own header offset (the same header) and the same
+    // samples; under the default sensor mode each set begins 1 s after the one before.
+    int setsPerRecord = 1;
+    // The description's sensor mode (`sen_mode`): 3, the default, samples both anodes' whole
+    // sweeps at once (1 s); 1 samples anode 1 a second after anode 0; 0 samples anode 1 after
+    // anode 0's whole sweep (8 s later).
+    int senMode = 3;
 };
 
 // What was written, for the caller's document and checks.
@@ -103,7 +116,9 @@ struct SampleMission {
     std::vector<std::string> names;        // project, mission, experiment, instrument, virtual
     uint32_t key = 0;                      // the catalogue's data key of the source (the own
                                            // store's is packed from its tree positions)
-    SampleTime begin{}, end{};             // the whole period of the data
+    SampleTime begin{}, end{};             // the document's period: from the first record's
+                                           // begin to 1 s after the last's (records of several
+                                           // sets, or of sensors sampled in turn, reach past it)
     std::vector<std::string> files;        // every data-set file written: H and D of each data
                                            // file in order, then the two V.v3
     std::vector<std::string> extraRowFiles;  // H and D of the further row (extraRowBeginMs)

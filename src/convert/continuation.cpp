@@ -237,7 +237,8 @@ int16_t StartContinuation(Pallasitedata *doc, const IDF_DATA *latest) {
                            ", the latest time already converted; it and the records after it "
                            "dated before " +
                            from_text + " are left out";
-        text += past_stop ? ".\n" : "; the rest of the period is converted from " + from_text + ".\n";
+        text +=
+            past_stop ? ".\n" : "; the rest of the period is converted from " + from_text + ".\n";
         std::fflush(stdout);
         std::fputs(text.c_str(), stderr);
         std::fflush(stderr);

@@ -83,12 +83,12 @@ int16_t EndAsAtLoss(Pallasitedata *doc) {
 // naming files not read yet in this run; a row that ends before `pass_before` (and not before its
 // own begin) holds nothing the run needs and is passed over without opening its files. The first
 // row whose file holds data from `start` on is opened and positioned there (each step takes a
-// later row, so the walk ends). With `twin` the mode twin is opened and positioned with the data set (at the start
-// of a run, where it was never positioned); otherwise neither step touches it (a change of file
-// leaves the twin where it is). The entry count, which positioning overwrites, becomes `count`
-// again. 1 when positioned; -2029 when the next row begins after the stop; ORVE_NO_DATA when no
-// row follows; ORVE_NO_DATA or ORVE_NO_IDF_UPDATE when the row chosen has no data or no
-// description for the time. Any other failure ends the run with its message.
+// later row, so the walk ends). With `twin` the mode twin is opened and positioned with the data
+// set (at the start of a run, where it was never positioned); otherwise neither step touches it (a
+// change of file leaves the twin where it is). The entry count, which positioning overwrites,
+// becomes `count` again. 1 when positioned; -2029 when the next row begins after the stop;
+// ORVE_NO_DATA when no row follows; ORVE_NO_DATA or ORVE_NO_IDF_UPDATE when the row chosen has no
+// data or no description for the time. Any other failure ends the run with its message.
 ORVE_STATUS PositionInNextRow(Pallasitedata *doc, const RunTime &start, const RunTime &pass_before,
                               int32_t count, bool twin) {
     EX_INFO *ex = SelectDataSet(doc);

@@ -660,6 +660,77 @@ TEST(OwnStoreFileTest, NextRowChecksAndFailures) {
     }
 }
 
+// A file catalogued twice with one begin (the store's index orders by name and begin only, so
+// it may hold both): the next-row look-up answers, of the entries of the first later begin, the
+// one that ends latest, in whichever order they stand, so that a walk that passes over a row by
+// its end, and asks again from its begin, never loses the longer one. A further entry of that
+// begin whose times are refused (its end before its begin) is left out of the choice; standing
+// first, it is refused as any row whose times are refused. After A's begin, with B (11:00 to
+// 11:59:31) and entries of B's begin ending at 11:30 (short), 11:10 (shorter) or day 44
+// (damaged):
+//   short before B, short after B, shorter, B, short: B;
+//   B, then damaged: B; damaged, then B: refused, naming the damaged entry (record 3);
+//   after B's begin: C, past every entry of that begin.
+TEST(OwnStoreFileTest, NextRowOfABeginCataloguedTwiceIsTheEntryEndingLatest) {
+    static constexpr const char *bPath = "/data/P/M/E/I/ABC20070451100H";
+    static constexpr const char *cPath = "/data/P/M/E/I/ABC20070461000H";
+    const DbFileRow shorter{2007, 45, 39600000, 2007, 45, 40200000};
+    const DbFileRow short_{2007, 45, 39600000, 2007, 45, 41400000};
+    const DbFileRow damaged{2007, 45, 39600000, 2007, 44, 0};
+    struct Case {
+        const char *what;
+        std::vector<DbFileRow> entries;  // of B's begin, in record order
+        CatalogueTime after = RowBegin(next_rows::A);
+        int code = DB_FOUND;
+        DbFileRow row = next_rows::B;
+        const char *path = bPath;
+    };
+    const Case cases[] = {
+        {"the short entry first", {short_, next_rows::B}},
+        {"the short entry last", {next_rows::B, short_}},
+        {"the longest between two shorter", {shorter, next_rows::B, short_}},
+        {"a damaged entry last", {next_rows::B, damaged}},
+        {"a damaged entry first",
+         {damaged, next_rows::B},
+         RowBegin(next_rows::A),
+         DB_FIELD_FAILED,
+         {-7, -7, -7, -7, -7, -7},
+         "untouched"},
+        {"after their begin", {short_, next_rows::B}, RowBegin(next_rows::B), DB_FOUND,
+         next_rows::C, cPath},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnStoreSource src;
+        ASSERT_NE(src.key(), 0u);
+        // AB's row, ABC's A, the entries of B's begin, C to G, ABCD's row: records 1, 2, 3....
+        DbaseWriter rows;
+        rows.Add("AB", {2010, 1, 0}, {2010, 1, kHour}).Add("ABC", RowBegin(next_rows::A),
+                                                            RowEnd(next_rows::A));
+        for (const DbFileRow &r : c.entries)
+            rows.Add("ABC", RowBegin(r), RowEnd(r));
+        for (const DbFileRow &r :
+             {next_rows::C, next_rows::D, next_rows::E, next_rows::F, next_rows::G})
+            rows.Add("ABC", RowBegin(r), RowEnd(r));
+        rows.Add("ABCD", {2009, 1, 0}, {2009, 1, kHour});
+        src.WriteHd(rows);
+        char path[kDbPathSize] = "untouched", data[kDbPathSize] = "untouched";
+        DbFileRow row{-7, -7, -7, -7, -7, -7};
+        EXPECT_EQ(dbORVEGetNextFileRow(src.key(), static_cast<int16_t>(c.after.year),
+                                       static_cast<int16_t>(c.after.day), c.after.msec, "", path,
+                                       data, &row),
+                  c.code)
+            << dbGetErrorMessage();
+        EXPECT_EQ(row, c.row);
+        EXPECT_STREQ(path, c.path);
+        if (c.code != DB_FOUND) {
+            EXPECT_NE(std::string(dbGetErrorMessage()).find("end before begin of record 3 in "),
+                      std::string::npos)
+                << dbGetErrorMessage();
+        }
+    }
+}
+
 TEST(OwnStoreFileTest, NamesAreComparedWhole) {
     // AB's file covers days 10 and 11; ABC's file of day 11 must not stand in for AB, nor AB's
     // for ABC, nor ABCD's for ABC.

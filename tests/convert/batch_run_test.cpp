@@ -507,6 +507,64 @@ TEST_F(BatchRunTest, ARecordRepeatedAtAFilesBeginIsConvertedOnceHoweverItsRowEnd
     }
 }
 
+// A record repeated at the next file's begin is converted once when its samples begin after its
+// own time: the ended file's row ends at its last record's time (10:59:30), or 999 ms after it,
+// and the last sample read begins later than that. The test at the change of file compares the
+// record's own time with the row's end, not a sample's begin; with a sample's (as before) the
+// record counted as dated out of its row, the start moved back to 10:59:30.001 and the copy was
+// converted again: 1,928 and 1,687.
+//   Two sensor sets per record (the second 1 s later): 8 rows a record (both anodes, the scan
+//     and the mode of each set), [t, t + 1 s] and [t + 1 s, t + 2 s]; the next start is past the
+//     second set's end, 10:59:32.001, and the copy's sets end before it: 240 records, 1,920;
+//     the same on the own store.
+//   Sensor mode 1 (anode 1 sampled a second after anode 0): 7 rows a record, anode 0's chunk
+//     (three rows from t), anode 1's (three from t + 1 s) and the mode row of the record (from
+//     t): 1,680.
+TEST_F(BatchRunTest, ARepeatedRecordWhoseSamplesBeginAfterItsOwnTimeIsConvertedOnce) {
+    struct Case {
+        const char *name;
+        SampleOptions options;
+        size_t rows;
+        std::vector<int> offsets;  // each row's begin after its record's time, in s
+    };
+    const std::vector<int> twoSets = {0, 0, 0, 0, 1, 1, 1, 1};
+    const std::vector<int> inTurn = {0, 0, 0, 1, 1, 1, 0};
+    const Case cases[] = {
+        {"two sets, rows end at the last record's time",
+         {.repeatLastRecord = 1, .rowEndAfterLastRecordMs = 0, .setsPerRecord = 2},
+         1920,
+         twoSets},
+        {"two sets, rows end 999 ms after the last record's time",
+         {.repeatLastRecord = 1, .rowEndAfterLastRecordMs = 999, .setsPerRecord = 2},
+         1920,
+         twoSets},
+        {"two sets, the own store",
+         {.ownStore = true,
+          .repeatLastRecord = 1,
+          .rowEndAfterLastRecordMs = 0,
+          .setsPerRecord = 2},
+         1920,
+         twoSets},
+        {"sensor mode 1, rows end at the last record's time",
+         {.repeatLastRecord = 1, .rowEndAfterLastRecordMs = 0, .senMode = 1},
+         1680,
+         inTurn},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.options);
+        const std::vector<std::string> rows = RunOneProduct();
+        EXPECT_EQ(rows.size(), c.rows);
+        std::vector<std::string> expected;
+        for (int file = 0; file < 2; ++file)
+            for (int i = 0; i < 120; ++i)
+                for (int offset : c.offsets)
+                    expected.push_back(Day45(
+                        static_cast<uint32_t>((10 + file) * 3600000 + i * 30000 + offset * 1000)));
+        EXPECT_EQ(RowBegins(rows), expected);
+    }
+}
+
 // A next catalogue row that begins after the stop ends the product without opening its files:
 // nominal rows at 10:00 and 12:00 (a gap between them) and a stop at 11:30. The first file gives
 // its 120 records, 480 rows; the next row begins at 12:00, after the stop, so the second file,
@@ -558,6 +616,54 @@ TEST_F(BatchRunTest, ARowEndingBeforeTheNextStartIsPassedOver) {
             expected.insert(expected.end(), 4, Day45(static_cast<uint32_t>(36000000 + i * 30000)));
         for (int i = 0; i < 120; ++i)
             expected.insert(expected.end(), 4, Day45(static_cast<uint32_t>(43200000 + i * 30000)));
+        EXPECT_EQ(RowBegins(rows), expected);
+    }
+}
+
+// A file catalogued twice in the own store with one begin: its row of 11:00 to 12:30 and a
+// second entry of 11:00 to 11:30. The first file (10:00:00 to 11:59:30, its row to 12:00) gives
+// 240 records; after it the walk passes over rows ending before 11:59:30, its last record, and
+// takes the entry of 11:00 that ends latest, whichever stands first: the file of 11:00 is
+// positioned from 11:59:31.001 and gives its records of 12:00:00 to 12:29:30 (60); then the file
+// of 13:00 its 120: 420 records, 1,680 rows (with the short entry first the walk took it, passed
+// it over by its end and lost the 60: 1,440). A damaged second entry (ending at 10:30, before its
+// begin) standing after the row is left out of the choice: 1,680 (the promotion's look-up over
+// the period says on standard error that the store holds it, as it did before).
+TEST_F(BatchRunTest, AFileCataloguedTwiceInTheOwnStoreIsConvertedWhole) {
+    struct Case {
+        const char *name;
+        int secondEndMs;
+        bool secondLast;
+        std::string err;
+    };
+    const Case cases[] = {{"the short entry first", 41400000, false, ""},
+                          {"the short entry last", 41400000, true, ""},
+                          {"a damaged entry last", 37800000, true, "end before begin of record 4"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write({.files = 2,
+               .fileSpacingHours = 3,
+               .firstRowEndMs = 43200000,
+               .ownStore = true,
+               .firstFileRecords = 240,
+               .extraRowBeginMs = 39600000,
+               .extraRowEndMs = 45000000,
+               .extraRowSecondEndMs = c.secondEndMs,
+               .secondEntryLast = c.secondLast});
+        const ProgramOutput run = Run();
+        EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+        if (c.err.empty())
+            EXPECT_EQ(run.err, "");
+        else
+            EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        const std::map<std::string, ProductText> products = TakeProducts(run);
+        ASSERT_EQ(products.size(), 1u) << run.out;
+        const std::vector<std::string> rows = CsvRows(products.begin()->second.csv);
+        EXPECT_EQ(rows.size(), 1680u);
+        std::vector<std::string> expected;
+        for (int from : {36000000, 43200000, 46800000})
+            for (int i = 0; i < (from == 36000000 ? 240 : from == 43200000 ? 60 : 120); ++i)
+                expected.insert(expected.end(), 4, Day45(static_cast<uint32_t>(from + i * 30000)));
         EXPECT_EQ(RowBegins(rows), expected);
     }
 }

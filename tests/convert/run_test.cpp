@@ -967,6 +967,67 @@ TEST_P(RowWalkTest, ARowEndingBeforeTheNextStartIsNotOpened) {
     EXPECT_EQ(rows[31].substr(9, 8), "01:03:02");
 }
 
+// A catalogue row may end at its last record's time, so a row that ends before the next start
+// may still hold a record whose sample reaches past it: the walk passes over only a row that ends
+// before both the run's start and the last record read (its own time, no later than its row's
+// end), and never one whose end lies before its own begin. Samples last 4 s, records 4 s apart,
+// each beginning where the one before ends: F holds 14 records from 01:00:04 to 01:00:56
+// (catalogued to 01:00:56, its last record's time), G one at 01:01:00, H three from 01:02:00
+// (catalogued to 01:02:12). After F the next start is 01:01:00.001 and the walk passes over rows
+// ending before 01:00:56; G is opened and positioned from 01:01:00.001, which its record's sample
+// [01:01:00, 01:01:04] holds: all 18 records, in order, on SQLite and on MariaDB:
+//   G catalogued 01:01:00 to 01:01:00, its record's time (before: passed over, 17 records);
+//   G catalogued to 01:01:04, its sample's end;
+//   G's row damaged, ending at 01:00:30 before its begin (before: passed over, 17 records).
+TEST_P(RowWalkTest, ARowWhoseRecordReachesPastTheNextStartIsOpened) {
+    struct Case {
+        const char *name;
+        int g_end;  // ms of day
+    };
+    const Case cases[] = {{"ending at its record's time", kFirstMs + 60000},
+                          {"ending at its sample's end", kFirstMs + 64000},
+                          {"ending before its begin", kFirstMs + 30000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CataloguedSource::Options catalogue;
+        catalogue.backend = GetParam();
+        ConversionFixture f(Model(), kLayout, catalogue);
+        PALLASITE_SKIP_UNLESS_AVAILABLE(f.set().source());
+        std::vector<std::string> begins;
+        // A file of `count` records of 4 s from `first`, catalogued to `end` (ms of day).
+        const auto file = [&](int count, int first, int end) {
+            OrveHeaderFile headers;
+            OrveDataFile data(kLayout);
+            OrveHeader h = Header();
+            h.Times(4000, 0, 0, 0);
+            const uint32_t hi = headers.Add(h);
+            for (int r = 0; r < count; ++r) {
+                const int ms = first + 4000 * r;
+                data.Add(Record(static_cast<uint32_t>(ms), hi, static_cast<int>(begins.size())));
+                char text[16];
+                std::snprintf(text, sizeof text, "01:%02d:%02d", ms / 60000 % 60, ms / 1000 % 60);
+                begins.push_back(text);
+            }
+            data.Add(OrveDataRecord::NextFile());
+            f.set().AddFile({kYear, kDay, first}, {kYear, kDay, end}, headers, data);
+        };
+        file(14, kFirstMs + 4000, kFirstMs + 56000);
+        file(1, kFirstMs + 60000, c.g_end);
+        file(3, kFirstMs + 120000, kFirstMs + 132000);
+        Pidf(f);
+        f.AddItem(0);
+        f.doc().setReturnDataQuality(0);
+        f.Period(kYear, kDay, 3604, 3732);
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        ExpectConsistentProduct(f, 18);
+        const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
+        std::vector<std::string> got;
+        for (const std::string &row : rows)
+            got.push_back(row.substr(9, 8));
+        EXPECT_EQ(got, begins);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalogues, RowWalkTest,
                          ::testing::Values(CatalogueBackend::kSQLite, CatalogueBackend::kMariaDB),
                          pallasite::testing::CatalogueParamName);

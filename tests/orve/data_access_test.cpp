@@ -129,6 +129,27 @@ class DataAccessTest : public orve_test::OrveDiskTest {
         EXPECT_EQ(static_cast<int32_t>(d_->swp_data[1]), 5);
     }
 
+    // A sample read (its sensor, begin day and millisecond) and the own time of its record.
+    struct OwnTime {
+        int16_t sensor;
+        uint16_t day;
+        uint32_t begin;
+        uint16_t record_day;
+        uint32_t record_ms;
+    };
+    // d holds the sample with its record's own time (2001; the nanoseconds of both).
+    void ExpectOwnTime(const OwnTime &e, uint32_t ns) {
+        SCOPED_TRACE("sensor " + std::to_string(e.sensor) + " at " + std::to_string(e.begin));
+        EXPECT_EQ(d_->sensor, e.sensor);
+        EXPECT_EQ(d_->bday, e.day);
+        EXPECT_EQ(d_->bmilli, e.begin);
+        EXPECT_EQ(d_->bnano, ns);
+        EXPECT_EQ(d_->ryear, 2001);
+        EXPECT_EQ(d_->rday, e.record_day);
+        EXPECT_EQ(d_->rmilli, e.record_ms);
+        EXPECT_EQ(d_->rnano, ns);
+    }
+
     // Reads both sensors of every record up to the NEXT_FILE indicator: the samples in order.
     std::vector<Sample> ReadToNextFile(uint32_t key) {
         std::vector<Sample> got;
@@ -280,6 +301,82 @@ TEST_F(DataAccessTest, ReturnsEverySetOfARecordBeforeTheNext) {
         ExpectSample(tag, 0, starts[tag]);
         ASSERT_EQ(Read(set.key(), 1, 1), tag == 3 ? ORVE_NEXT_FILE : 1);
         ExpectSample(tag, 1, starts[tag]);
+    }
+}
+
+// Every sample carries the own time of its record: the year and day of the header of the
+// record's first set, its time word and its nanosecond word, in whatever later set, sensor or
+// header day the sample lies, and still after the read that moved on to the next record.
+// Two sets per record, each with its own header, and a nanosecond word of 250: record 0 at
+// 86,399,000 ms of day 10 (23:59:59.000) under headers of day 10 and day 11; its second set
+// begins a second later, 00:00:00.000 of day 11 (the set offset 1,000 ms less the day the header
+// moved on), yet the record's time is day 10, 86,399,000 ms. Record 1 at 2,000 ms of day 11
+// (00:00:02), both sets under the day-11 header.
+TEST_F(DataAccessTest, EachSampleOfASetAfterTheFirstCarriesItsRecordsOwnTime) {
+    constexpr OrveLayout two{.max_nss = 2, .data_len = 48, .nano = true, .width = 8};
+    VidfModel m = Model({0, 0}, two);
+    m.nano_defined = 1;
+    OrveDataSet set(m, two);
+    OrveHeaderFile headers;
+    const uint32_t h10 = headers.Add(Header(2001, 10)), h11 = headers.Add(Header(2001, 11));
+    OrveDataFile data(two);
+    const uint32_t times[] = {86399000, 2000};
+    const uint32_t offsets[2][2] = {{h10, h11}, {h11, h11}};
+    for (int r = 0; r < 2; ++r) {
+        OrveDataRecord record;
+        record.Time(times[r]).Nano(250).Offsets({offsets[r][0], offsets[r][1]});
+        for (int tag = 2 * r; tag < 2 * r + 2; ++tag)
+            record.AddSet({.samples = {Value(tag, 0, 0), Value(tag, 0, 1), Value(tag, 1, 0),
+                                       Value(tag, 1, 1)}});
+        data.Add(record);
+    }
+    data.Add(OrveDataRecord::NextFile());
+    set.AddFile({2001, 10, 86399000}, {2001, 11, 4000}, headers, data);
+    ASSERT_EQ(file_open(set.key(), "", 0, 2001, 10, 86399, 0, 2001, 11, 4, 0, 0), 1);
+    ASSERT_EQ(file_pos(set.key(), "", 0, d_, 2001, 10, 86399, 0, 2001, 11, 4, 0), 1);
+    // Per set: sensor 0, then sensor 1 with the advance (the last set's read of record 0 loads
+    // record 1, that of record 1 meets the next-file indicator).
+    const OwnTime sets[] = {{0, 10, 86399000, 10, 86399000},
+                            {0, 11, 0, 10, 86399000},
+                            {0, 11, 2000, 11, 2000},
+                            {0, 11, 3000, 11, 2000}};
+    for (size_t k = 0; k < std::size(sets); ++k) {
+        ASSERT_EQ(Read(set.key(), 0, 0), 1);
+        ExpectOwnTime(sets[k], 250);
+        OwnTime second = sets[k];
+        second.sensor = 1;
+        ASSERT_EQ(Read(set.key(), 1, 1), k + 1 == std::size(sets) ? ORVE_NEXT_FILE : 1);
+        ExpectOwnTime(second, 250);
+    }
+}
+
+// Sensor mode 1 samples anode 1 a second after anode 0: the record of 01:00:00 gives sensor 0 at
+// 01:00:00 and sensor 1 at 01:00:01, both of the record of 01:00:00; the record of 01:00:02 the
+// same a second later each. Each pair of reads is a converter's chunk: sensor 0, then sensor 1
+// with the advance; at the cursor's first sensor sensor 1 is not in the record, at its second
+// sensor 0 is not.
+TEST_F(DataAccessTest, EachSampleOfASensorAfterTheFirstCarriesItsRecordsOwnTime) {
+    VidfModel m = Model();
+    m.sen_mode = 1;
+    OrveDataSet set(m, kLayout);
+    Files f = Series(2001, 10, 3600000, 2, 0);
+    set.AddFile({2001, 10, 3600000}, {2001, 10, 3603000}, f.headers, f.data);
+    ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3604), 1);
+    ASSERT_EQ(Pos(set.key(), 0, 3600, 0, 3604), 1);
+    const OwnTime samples[] = {{0, 10, 3600000, 10, 3600000},
+                               {1, 10, 3601000, 10, 3600000},
+                               {0, 10, 3602000, 10, 3602000},
+                               {1, 10, 3603000, 10, 3602000}};
+    for (size_t k = 0; k < std::size(samples); ++k) {
+        const OwnTime &e = samples[k];
+        ASSERT_EQ(Read(set.key(), 0, 0), e.sensor == 0 ? 1 : ORVE_NOT_IN_RECORD);
+        if (e.sensor == 0)
+            ExpectOwnTime(e, 0);
+        ASSERT_EQ(Read(set.key(), 1, 1), e.sensor == 0
+                                             ? ORVE_NOT_IN_RECORD
+                                             : (k + 1 == std::size(samples) ? ORVE_NEXT_FILE : 1));
+        if (e.sensor == 1)
+            ExpectOwnTime(e, 0);
     }
 }
 
