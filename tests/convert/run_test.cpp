@@ -1032,6 +1032,49 @@ INSTANTIATE_TEST_SUITE_P(Catalogues, RowWalkTest,
                          ::testing::Values(CatalogueBackend::kSQLite, CatalogueBackend::kMariaDB),
                          pallasite::testing::CatalogueParamName);
 
+// A record of two sensor sets (the second a second after the first) repeated at the next file's
+// begin, each file catalogued to its last record's time: F holds records at 01:00:00 and
+// 01:00:02 (tags 0 and 1; sets [00, 01] and [01, 02], then [02, 03] and [03, 04]) and is
+// catalogued to 01:00:02; G, catalogued from 01:01:00 to 01:01:02, begins with F's last record
+// again, then holds 01:01:00 and 01:01:02. The last sample read from F is its last record's
+// second set, beginning at 01:00:03, after the row's end; the record's own time, 01:00:02, is
+// not, so the next start stays past that sample, 01:00:04.001, and G's copy is not converted
+// again: one row a set, 8 rows, on SQLite and on MariaDB (before: the record was taken for one
+// dated out of its row, G was positioned from 01:00:02.001 and the copy's two sets converted
+// again, 10 rows).
+class RepeatedRecordTest : public RunTest, public ::testing::WithParamInterface<CatalogueBackend> {};
+
+TEST_P(RepeatedRecordTest, ARecordOfTwoSetsRepeatedAtTheNextFilesBeginIsConvertedOnce) {
+    constexpr OrveLayout two{.max_nss = 2, .data_len = 40, .nano = false, .width = 8};
+    CataloguedSource::Options catalogue;
+    catalogue.backend = GetParam();
+    ConversionFixture f(orve_test::TwoSensorModel(two), two, catalogue);
+    PALLASITE_SKIP_UNLESS_AVAILABLE(f.set().source());
+    const auto record = [](uint32_t ms, uint32_t header, int tag) {
+        OrveDataRecord rec = Record(ms, header, tag);
+        rec.Offsets({header, header}).AddSet({.samples = {0, 0, 0, 0}});
+        return rec;
+    };
+    for (int file = 0; file < 2; ++file) {
+        OrveHeaderFile headers;
+        OrveDataFile data(two);
+        const uint32_t hi = headers.Add(Header());
+        const int first = kFirstMs + 60000 * file;
+        if (file == 1)
+            data.Add(record(kFirstMs + 2000, hi, 1));
+        for (int i = 0; i < 2; ++i)
+            data.Add(record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
+        data.Add(OrveDataRecord::NextFile());
+        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + 2000}, headers, data);
+    }
+    ExpectRowBegins(f, {"01:00:00", "01:00:01", "01:00:02", "01:00:03", "01:01:00", "01:01:01",
+                        "01:01:02", "01:01:03"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, RepeatedRecordTest,
+                         ::testing::Values(CatalogueBackend::kSQLite, CatalogueBackend::kMariaDB),
+                         pallasite::testing::CatalogueParamName);
+
 // A data set whose description gives no sensors: the item check says the sensor count is bad
 // (before: "No memory for tbl_off values for all sensors.").
 TEST_F(RunTest, ADescriptionWithoutSensorsSaysItsSensorCountIsBad) {
