@@ -1042,7 +1042,8 @@ INSTANTIATE_TEST_SUITE_P(Catalogues, RowWalkTest,
 // again: one row a set, 8 rows, on SQLite and on MariaDB (before: the record was taken for one
 // dated out of its row, G was positioned from 01:00:02.001 and the copy's two sets converted
 // again, 10 rows).
-class RepeatedRecordTest : public RunTest, public ::testing::WithParamInterface<CatalogueBackend> {};
+class RepeatedRecordTest : public RunTest,
+                           public ::testing::WithParamInterface<CatalogueBackend> {};
 
 TEST_P(RepeatedRecordTest, ARecordOfTwoSetsRepeatedAtTheNextFilesBeginIsConvertedOnce) {
     constexpr OrveLayout two{.max_nss = 2, .data_len = 40, .nano = false, .width = 8};
