@@ -30,6 +30,25 @@ int64_t LastSensorOffset(const EX_INFO &ex) {
     return ex.time_off[ex.last_sensor];
 }
 
+// A catalogue time put into its day (a row's millisecond may reach past it, as an end of 24:00
+// does), as orve_cmp_time compares times.
+struct DayTime {
+    uint16_t year, day;
+    int32_t sec;
+    int64_t nsec;
+};
+
+DayTime InDay(int32_t year, int32_t day, int32_t msec) {
+    DayTime t{static_cast<uint16_t>(year), static_cast<uint16_t>(day), msec / 1000,
+              int64_t{msec % 1000} * 1000000};
+    adjust_time(&t.year, &t.day, &t.sec, 1);
+    return t;
+}
+
+int Compare(const DayTime &a, const DayTime &b) {
+    return orve_cmp_time(a.year, a.day, a.sec, a.nsec, b.year, b.day, b.sec, b.nsec);
+}
+
 }  // namespace
 
 ORVE_STATUS next_file_start_time(uint32_t data_key, const char *ext, uint16_t version,
@@ -144,20 +163,10 @@ ORVE_STATUS next_file_row(uint32_t data_key, const char *ext, uint16_t version, 
         // brought on line, may be off line. The walk goes on from its begin, so that it is never
         // asked for again. A row that ends before its own begin is damaged, not early: its end
         // says nothing of what it holds, and it is opened.
-        uint16_t end_year = static_cast<uint16_t>(found.endYear);
-        uint16_t end_day = static_cast<uint16_t>(found.endDay);
-        int32_t end_sec = found.endMsec / 1000;
-        adjust_time(&end_year, &end_day, &end_sec, 1);
-        const int64_t end_nsec = int64_t{found.endMsec % 1000} * 1000000;
-        uint16_t begin_year = static_cast<uint16_t>(found.beginYear);
-        uint16_t begin_day = static_cast<uint16_t>(found.beginDay);
-        int32_t begin_sec = found.beginMsec / 1000;
-        adjust_time(&begin_year, &begin_day, &begin_sec, 1);
-        const bool ordered =
-            orve_cmp_time(end_year, end_day, end_sec, end_nsec, begin_year, begin_day, begin_sec,
-                          int64_t{found.beginMsec % 1000} * 1000000) >= 0;
-        if (ordered && orve_cmp_time(end_year, end_day, end_sec, end_nsec, pass_year, pass_day,
-                                     pass_sec, pass_nsec) < 0)
+        const DayTime end = InDay(found.endYear, found.endDay, found.endMsec);
+        if (Compare(end, InDay(found.beginYear, found.beginDay, found.beginMsec)) >= 0 &&
+            orve_cmp_time(end.year, end.day, end.sec, end.nsec, pass_year, pass_day, pass_sec,
+                          pass_nsec) < 0)
             continue;
         *row = orve_detail::FileRow(header.data(), data.data(), found);
         return 1;

@@ -910,20 +910,31 @@ TEST_F(RunTest, RowsNamingTheFileJustReadAreEachUsedOnce) {
 // 01:01:00 and 01:01:02 (tags 2 and 3). The next start after F is 01:00:03.001; G is positioned
 // from there, past the repeated sample, which ends at 01:00:03: each record once, the rows of
 // tags 0, 1, 2 and 3 (sensor 0's values 10 r and 10 r + 1).
-TEST_F(RunTest, ARecordRepeatedAtTheNextFilesBeginIsConvertedOnce) {
-    ConversionFixture f(Model(), kLayout);
+// Files F (01:00:00) and G (01:01:00) of records at their begin and 2 s later (tags 0 to 3), G
+// beginning with F's last record again (tag 1), each catalogued to `row_ms` after its begin;
+// `record` makes a record of a time, a header offset and a tag.
+void FilesRepeatingTheLastRecord(
+    ConversionFixture &f, const OrveLayout &layout, int row_ms,
+    const std::function<OrveDataRecord(uint32_t, uint32_t, int)> &record) {
     for (int file = 0; file < 2; ++file) {
         OrveHeaderFile headers;
-        OrveDataFile data(kLayout);
+        OrveDataFile data(layout);
         const uint32_t hi = headers.Add(Header());
         const int first = kFirstMs + 60000 * file;
         if (file == 1)
-            data.Add(Record(kFirstMs + 2000, hi, 1));
+            data.Add(record(kFirstMs + 2000, hi, 1));
         for (int i = 0; i < 2; ++i)
-            data.Add(Record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
+            data.Add(record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
         data.Add(OrveDataRecord::NextFile());
-        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + 3000}, headers, data);
+        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + row_ms}, headers, data);
     }
+}
+
+TEST_F(RunTest, ARecordRepeatedAtTheNextFilesBeginIsConvertedOnce) {
+    ConversionFixture f(Model(), kLayout);
+    FilesRepeatingTheLastRecord(f, kLayout, 3000, [](uint32_t ms, uint32_t header, int tag) {
+        return Record(ms, header, tag);
+    });
     ExpectRowBegins(f, {"01:00:00", "01:00:02", "01:01:00", "01:01:02"});
     const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
     ASSERT_EQ(rows.size(), 4u);
@@ -1051,23 +1062,11 @@ TEST_P(RepeatedRecordTest, ARecordOfTwoSetsRepeatedAtTheNextFilesBeginIsConverte
     catalogue.backend = GetParam();
     ConversionFixture f(orve_test::TwoSensorModel(two), two, catalogue);
     PALLASITE_SKIP_UNLESS_AVAILABLE(f.set().source());
-    const auto record = [](uint32_t ms, uint32_t header, int tag) {
+    FilesRepeatingTheLastRecord(f, two, 2000, [](uint32_t ms, uint32_t header, int tag) {
         OrveDataRecord rec = Record(ms, header, tag);
         rec.Offsets({header, header}).AddSet({.samples = {0, 0, 0, 0}});
         return rec;
-    };
-    for (int file = 0; file < 2; ++file) {
-        OrveHeaderFile headers;
-        OrveDataFile data(two);
-        const uint32_t hi = headers.Add(Header());
-        const int first = kFirstMs + 60000 * file;
-        if (file == 1)
-            data.Add(record(kFirstMs + 2000, hi, 1));
-        for (int i = 0; i < 2; ++i)
-            data.Add(record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
-        data.Add(OrveDataRecord::NextFile());
-        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + 2000}, headers, data);
-    }
+    });
     ExpectRowBegins(f, {"01:00:00", "01:00:01", "01:00:02", "01:00:03", "01:01:00", "01:01:01",
                         "01:01:02", "01:01:03"});
 }

@@ -62,6 +62,16 @@ OrveDataRecord Record(uint32_t header, uint32_t ms, int tag) {
     return r;
 }
 
+// A record at `ms` of one set per header offset, the sets tagged from `first_tag` on.
+OrveDataRecord SetsRecord(uint32_t ms, const std::vector<uint32_t> &offsets, int first_tag) {
+    OrveDataRecord r;
+    r.Time(ms).Offsets(offsets);
+    for (int tag = first_tag; tag < first_tag + static_cast<int>(offsets.size()); ++tag)
+        r.AddSet(
+            {.samples = {Value(tag, 0, 0), Value(tag, 0, 1), Value(tag, 1, 0), Value(tag, 1, 1)}});
+    return r;
+}
+
 // A file of `count` records every two seconds from `first_ms` on day (year, day), tagged from
 // `first_tag`, ended by a NEXT_FILE indicator record unless told otherwise.
 struct Files {
@@ -276,14 +286,8 @@ TEST_F(DataAccessTest, ReturnsEverySetOfARecordBeforeTheNext) {
     OrveHeaderFile headers;
     const uint32_t h = headers.Add(Header(2001, 10));
     OrveDataFile data(two);
-    for (int r = 0; r < 2; ++r) {
-        OrveDataRecord record;
-        record.Time(3600000 + 4000 * r).Offsets({h, h});
-        for (int tag = 2 * r; tag < 2 * r + 2; ++tag)
-            record.AddSet({.samples = {Value(tag, 0, 0), Value(tag, 0, 1), Value(tag, 1, 0),
-                                       Value(tag, 1, 1)}});
-        data.Add(record);
-    }
+    for (int r = 0; r < 2; ++r)
+        data.Add(SetsRecord(3600000 + 4000 * r, {h, h}, 2 * r));
     data.Add(OrveDataRecord::NextFile());
     set.AddFile({2001, 10, 3600000}, {2001, 10, 3606000}, headers, data);
     ASSERT_EQ(Open(set.key(), 0, 3600, 0, 3606), 1);
@@ -320,16 +324,8 @@ TEST_F(DataAccessTest, EachSampleOfASetAfterTheFirstCarriesItsRecordsOwnTime) {
     OrveHeaderFile headers;
     const uint32_t h10 = headers.Add(Header(2001, 10)), h11 = headers.Add(Header(2001, 11));
     OrveDataFile data(two);
-    const uint32_t times[] = {86399000, 2000};
-    const uint32_t offsets[2][2] = {{h10, h11}, {h11, h11}};
-    for (int r = 0; r < 2; ++r) {
-        OrveDataRecord record;
-        record.Time(times[r]).Nano(250).Offsets({offsets[r][0], offsets[r][1]});
-        for (int tag = 2 * r; tag < 2 * r + 2; ++tag)
-            record.AddSet({.samples = {Value(tag, 0, 0), Value(tag, 0, 1), Value(tag, 1, 0),
-                                       Value(tag, 1, 1)}});
-        data.Add(record);
-    }
+    data.Add(SetsRecord(86399000, {h10, h11}, 0).Nano(250));
+    data.Add(SetsRecord(2000, {h11, h11}, 2).Nano(250));
     data.Add(OrveDataRecord::NextFile());
     set.AddFile({2001, 10, 86399000}, {2001, 11, 4000}, headers, data);
     ASSERT_EQ(file_open(set.key(), "", 0, 2001, 10, 86399, 0, 2001, 11, 4, 0, 0), 1);
