@@ -382,17 +382,23 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         throw std::invalid_argument("a record of the sample holds one sensor set or more");
     if (options.extraRowSecondEndMs >= 0 && (!options.ownStore || options.extraRowBeginMs < 0))
         throw std::invalid_argument("only the own store catalogues the further row's files twice");
+    if (options.rowEndFile >= options.files ||
+        (options.rowEndFile >= 0 && options.rowEndFileMs < 0))
+        throw std::invalid_argument("the row end given is not that of one of the sample's files");
+    if (options.stepsChangeFile < 0 || options.stepsChangeFile >= options.files)
+        throw std::invalid_argument("the file whose steps change is not one of the sample's files");
     // The previous file's last record, for the copies that begin the next file.
     std::optional<SampleRecord> previousLast;
     for (int file = 0; file < options.files; ++file) {
         const int first = firstFileMsec + file * options.fileSpacingHours * kFileMsec;
         const int count = file == 0 && options.firstFileRecords >= 0 ? options.firstFileRecords
                                                                      : options.recordsPerFile;
+        // The changing file's records from stepsChangeAtRecord on hold secondFileSteps steps;
+        // the second file holds them throughout unless it is the changing one.
+        const bool changes = file == options.stepsChangeFile && options.secondFileSteps > 0 &&
+                             options.stepsChangeAtRecord >= 0;
         const int steps =
-            file == 1 && options.secondFileSteps > 0 ? options.secondFileSteps : kSteps;
-        // The first file's records from stepsChangeAtRecord on hold the second file's steps.
-        const bool changes =
-            file == 0 && options.secondFileSteps > 0 && options.stepsChangeAtRecord >= 0;
+            file == 1 && options.secondFileSteps > 0 && !changes ? options.secondFileSteps : kSteps;
         // Headers: the mode is 0 in the first file and 1 in the second, where every third record
         // is noisy; header[changed][noisy].
         OrveHeaderFile headers;
@@ -434,7 +440,8 @@ SampleMission WriteSampleMission(const std::string &rootPath, const SampleOption
         // rows, the file's whole hour.
         const int lastBegin = first + (count - 1) * options.recordSpacingMs;
         const int last = lastBegin + kRecordMs;
-        const int rowEnd = file == 0 && options.firstRowEndMs >= 0 ? options.firstRowEndMs
+        const int rowEnd = file == options.rowEndFile ? options.rowEndFileMs
+                           : file == 0 && options.firstRowEndMs >= 0 ? options.firstRowEndMs
                            : options.nominalRows ? first + kFileMsec
                                                  : lastBegin + options.rowEndAfterLastRecordMs;
         rows.files.push_back({{kYear, kDay, first}, {kYear, kDay, rowEnd}});

@@ -71,12 +71,20 @@ struct SampleOptions {
     // From this record of the first file on, the records hold secondFileSteps energy steps, as
     // the second file's do (-1: the samples per record change only between the files).
     int stepsChangeAtRecord = -1;
+    // The file whose records change their steps at stepsChangeAtRecord (0: the first). A later
+    // file holds eight steps before that record; the second file holds secondFileSteps
+    // throughout only when it is not this file.
+    int stepsChangeFile = 0;
     // Hours from one file's begin to the next one's (1: consecutive files; more leaves a gap
     // between them).
     int fileSpacingHours = 1;
     // The first file's catalogue row ends at this millisecond of day 45 (-1: as every row ends),
     // so that it may reach over the next file's row.
     int firstRowEndMs = -1;
+    // The catalogue row of this file (counted from 0; -1: none) ends at rowEndFileMs of day 45
+    // instead; an end before the file's begin makes a damaged row.
+    int rowEndFile = -1;
+    int rowEndFileMs = -1;
     // The catalogue is the own dBase store (quarn.cfg selects it) instead of the SQLite file:
     // the same rows, in the store's tables under "DatabasePath".
     bool ownStore = false;

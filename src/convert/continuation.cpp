@@ -200,14 +200,15 @@ int16_t StartContinuation(Pallasitedata *doc, const IDF_DATA *latest) {
 
     // The continuation goes on after what this run has converted, and a record's time moves it
     // only inside the record's own catalogue row: a record's time is data, damaged forward as
-    // easily as back. A changed record dated after its row's end starts it at the row's end and
-    // 1 ms; a start not later than the latest sample end converted (or this run's own start)
-    // moves past it, as a change of file steps past the last sample's end. So every chained run
-    // starts later than its parent and never writes a record twice.
-    const RunTime row_end = RowEndTime(*ex);
+    // easily as back. A changed record dated after its row's end (RecordAfterRowEnd: in the
+    // row's whole milliseconds; a row whose end lies before its begin holds every record of its
+    // file) starts it at the row's end and 1 ms; a start not later than the latest sample end
+    // converted (or this run's own start) moves past it, as a change of file steps past the last
+    // sample's end. So every chained run starts later than its parent and never writes a record
+    // twice.
     RunTime from = ToRunTime(start);
-    if (CompareRunTime(RecordTime(*latest), row_end) > 0)
-        from = RunTimePlusMs(row_end, 1);
+    if (RecordAfterRowEnd(*latest, *ex))
+        from = RunTimePlusMs(RowEndTime(*ex), 1);
     RunTime converted = NormalisedRunTime(by, bd, bs, bns);
     if (first.converted_to.known() && CompareRunTime(first.converted_to, converted) > 0)
         converted = first.converted_to;
@@ -225,18 +226,21 @@ int16_t StartContinuation(Pallasitedata *doc, const IDF_DATA *latest) {
         start = NextWholeMinute(start);
     const bool past_stop =
         PastStop(first, start.year, start.day, start.seconds, start.nanoseconds);
-    // The changed record lies before what was converted: positioning by time cannot reach it,
-    // nor any record after it dated before the chained run's start. The message names that span.
+    // The chained run's start was moved past what was converted and lies after the changed
+    // record's sample: positioning by time cannot reach that record, nor any record after it
+    // dated before the start. The message names that span, and says that the record is not
+    // later than the latest time converted only when that holds (a record dated after its row's
+    // end, whose start moved to the row's end, may well be later).
     if (stepped_past && CompareRunTime(SampleEndTime(*latest), ToRunTime(start)) < 0) {
-        const std::string record = TimeText(
-            NormalisedRunTime(latest->byear, latest->bday, latest->bsec, latest->bnsec));
+        const RunTime record_begin =
+            NormalisedRunTime(latest->byear, latest->bday, latest->bsec, latest->bnsec);
         const std::string from_text = TimeText(ToRunTime(start));
-        std::string text = "The record of " + record +
-                           ", whose number of data samples changed, is not later than " +
-                           TimeText(converted) +
-                           ", the latest time already converted; it and the records after it "
-                           "dated before " +
-                           from_text + " are left out";
+        std::string text = "The record of " + TimeText(record_begin) +
+                           ", whose number of data samples changed, ";
+        if (CompareRunTime(record_begin, converted) <= 0)
+            text += "is not later than " + TimeText(converted) +
+                    ", the latest time already converted; it ";
+        text += "and the records after it dated before " + from_text + " are left out";
         text +=
             past_stop ? ".\n" : "; the rest of the period is converted from " + from_text + ".\n";
         std::fflush(stdout);

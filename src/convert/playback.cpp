@@ -340,7 +340,7 @@ int16_t PLX_pback_orve_data_pointers(Pallasitedata *doc, Time_Block *sample_span
     head.new_record = ex->info ? ex->info->new_set : 0;
     // What the chunk converts, for the start of a continuation: its sample's end, when its
     // record lies inside its file's row (a record dated forward out of its row moves nothing).
-    if (CompareRunTime(RecordTime(*latest), RowEndTime(*ex)) <= 0) {
+    if (!RecordAfterRowEnd(*latest, *ex)) {
         const RunTime end = SampleEndTime(*latest);
         if (!head.converted_to.known() || CompareRunTime(end, head.converted_to) > 0)
             head.converted_to = end;
@@ -475,28 +475,29 @@ int16_t los_nfile(Pallasitedata *doc) {
     // record repeated at the next file's begin is not converted again), moved into the row of the
     // file that ended when the last record's time lies outside it (a time may be damaged, back or
     // forward). A last record whose own time (not a sample's: a later set, sensor or step begins
-    // later) lies after its row's end (dated forward out of it) moves the start back to the row's
-    // end and 1 ms (positioning takes a sample that ends exactly at its time, which the row's end
-    // itself would convert again); a row may well end at its last record's time rather than at
-    // its last sample's end, so a record inside the row leaves the start where it is. Not before
-    // the time that file was positioned from (nothing before the run's start, nor before the
-    // file's first position, is converted).
+    // later) lies after its row's end (dated forward out of it; RecordAfterRowEnd, in the row's
+    // whole milliseconds, and never in a row whose end lies before its begin) moves the start
+    // back to the row's end and 1 ms (positioning takes a sample that ends exactly at its time,
+    // which the row's end itself would convert again); a row may well end at its last record's
+    // time rather than at its last sample's end, so a record inside the row leaves the start
+    // where it is. Not before the time that file was positioned from (nothing before the run's
+    // start, nor before the file's first position, is converted).
     RunTime start{year, day, sec, nsec};
     const RunTime end = RowEndTime(*ex);
     const RunTime after_end = RunTimePlusMs(end, 1);
     const IDF_DATA *last = LatestRecord(*ex);
-    if (last && CompareRunTime(RecordTime(*last), end) > 0 && CompareRunTime(start, after_end) > 0)
+    const bool dated_out = last && RecordAfterRowEnd(*last, *ex);
+    if (dated_out && CompareRunTime(start, after_end) > 0)
         start = after_end;
     // The walk passes over a row that ends before both the run's start and the last record read
-    // (its own time, taken no later than its row's end, since a record dated forward moves
-    // nothing): such a row holds nothing that follows. A row may end at its last record's time,
-    // so one ending after that record but before the next start may still hold a record that
-    // reaches past the start; it is opened and positioned from the start.
+    // (its own time in the row's whole milliseconds, taken no later than its row's end, since a
+    // record dated forward moves nothing): such a row holds nothing that follows. A row may end
+    // at its last record's time, so one ending after that record but before the next start may
+    // still hold a record that reaches past the start; it is opened and positioned from the
+    // start.
     RunTime pass_before = RunStartTime(doc);
     if (last) {
-        RunTime reached = RecordTime(*last);
-        if (CompareRunTime(reached, end) > 0)
-            reached = end;
+        const RunTime reached = dated_out ? end : RecordRowTime(*last);
         if (CompareRunTime(reached, pass_before) > 0)
             pass_before = reached;
     }

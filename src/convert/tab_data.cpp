@@ -351,6 +351,19 @@ RunTime RecordTime(const IDF_DATA &d) {
                              int64_t{d.rmilli % 1000} * 1000000 + d.rnano);
 }
 
+RunTime RecordRowTime(const IDF_DATA &d) {
+    RunTime t = RecordTime(d);
+    t.nsec -= t.nsec % 1000000;
+    return t;
+}
+
+bool RecordAfterRowEnd(const IDF_DATA &d, const EX_INFO &ex) {
+    const RunTime end = RowEndTime(ex);
+    if (CompareRunTime(end, RowTime(ex.row.begin_year, ex.row.begin_day, ex.row.begin_msec)) < 0)
+        return false;
+    return CompareRunTime(RecordRowTime(d), end) > 0;
+}
+
 RunTime SampleEndTime(const IDF_DATA &d) {
     return NormalisedRunTime(d.eyear, d.eday, d.esec, d.ensec);
 }

@@ -122,6 +122,15 @@ RunTime RowEndTime(const EX_INFO &ex);
 // begin and end are given in. A sample's own begin lies later by its sensor's time offset and
 // its place in the record (a later set, sensor or step).
 RunTime RecordTime(const IDF_DATA &d);
+// The record's own time in a catalogue row's whole milliseconds: its part below the millisecond
+// dropped, as the library turns a time into a row's millisecond (second x 1000 + nanosecond /
+// 1,000,000). A row that ends at its last record's time ends at this time.
+RunTime RecordRowTime(const IDF_DATA &d);
+// True when a record lies after the end of the catalogue row of the data set's open files: its
+// own time in the row's whole milliseconds (RecordRowTime) is later than the row's end, so it is
+// dated forward out of its row. A row whose end lies before its own begin is damaged and has no
+// end to trust: every record of it counts as inside it.
+bool RecordAfterRowEnd(const IDF_DATA &d, const EX_INFO &ex);
 // The end of the sample read.
 RunTime SampleEndTime(const IDF_DATA &d);
 

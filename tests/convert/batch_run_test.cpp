@@ -156,6 +156,21 @@ class BatchRunTest : public ::testing::Test {
         return CheckProduct(products[0]);
     }
 
+    // A stand-in for the program that logs each start's arguments to `log` (a line each) and
+    // runs the program under the stand-in's own name, so that the chained runs of a change of
+    // samples start it too; after three starts it refuses (exit 3), so that a chain that does
+    // not end is counted, not run. Returns its path.
+    std::string ChainStandIn(const std::string &log) {
+        const std::string child = dir_.file("child");
+        std::filesystem::remove(log);
+        WriteFile(child, "#!/bin/bash\n"
+                         "[ -f '" + log + "' ] && [ $(wc -l < '" + log + "') -ge 3 ] && exit 3\n"
+                         "echo \"$@\" >> '" + log + "'\n"
+                         "exec -a \"$0\" '" + std::string(PALLASITE_PROGRAM) + "' \"$@\"\n");
+        std::filesystem::permissions(child, std::filesystem::perms::owner_all);
+        return child;
+    }
+
     // Runs once per set of arguments, expecting the same products, named with their rows.
     void ExpectSameProductsFromEach(const std::vector<std::vector<std::string>> &runs,
                                     const std::map<std::string, size_t> &rows);
@@ -426,7 +441,20 @@ TEST_F(BatchRunTest, EveryFileIsConvertedOnceAtAChangeOfFile) {
 //     and the second file is converted from 11:00: 960;
 //   a first row ending at 10:30 while its file holds records to 10:59:30 is damage: its last
 //     record begins after the row's end, so the start is bounded to 10:30:00.001 and the copies,
-//     ending after it, are converted again: one copy 964, five copies 980.
+//     ending after it, are converted again: one copy 964, five copies 980;
+//   three files, rows ending at the last record's time, the second's catalogued 11:00 to 10:30,
+//     before its begin: such a row has no end to trust and its last record, 11:59:30, counts as
+//     inside it, so the next start stays past its sample, 11:59:31.001, and the copy at 12:00
+//     is not converted again: 1,440 (before: the start went back to 10:30:00.001, no earlier
+//     than the second file's own start, 10:59:31.001 (past the first file's last sample,
+//     [10:59:30, 10:59:31]), and the copy of 11:59:30 was converted twice: 1,444);
+//   records with a nanosecond word (500,000, or 1 or 999,999 over three files), rows ending at
+//     the last record's time: 10:59:30.0005 against a row's end of 10:59:30.000, the record's
+//     own time in the row's whole milliseconds, lies inside the row; the next start stays past
+//     the last sample, 10:59:31.0015, and the copy's sample, ending at 10:59:31.0005, is not
+//     converted again: 960 and 1,440, 11,520 over 24 hourly files, 960 on the own store
+//     (before: taken for a record dated 0.5 ms out of its row, the start went back to
+//     10:59:30.001 and each copy was converted again: 964, 1,448, 11,612, 964).
 TEST_F(BatchRunTest, ARecordRepeatedAtAFilesBeginIsConvertedOnceHoweverItsRowEnds) {
     struct Case {
         const char *name;
@@ -482,6 +510,41 @@ TEST_F(BatchRunTest, ARecordRepeatedAtAFilesBeginIsConvertedOnceHoweverItsRowEnd
          {},
          980,
          5},
+        {"three files, the second's row ending before its begin",
+         {.files = 3,
+          .rowEndFile = 1,
+          .rowEndFileMs = 37800000,
+          .repeatLastRecord = 1,
+          .rowEndAfterLastRecordMs = 0},
+         {},
+         1440},
+        {"a nanosecond word of 500,000",
+         {.nanoseconds = 500000, .repeatLastRecord = 1, .rowEndAfterLastRecordMs = 0},
+         {},
+         960},
+        {"three files, a nanosecond word of 1",
+         {.files = 3, .nanoseconds = 1, .repeatLastRecord = 1, .rowEndAfterLastRecordMs = 0},
+         {},
+         1440},
+        {"three files, a nanosecond word of 999,999",
+         {.files = 3, .nanoseconds = 999999, .repeatLastRecord = 1, .rowEndAfterLastRecordMs = 0},
+         {},
+         1440},
+        {"24 files, a nanosecond word",
+         {.files = 24,
+          .firstFileHour = 0,
+          .nanoseconds = 500000,
+          .repeatLastRecord = 1,
+          .rowEndAfterLastRecordMs = 0},
+         {},
+         11520},
+        {"the own store, a nanosecond word",
+         {.nanoseconds = 500000,
+          .ownStore = true,
+          .repeatLastRecord = 1,
+          .rowEndAfterLastRecordMs = 0},
+         {},
+         960},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1013,6 +1076,16 @@ TEST_F(BatchRunTest, FailedContinuationEndsTheRunWithStatusFive) {
 //   Nominal rows (10:00 to 11:00) and record 119 changed, dated 10:05: the chained run starts
 //     after record 118's sample, at 10:59:01.001 (20260451059), inside the first row but after
 //     its last record; it goes on to the second file: 476 + 480.
+//   The first row ending at 10:20:00.500, inside its file's data, with a change at record 41
+//     (10:20:30) and a start at 10:20:00: record 41 lies after its row's end, so the chained
+//     run would start at 10:20:00.501; that is not later than record 40's sample end,
+//     10:20:01.000, the latest time converted, so it moves to 10:20:01.001 and, in the open
+//     product's minute, on to 10:21:00 (20260451021). Record 41 is later than 10:20:01.000, so
+//     the message says only that it and the records after it dated before 10:21:00 are left
+//     out (before: that it was not later than 10:20:01.000). The chained run's look-up passes
+//     over the first row, which ends before 10:21:00, and converts the second file: 4 + 480.
+//     With a stop at 10:20:59 that start lies past the stop: no chained run, and the message
+//     ends after the span.
 //   Undamaged changes: a change at record 41 (10:20:30), with a mark after record 40 or without:
 //     164 + 796 (records 41-119 and the second file, 199 records); records 1 s apart, each
 //     beginning where the one before ends, with a change at record 100 (10:01:40, where record
@@ -1106,6 +1179,20 @@ TEST_F(BatchRunTest, AContinuationStartsAfterWhatItsRunConverted) {
          {},
          {{"20260451000FLUXS01", 0, 41, false}, {"20260451045FLUXS01", 91, 120, true}},
          warning("2026-045T10:20:30.000", "2026-045T10:45:01.000", "2026-045T10:45:01.001")},
+        {"the first row ending at 10:20:00.500, a change at record 41, from 10:20:00",
+         {.secondFileSteps = 4, .stepsChangeAtRecord = 41, .firstRowEndMs = 37200500},
+         {"-BTime", "2026/045:10:20:00"},
+         {{"20260451020FLUXS01", 40, 41, false}, {"20260451021FLUXS01", 0, 0, true}},
+         "The record of 2026-045T10:20:30.000, whose number of data samples changed, and the "
+         "records after it dated before 2026-045T10:21:00.000 are left out; the rest of the "
+         "period is converted from 2026-045T10:21:00.000.\n"},
+        {"the first row ending at 10:20:00.500, a change at record 41, from 10:20:00 to 10:20:59",
+         {.secondFileSteps = 4, .stepsChangeAtRecord = 41, .firstRowEndMs = 37200500},
+         {"-BTime", "2026/045:10:20:00", "-ETime", "2026/045:10:20:59"},
+         {{"20260451020FLUXS01", 40, 41, false}},
+         "The record of 2026-045T10:20:30.000, whose number of data samples changed, and the "
+         "records after it dated before 2026-045T10:21:00.000 are left out.\n",
+         0},
         {"records 1 s apart, a change at record 100",
          {.recordSpacingMs = 1000, .secondFileSteps = 4, .stepsChangeAtRecord = 100},
          {},
@@ -1115,16 +1202,8 @@ TEST_F(BatchRunTest, AContinuationStartsAfterWhatItsRunConverted) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Write(c.options);
-        const std::string child = dir_.file("child"), log = dir_.file("child.log");
-        std::filesystem::remove(log);
-        // The program runs under the stand-in's name, so that its own chained runs start the
-        // stand-in too.
-        WriteFile(child, "#!/bin/bash\n"
-                         "[ -f '" + log + "' ] && [ $(wc -l < '" + log + "') -ge 3 ] && exit 3\n"
-                         "echo \"$@\" >> '" + log + "'\n"
-                         "exec -a \"$0\" '" + std::string(PALLASITE_PROGRAM) + "' \"$@\"\n");
-        std::filesystem::permissions(child, std::filesystem::perms::owner_all);
-        const ProgramOutput run = Run(c.args, child);
+        const std::string log = dir_.file("child.log");
+        const ProgramOutput run = Run(c.args, ChainStandIn(log));
         EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
         EXPECT_EQ(run.err, c.warning);
         EXPECT_EQ(Lines(ReadFile(log)).size(), c.chained) << "chained runs started";
@@ -1145,6 +1224,101 @@ TEST_F(BatchRunTest, AContinuationStartsAfterWhatItsRunConverted) {
                 expected.insert(expected.end(), 4,
                                 Day45(static_cast<uint32_t>(39600000 + i * spacing)));
             EXPECT_EQ(RowBegins(CsvRows(products.at(part.name).csv)), expected);
+        }
+        EXPECT_EQ(AnswerFiles(), std::vector<std::string>{});
+    }
+}
+
+// A change of samples per record inside a catalogue row whose end lies before its own begin
+// starts one chained run, after what its run converted there. Files of 120 records 30 s apart
+// (each sample lasting 1 s), rows ending a second after the last record, but the second file's,
+// catalogued from its begin to 10:30; that file's records hold four steps from its record 60
+// on. Such a row has no end to trust: every record of it counts as inside it, so its records
+// converted bound the chained run's start, which is that of the changed record (the minute
+// differs from the run's own). The chained run's look-up does not match the damaged row (it
+// begins before the start and ends before it), so that row's records from the change on are in
+// no product:
+//   three hourly files (10:00, 11:00, 12:00): the first file and the second's records 0 to 59
+//     (180 records, 720 rows), then from 11:30 the third file (480): 1,200 rows in two starts
+//     (before: taken for records dated after their row's end, the second file's records did not
+//     count as converted and the change started each chained run at the row's end + 1 ms, moved
+//     past what was converted and by the product's name to the next minute, to find the second
+//     file again: four starts, 1,680 rows, records 11:00 to 11:29:30 written three times);
+//   the first file ending at 10:49:30 (100 records): 640 + 480 (before: a start a minute up to
+//     11:00, the same records written over and over);
+//   two files, the second at 13:00 (catalogued 13:00 to 10:30): 480 + 240 rows, then the chained
+//     run from 13:30 finds no row and ends with "No data found", and the run with 5; the same
+//     from 11:00: the second file's 60 records, 240 rows.
+TEST_F(BatchRunTest, AChangeInsideARowEndingBeforeItsBeginIsContinuedOnce) {
+    // Records `from` to before `to` of the file that begins at `begin` (ms of day 45).
+    struct Span {
+        int begin, from, to;
+    };
+    struct Case {
+        const char *name;
+        SampleOptions options;
+        std::vector<std::string> args;
+        std::map<std::string, std::vector<Span>> products;
+        int exitStatus;
+    };
+    const auto damaged = [](int files, int spacing, int firstRecords) {
+        return SampleOptions{.files = files,
+                             .secondFileSteps = 4,
+                             .stepsChangeAtRecord = 60,
+                             .stepsChangeFile = 1,
+                             .fileSpacingHours = spacing,
+                             .rowEndFile = 1,
+                             .rowEndFileMs = 37800000,
+                             .firstFileRecords = firstRecords};
+    };
+    const Case cases[] = {
+        {"three hourly files",
+         damaged(3, 1, -1),
+         {},
+         {{"20260451000FLUXS01", {{36000000, 0, 120}, {39600000, 0, 60}}},
+          {"20260451130FLUXS01", {{43200000, 0, 120}}}},
+         0},
+        {"the first file ending at 10:49:30",
+         damaged(3, 1, 100),
+         {},
+         {{"20260451000FLUXS01", {{36000000, 0, 100}, {39600000, 0, 60}}},
+          {"20260451130FLUXS01", {{43200000, 0, 120}}}},
+         0},
+        {"a gap of two hours",
+         damaged(2, 3, -1),
+         {},
+         {{"20260451000FLUXS01", {{36000000, 0, 120}, {46800000, 0, 60}}}},
+         5},
+        {"a gap of two hours, from 11:00",
+         damaged(2, 3, -1),
+         {"-BTime", "2026/045:11:00:00"},
+         {{"20260451100FLUXS01", {{46800000, 0, 60}}}},
+         5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.options);
+        const std::string log = dir_.file("child.log");
+        const ProgramOutput run = Run(c.args, ChainStandIn(log));
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Lines(ReadFile(log)).size(), 1u) << "chained runs started";
+        if (c.exitStatus != 0) {
+            EXPECT_NE(run.out.find("Database code : No data found in database."),
+                      std::string::npos)
+                << run.out;
+        }
+        const std::map<std::string, ProductText> products = TakeProducts(run);
+        ASSERT_EQ(products.size(), c.products.size()) << run.out;
+        for (const auto &[name, spans] : c.products) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(products.count(name), 1u) << run.out;
+            std::vector<std::string> expected;
+            for (const Span &span : spans)
+                for (int i = span.from; i < span.to; ++i)
+                    expected.insert(expected.end(), 4,
+                                    Day45(static_cast<uint32_t>(span.begin + i * 30000)));
+            EXPECT_EQ(RowBegins(CsvRows(products.at(name).csv)), expected);
         }
         EXPECT_EQ(AnswerFiles(), std::vector<std::string>{});
     }

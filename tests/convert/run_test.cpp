@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -910,31 +911,35 @@ TEST_F(RunTest, RowsNamingTheFileJustReadAreEachUsedOnce) {
 // 01:01:00 and 01:01:02 (tags 2 and 3). The next start after F is 01:00:03.001; G is positioned
 // from there, past the repeated sample, which ends at 01:00:03: each record once, the rows of
 // tags 0, 1, 2 and 3 (sensor 0's values 10 r and 10 r + 1).
-// Files F (01:00:00) and G (01:01:00) of records at their begin and 2 s later (tags 0 to 3), G
-// beginning with F's last record again (tag 1), each catalogued to `row_ms` after its begin;
-// `record` makes a record of a time, a header offset and a tag.
+// Files F (01:00:00), G (01:01:00), ... of records at their begin and 2 s later (tags 0 and 1,
+// 2 and 3, ...), each after the first beginning with the one before's last record again, one
+// file for each row end given: file k is catalogued from its begin to `row_ms[k]` after it (a
+// negative one ends the row before its begin); `record` makes a record of a time, a header
+// offset and a tag.
 void FilesRepeatingTheLastRecord(
-    ConversionFixture &f, const OrveLayout &layout, int row_ms,
+    ConversionFixture &f, const OrveLayout &layout, const std::vector<int> &row_ms,
     const std::function<OrveDataRecord(uint32_t, uint32_t, int)> &record) {
-    for (int file = 0; file < 2; ++file) {
+    for (int file = 0; file < static_cast<int>(row_ms.size()); ++file) {
         OrveHeaderFile headers;
         OrveDataFile data(layout);
         const uint32_t hi = headers.Add(Header());
         const int first = kFirstMs + 60000 * file;
-        if (file == 1)
-            data.Add(record(kFirstMs + 2000, hi, 1));
+        if (file > 0)
+            data.Add(record(static_cast<uint32_t>(first - 58000), hi, 2 * file - 1));
         for (int i = 0; i < 2; ++i)
             data.Add(record(static_cast<uint32_t>(first + 2000 * i), hi, 2 * file + i));
         data.Add(OrveDataRecord::NextFile());
-        f.set().AddFile({kYear, kDay, first}, {kYear, kDay, first + row_ms}, headers, data);
+        f.set().AddFile({kYear, kDay, first},
+                        {kYear, kDay, first + row_ms[static_cast<size_t>(file)]}, headers, data);
     }
 }
 
 TEST_F(RunTest, ARecordRepeatedAtTheNextFilesBeginIsConvertedOnce) {
     ConversionFixture f(Model(), kLayout);
-    FilesRepeatingTheLastRecord(f, kLayout, 3000, [](uint32_t ms, uint32_t header, int tag) {
-        return Record(ms, header, tag);
-    });
+    FilesRepeatingTheLastRecord(f, kLayout, {3000, 3000},
+                                [](uint32_t ms, uint32_t header, int tag) {
+                                    return Record(ms, header, tag);
+                                });
     ExpectRowBegins(f, {"01:00:00", "01:00:02", "01:01:00", "01:01:02"});
     const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
     ASSERT_EQ(rows.size(), 4u);
@@ -1062,7 +1067,7 @@ TEST_P(RepeatedRecordTest, ARecordOfTwoSetsRepeatedAtTheNextFilesBeginIsConverte
     catalogue.backend = GetParam();
     ConversionFixture f(orve_test::TwoSensorModel(two), two, catalogue);
     PALLASITE_SKIP_UNLESS_AVAILABLE(f.set().source());
-    FilesRepeatingTheLastRecord(f, two, 2000, [](uint32_t ms, uint32_t header, int tag) {
+    FilesRepeatingTheLastRecord(f, two, {2000, 2000}, [](uint32_t ms, uint32_t header, int tag) {
         OrveDataRecord rec = Record(ms, header, tag);
         rec.Offsets({header, header}).AddSet({.samples = {0, 0, 0, 0}});
         return rec;
@@ -1071,9 +1076,161 @@ TEST_P(RepeatedRecordTest, ARecordOfTwoSetsRepeatedAtTheNextFilesBeginIsConverte
                         "01:01:02", "01:01:03"});
 }
 
+// A record repeated at the next file's begin is converted once when its row has no end to
+// trust or ends at its own time to the millisecond. Records are 2 s apart, each sample lasting
+// 1 s; rows end at their last record's time.
+//   Three files F, G, H (01:00:00, 01:01:00, 01:02:00), G's row damaged: 01:01:00 to 01:00:30,
+//     before its begin. After F (last record 01:00:02, inside its row) the next start is past its
+//     sample, 01:00:03.001, and G, never passed over, gives 01:01:00 and 01:01:02. G's last
+//     record counts as inside its row, so the next start stays past its sample, 01:01:03.001,
+//     and H's copy of it (sample to 01:01:03) is not converted again: 6 rows (before: the record
+//     was taken for one dated out of G's row, the start went back to 01:00:30.001, no earlier
+//     than G's own start 01:00:03.001, and the copy was converted again: 7).
+//   Two files whose records carry a nanosecond word of 500,000: F's last record is 01:00:02.0005
+//     and its row ends at 01:00:02.000, that time in whole milliseconds. In those the record lies
+//     inside the row; the next start is past its sample, 01:00:03.0015, and G's copy (sample to
+//     01:00:03.0005) is not converted again: 4 rows (before: dated out of the row by 0.5 ms, the
+//     start went back to 01:00:02.001 and the copy was converted again: 5).
+TEST_P(RepeatedRecordTest, ACopyAfterARowWithoutAnEndOrEndingAtItsOwnTimeIsConvertedOnce) {
+    struct Case {
+        const char *name;
+        OrveLayout layout;
+        std::vector<int> row_ms;
+        uint32_t nano;
+        std::vector<std::string> begins;
+    };
+    const Case cases[] = {
+        {"the middle row ending before its begin",
+         kLayout,
+         {2000, -30000, 2000},
+         0,
+         {"01:00:00", "01:00:02", "01:01:00", "01:01:02", "01:02:00", "01:02:02"}},
+        {"a nanosecond word",
+         {.max_nss = 1, .data_len = 32, .nano = true, .width = 8},
+         {2000, 2000},
+         500000,
+         {"01:00:00", "01:00:02", "01:01:00", "01:01:02"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CataloguedSource::Options catalogue;
+        catalogue.backend = GetParam();
+        VidfModel model = orve_test::TwoSensorModel(c.layout);
+        model.nano_defined = c.layout.nano ? 1 : 0;
+        ConversionFixture f(model, c.layout, catalogue);
+        PALLASITE_SKIP_UNLESS_AVAILABLE(f.set().source());
+        FilesRepeatingTheLastRecord(f, c.layout, c.row_ms,
+                                    [&c](uint32_t ms, uint32_t header, int tag) {
+                                        OrveDataRecord rec = Record(ms, header, tag);
+                                        if (c.nano != 0)
+                                            rec.Nano(c.nano);
+                                        return rec;
+                                    });
+        Pidf(f);
+        f.AddItem(0);
+        f.doc().setReturnDataQuality(0);
+        f.Period(kYear, kDay, 3600, 3780);
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        ExpectConsistentProduct(f, c.begins.size());
+        std::vector<std::string> got;
+        for (const std::string &row : CsvRows(f.Product(".CSV")))
+            got.push_back(row.substr(9, 8));
+        EXPECT_EQ(got, c.begins);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalogues, RepeatedRecordTest,
                          ::testing::Values(CatalogueBackend::kSQLite, CatalogueBackend::kMariaDB),
                          pallasite::testing::CatalogueParamName);
+
+// A change of samples per record inside a row whose end lies before its own begin: every record
+// of such a row counts as inside it, so what its run converted there bounds the chained run's
+// start and no record is written twice. F (01:00:00) holds records at 01:00:00 and 01:00:02 and
+// is catalogued to 01:00:03; G (01:01:00) holds 01:01:00 and 01:01:02 of two samples a sensor,
+// then 01:01:04 and 01:01:06 of three; H (01:02:00, catalogued to 01:02:03) holds 01:02:00 and
+// 01:02:02 of three. The run over 01:00:00 to 01:03:00 is started under a stand-in that logs each
+// chained start and runs the program (refusing after three, so that a chain that does not end
+// is counted, not run). The first product holds F's two records and G's first two; the change
+// at 01:01:04 starts one chained run at 01:01:04, past G's last sample converted (01:01:03):
+//   G catalogued 01:01:00 to 01:00:30, before its begin: the chained run's look-up does not match
+//     G (it begins before the start and ends before it), so G's records from the change on are
+//     in neither product and the chained run converts H: 01:02:00 and 01:02:02 (before: G's
+//     records counted as dated out of its row, the chained run started at 01:00:30.001, moved to
+//     01:01:00 by the product's name, converted G's first two records again and chained a third
+//     run for H: 2 + 2 + 2);
+//   G catalogued to 01:01:06, its last record's time: the chained run converts G from the change
+//     on and then H: 01:01:04, 01:01:06, 01:02:00, 01:02:02.
+TEST_P(RowWalkTest, AChangeOfSamplesInARowEndingBeforeItsBeginIsContinuedOnce) {
+    struct Case {
+        const char *name;
+        int g_end;  // ms of day
+        std::vector<std::string> chained;  // the chained run's row begins
+    };
+    const Case cases[] = {
+        {"G ending before its begin", kFirstMs + 30000, {"01:02:00", "01:02:02"}},
+        {"G ending at its last record", kFirstMs + 66000,
+         {"01:01:04", "01:01:06", "01:02:00", "01:02:02"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory tools, temp;
+        ScopedEnv temp_env("TEMP", temp.path());
+        const std::string log = tools.file("child.log"), child = tools.file("child");
+        WriteFile(child, "#!/bin/bash\n"
+                         "[ -f '" + log + "' ] && [ $(wc -l < '" + log + "') -ge 3 ] && exit 3\n"
+                         "echo \"$@\" >> '" + log + "'\n"
+                         "exec -a \"$0\" '" + std::string(PALLASITE_PROGRAM) + "' \"$@\"\n");
+        ::chmod(child.c_str(), 0755);
+        SetContinuationProgramForTesting(child);
+        ClearContinuationFailed();
+        CataloguedSource::Options catalogue;
+        catalogue.backend = GetParam();
+        ConversionFixture f(Model(), kLayout, catalogue);
+        PALLASITE_SKIP_UNLESS_AVAILABLE(f.set().source());
+        // A file from `first` of records 2 s apart of the given steps (two samples a sensor
+        // while the header has two steps), catalogued to `end` (ms of day).
+        int tag = 0;
+        const auto file = [&](int first, int end, const std::vector<int> &steps) {
+            OrveHeaderFile headers;
+            OrveDataFile data(kLayout);
+            const uint32_t two = headers.Add(Header({3, 5}));
+            const uint32_t three = headers.Add(Header({3, 5, 7}));
+            for (size_t r = 0; r < steps.size(); ++r)
+                data.Add(Record(static_cast<uint32_t>(first + 2000 * static_cast<int>(r)),
+                                steps[r] == 2 ? two : three, tag++, steps[r]));
+            data.Add(OrveDataRecord::NextFile());
+            f.set().AddFile({kYear, kDay, first}, {kYear, kDay, end}, headers, data);
+        };
+        file(kFirstMs, kFirstMs + 3000, {2, 2});
+        file(kFirstMs + 60000, c.g_end, {2, 2, 3, 3});
+        file(kFirstMs + 120000, kFirstMs + 123000, {3, 3});
+        Pidf(f);
+        f.AddItem(0);
+        f.doc().setReturnDataQuality(0);
+        f.doc().setAllSensors(0);
+        f.Period(kYear, kDay, 3600, 3780);
+        ASSERT_EQ(f.Run(), 0) << f.error();
+        EXPECT_FALSE(ContinuationFailed());
+        EXPECT_EQ(ReadFile(log).substr(0, 7), "-FName ");
+        const std::string started = ReadFile(log);
+        EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), 1) << "chained runs started";
+        ExpectConsistentProduct(f, 4);
+        const auto begins = [](const std::string &csv) {
+            std::vector<std::string> got;
+            for (const std::string &row : CsvRows(csv))
+                got.push_back(row.substr(9, 8));
+            return got;
+        };
+        EXPECT_EQ(begins(f.Product(".CSV")),
+                  (std::vector<std::string>{"01:00:00", "01:00:02", "01:01:00", "01:01:02"}));
+        std::vector<std::string> others;
+        for (const std::string &name : f.WorkFiles())
+            if (name.ends_with(".CSV") && name != f.ProductName() + ".CSV")
+                others.push_back(name);
+        ASSERT_EQ(others.size(), 1u);
+        EXPECT_EQ(begins(ReadFile(f.work() + "/" + others[0])), c.chained);
+    }
+}
 
 // A data set whose description gives no sensors: the item check says the sensor count is bad
 // (before: "No memory for tbl_off values for all sensors.").
