@@ -68,13 +68,11 @@ struct SampleOptions {
     // The flux polynomial's linear term is 2.5 times this for both anodes (-1e6 gives fluxes of
     // millions, negative).
     float fluxScale = 1.0f;
-    // From this record of the first file on, the records hold secondFileSteps energy steps, as
-    // the second file's do (-1: the samples per record change only between the files).
+    // From this record of stepsChangeFile on, the records hold secondFileSteps energy steps
+    // (eight before it; -1: the samples per record change only between the files). The second
+    // file holds secondFileSteps throughout unless it is stepsChangeFile.
     int stepsChangeAtRecord = -1;
-    // The file whose records change their steps at stepsChangeAtRecord (0: the first). A later
-    // file holds eight steps before that record; the second file holds secondFileSteps
-    // throughout only when it is not this file.
-    int stepsChangeFile = 0;
+    int stepsChangeFile = 0;  // counted from 0: the first file
     // Hours from one file's begin to the next one's (1: consecutive files; more leaves a gap
     // between them).
     int fileSpacingHours = 1;

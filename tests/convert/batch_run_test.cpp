@@ -156,19 +156,9 @@ class BatchRunTest : public ::testing::Test {
         return CheckProduct(products[0]);
     }
 
-    // A stand-in for the program that logs each start's arguments to `log` (a line each) and
-    // runs the program under the stand-in's own name, so that the chained runs of a change of
-    // samples start it too; after three starts it refuses (exit 3), so that a chain that does
-    // not end is counted, not run. Returns its path.
+    // The program's stand-in for runs that chain others (WriteChainStandIn), logging to `log`.
     std::string ChainStandIn(const std::string &log) {
-        const std::string child = dir_.file("child");
-        std::filesystem::remove(log);
-        WriteFile(child, "#!/bin/bash\n"
-                         "[ -f '" + log + "' ] && [ $(wc -l < '" + log + "') -ge 3 ] && exit 3\n"
-                         "echo \"$@\" >> '" + log + "'\n"
-                         "exec -a \"$0\" '" + std::string(PALLASITE_PROGRAM) + "' \"$@\"\n");
-        std::filesystem::permissions(child, std::filesystem::perms::owner_all);
-        return child;
+        return WriteChainStandIn(dir_.file("child"), log, PALLASITE_PROGRAM);
     }
 
     // Runs once per set of arguments, expecting the same products, named with their rows.
@@ -465,6 +455,12 @@ TEST_F(BatchRunTest, ARecordRepeatedAtAFilesBeginIsConvertedOnceHoweverItsRowEnd
     };
     constexpr uint32_t k1830 = 66600000;
     const std::vector<std::string> to23 = {"-ETime", "2026/045:23:00:00"};
+    // The options with one copy of each file's last record and rows ending at its time.
+    const auto copied = [](SampleOptions options) {
+        options.repeatLastRecord = 1;
+        options.rowEndAfterLastRecordMs = 0;
+        return options;
+    };
     const Case cases[] = {
         {"rows end at the last record's time", {.repeatLastRecord = 1, .rowEndAfterLastRecordMs = 0},
          {}, 960},
@@ -511,38 +507,21 @@ TEST_F(BatchRunTest, ARecordRepeatedAtAFilesBeginIsConvertedOnceHoweverItsRowEnd
          980,
          5},
         {"three files, the second's row ending before its begin",
-         {.files = 3,
-          .rowEndFile = 1,
-          .rowEndFileMs = 37800000,
-          .repeatLastRecord = 1,
-          .rowEndAfterLastRecordMs = 0},
+         copied({.files = 3, .rowEndFile = 1, .rowEndFileMs = 37800000}),
          {},
          1440},
-        {"a nanosecond word of 500,000",
-         {.nanoseconds = 500000, .repeatLastRecord = 1, .rowEndAfterLastRecordMs = 0},
-         {},
-         960},
-        {"three files, a nanosecond word of 1",
-         {.files = 3, .nanoseconds = 1, .repeatLastRecord = 1, .rowEndAfterLastRecordMs = 0},
-         {},
-         1440},
+        {"a nanosecond word of 500,000", copied({.nanoseconds = 500000}), {}, 960},
+        {"three files, a nanosecond word of 1", copied({.files = 3, .nanoseconds = 1}), {}, 1440},
         {"three files, a nanosecond word of 999,999",
-         {.files = 3, .nanoseconds = 999999, .repeatLastRecord = 1, .rowEndAfterLastRecordMs = 0},
+         copied({.files = 3, .nanoseconds = 999999}),
          {},
          1440},
         {"24 files, a nanosecond word",
-         {.files = 24,
-          .firstFileHour = 0,
-          .nanoseconds = 500000,
-          .repeatLastRecord = 1,
-          .rowEndAfterLastRecordMs = 0},
+         copied({.files = 24, .firstFileHour = 0, .nanoseconds = 500000}),
          {},
          11520},
         {"the own store, a nanosecond word",
-         {.nanoseconds = 500000,
-          .ownStore = true,
-          .repeatLastRecord = 1,
-          .rowEndAfterLastRecordMs = 0},
+         copied({.nanoseconds = 500000, .ownStore = true}),
          {},
          960},
     };

@@ -17,6 +17,7 @@
 #include "../orve/companion_fixture.h"
 #include "../orve/orve_test_util.h"
 #include "catalogue_backends.h"
+#include "child_output.h"
 #include "conversion_fixture.h"
 #include "convert/continuation.h"
 #include "convert/label_writer.h"
@@ -51,6 +52,7 @@ using pallasite::testing::TempDirectory;
 using pallasite::testing::VidfCalSet;
 using pallasite::testing::VidfModel;
 using pallasite::testing::VidfStatus;
+using pallasite::testing::WriteChainStandIn;
 using pallasite::testing::WriteFile;
 
 constexpr OrveLayout kLayout{.max_nss = 1, .data_len = 32, .nano = false, .width = 8};
@@ -744,6 +746,14 @@ TEST_F(RunTest, LossOfSignalInTheMiddle) {
 
 // Converts sensor 0 (no quality column) over 01:00:00 to 01:01:40 and expects a product whose
 // rows begin at these times of day ("hh:mm:ss"), in this order.
+// The begin time of each row of a product's CSV text, "hh:mm:ss".
+std::vector<std::string> RowTimes(const std::string &csv) {
+    std::vector<std::string> times;
+    for (const std::string &row : CsvRows(csv))
+        times.push_back(row.substr(9, 8));
+    return times;
+}
+
 void ExpectRowBegins(ConversionFixture &f, const std::vector<std::string> &begins) {
     Pidf(f);
     f.AddItem(0);
@@ -1036,11 +1046,7 @@ TEST_P(RowWalkTest, ARowWhoseRecordReachesPastTheNextStartIsOpened) {
         f.Period(kYear, kDay, 3604, 3732);
         ASSERT_EQ(f.Run(), 0) << f.error();
         ExpectConsistentProduct(f, 18);
-        const std::vector<std::string> rows = CsvRows(f.Product(".CSV"));
-        std::vector<std::string> got;
-        for (const std::string &row : rows)
-            got.push_back(row.substr(9, 8));
-        EXPECT_EQ(got, begins);
+        EXPECT_EQ(RowTimes(f.Product(".CSV")), begins);
     }
 }
 
@@ -1132,10 +1138,7 @@ TEST_P(RepeatedRecordTest, ACopyAfterARowWithoutAnEndOrEndingAtItsOwnTimeIsConve
         f.Period(kYear, kDay, 3600, 3780);
         ASSERT_EQ(f.Run(), 0) << f.error();
         ExpectConsistentProduct(f, c.begins.size());
-        std::vector<std::string> got;
-        for (const std::string &row : CsvRows(f.Product(".CSV")))
-            got.push_back(row.substr(9, 8));
-        EXPECT_EQ(got, c.begins);
+        EXPECT_EQ(RowTimes(f.Product(".CSV")), c.begins);
     }
 }
 
@@ -1175,13 +1178,9 @@ TEST_P(RowWalkTest, AChangeOfSamplesInARowEndingBeforeItsBeginIsContinuedOnce) {
         SCOPED_TRACE(c.name);
         TempDirectory tools, temp;
         ScopedEnv temp_env("TEMP", temp.path());
-        const std::string log = tools.file("child.log"), child = tools.file("child");
-        WriteFile(child, "#!/bin/bash\n"
-                         "[ -f '" + log + "' ] && [ $(wc -l < '" + log + "') -ge 3 ] && exit 3\n"
-                         "echo \"$@\" >> '" + log + "'\n"
-                         "exec -a \"$0\" '" + std::string(PALLASITE_PROGRAM) + "' \"$@\"\n");
-        ::chmod(child.c_str(), 0755);
-        SetContinuationProgramForTesting(child);
+        const std::string log = tools.file("child.log");
+        SetContinuationProgramForTesting(
+            WriteChainStandIn(tools.file("child"), log, PALLASITE_PROGRAM));
         ClearContinuationFailed();
         CataloguedSource::Options catalogue;
         catalogue.backend = GetParam();
@@ -1211,24 +1210,18 @@ TEST_P(RowWalkTest, AChangeOfSamplesInARowEndingBeforeItsBeginIsContinuedOnce) {
         f.Period(kYear, kDay, 3600, 3780);
         ASSERT_EQ(f.Run(), 0) << f.error();
         EXPECT_FALSE(ContinuationFailed());
-        EXPECT_EQ(ReadFile(log).substr(0, 7), "-FName ");
         const std::string started = ReadFile(log);
+        EXPECT_EQ(started.substr(0, 7), "-FName ");
         EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), 1) << "chained runs started";
         ExpectConsistentProduct(f, 4);
-        const auto begins = [](const std::string &csv) {
-            std::vector<std::string> got;
-            for (const std::string &row : CsvRows(csv))
-                got.push_back(row.substr(9, 8));
-            return got;
-        };
-        EXPECT_EQ(begins(f.Product(".CSV")),
+        EXPECT_EQ(RowTimes(f.Product(".CSV")),
                   (std::vector<std::string>{"01:00:00", "01:00:02", "01:01:00", "01:01:02"}));
         std::vector<std::string> others;
         for (const std::string &name : f.WorkFiles())
             if (name.ends_with(".CSV") && name != f.ProductName() + ".CSV")
                 others.push_back(name);
         ASSERT_EQ(others.size(), 1u);
-        EXPECT_EQ(begins(ReadFile(f.work() + "/" + others[0])), c.chained);
+        EXPECT_EQ(RowTimes(ReadFile(f.work() + "/" + others[0])), c.chained);
     }
 }
 

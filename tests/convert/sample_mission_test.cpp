@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,12 @@ TEST_F(SampleMissionTest, VariantsReadAsWritten) {
         {"loss of signal", {.losAfterRecord = 40}, 240 * 16, 0},
         {"four steps in the second file", {.secondFileSteps = 4}, 120 * 16 + 120 * 8, 0},
         {"nanoseconds", {.nanoseconds = 250}, 240 * 16, 250},
+        // The second file's records 60 to 119 hold four steps: 120 + 60 records of 16 values,
+        // 60 of 8.
+        {"the second file's steps changing at its record 60",
+         {.secondFileSteps = 4, .stepsChangeAtRecord = 60, .stepsChangeFile = 1},
+         180 * 16 + 60 * 8,
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,6 +342,18 @@ TEST_F(SampleMissionTest, VariantsReadAsWritten) {
                   c.values);
         EXPECT_EQ(nanos, c.lastNanos);
     }
+}
+
+// Options that name no file of the sample are refused before anything is written.
+TEST_F(SampleMissionTest, OptionsNamingNoFileAreRefused) {
+    const SampleOptions refused[] = {
+        {.files = 2, .rowEndFile = 2, .rowEndFileMs = 0},
+        {.files = 2, .rowEndFile = 1},
+        {.stepsChangeAtRecord = 60, .stepsChangeFile = 2},
+        {.stepsChangeFile = -1},
+    };
+    for (const SampleOptions &options : refused)
+        EXPECT_THROW(WriteSampleMission(dir_.file("refused"), options), std::invalid_argument);
 }
 
 // The second hour's description lost after the start-up check found every file on line, before

@@ -11,7 +11,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+
+#include "test_env.h"
 
 namespace pallasite::testing {
 
@@ -140,6 +143,18 @@ ProgramOutput RunProgram(const std::string &path, const std::vector<std::string>
     }
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+std::string WriteChainStandIn(const std::string &path, const std::string &log,
+                              const std::string &program, int limit) {
+    std::filesystem::remove(log);
+    WriteFile(path, "#!/bin/bash\n"
+                    "[ -f '" + log + "' ] && [ $(wc -l < '" + log + "') -ge " +
+                        std::to_string(limit) + " ] && exit 3\n"
+                    "echo \"$@\" >> '" + log + "'\n"
+                    "exec -a \"$0\" '" + program + "' \"$@\"\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
 }
 
 }  // namespace pallasite::testing

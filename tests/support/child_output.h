@@ -35,4 +35,11 @@ ProgramOutput RunProgram(const std::string &path, const std::vector<std::string>
                          const std::string &workDir = "", int timeoutSeconds = 0,
                          std::optional<uint64_t> fileSizeLimit = std::nullopt);
 
+// Writes at `path` a stand-in for `program` that appends each start's arguments to `log` (a line
+// each) and runs the program under the stand-in's own name, so that the runs the program chains
+// start the stand-in too; once `log` holds `limit` lines it refuses (exit 3), so that a chain
+// that does not end is counted, not run. Any earlier `log` is removed. Returns `path`.
+std::string WriteChainStandIn(const std::string &path, const std::string &log,
+                              const std::string &program, int limit = 3);
+
 }  // namespace pallasite::testing
